@@ -1,0 +1,91 @@
+#pragma once
+// What the reminder needs of the text console, the keyboard and the clock.
+// ConsoleServices keeps the screen model and follows its rules; the outside
+// world is reached through three small ports, so that a test can drive a
+// whole run with a scripted display, keyboard and clock.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+#include "common/counted_string.hpp"
+#include "common/screen_geometry.hpp"
+#include "console/screen.hpp"
+
+namespace zwrk::console {
+
+struct SystemDate {
+    std::uint16_t year = 0;
+    std::uint16_t month = 0;    // 1-12
+    std::uint16_t day = 0;      // 1-31
+    std::uint16_t weekday = 0;  // 0 = Sunday to 6 = Saturday
+    constexpr bool operator==(const SystemDate&) const = default;
+};
+
+// Shows the screen model to the user. `show` follows every change; a
+// display may defer drawing until `flush`, which must leave the user seeing
+// exactly the model.
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual void show(const Screen& screen) = 0;
+    virtual void flush(const Screen& screen) = 0;
+};
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    // Waits until a key is available and consumes it.
+    virtual void waitForKey() = 0;
+    // True once the user has asked to break off the run (Ctrl-C).
+    [[nodiscard]] virtual bool breakRequested() = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    [[nodiscard]] virtual SystemDate today() = 0;
+};
+
+// Thrown at the write or key read after a break request, once "^C" and a
+// line end are on the screen. The run ends with exit code 255.
+struct BreakRequested : std::runtime_error {
+    BreakRequested() : std::runtime_error("break requested") {}
+};
+
+class ConsoleServices {
+public:
+    ConsoleServices(Display& display, Keyboard& keyboard, Clock& clock)
+        : display_(display), keyboard_(keyboard), clock_(clock) {}
+
+    void writeText(std::string_view bytes);
+    template <std::size_t N>
+    void writeText(const CountedString<N>& text) { writeText(text.view()); }
+    void lineEnd();
+    void clearScreen();
+    void goTo(Column column, Row row);
+    [[nodiscard]] Column whereColumn() const { return screen_.column(); }
+    [[nodiscard]] Row whereRow() const { return screen_.row(); }
+    void textColour(int colour);
+    void backgroundColour(int colour);
+    // Waits for one key; its value is of no interest to any caller.
+    void readKey();
+    [[nodiscard]] SystemDate date() { return clock_.today(); }
+
+    // Leaves the user seeing the screen as it is now.
+    void flush() { display_.flush(screen_); }
+
+    [[nodiscard]] const Screen& screen() const { return screen_; }
+    [[nodiscard]] Screen& screen() { return screen_; }
+
+private:
+    void checkBreak();
+    void changed() { display_.show(screen_); }
+
+    Display& display_;
+    Keyboard& keyboard_;
+    Clock& clock_;
+    Screen screen_;
+};
+
+}  // namespace zwrk::console

@@ -1,0 +1,95 @@
+#pragma once
+// The 80x25 colour text screen as a value: cells of one code page 850 byte
+// and a colour pair, a cursor, and the rules of writing, wrapping and
+// scrolling. Nothing here knows a terminal exists.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/screen_geometry.hpp"
+
+namespace zwrk::console {
+
+// A colour of the text-mode palette, 0-15, or the terminal's own default
+// colour, which stands until the program sets one.
+struct Colour {
+    static constexpr std::int8_t terminalDefault = -1;
+    std::int8_t index = terminalDefault;
+    constexpr bool operator==(const Colour&) const = default;
+    [[nodiscard]] constexpr bool isDefault() const { return index < 0; }
+};
+
+struct Attributes {
+    Colour foreground;
+    Colour background;
+    constexpr bool operator==(const Attributes&) const = default;
+};
+
+struct Cell {
+    unsigned char glyph = ' ';
+    Attributes attributes;
+    constexpr bool operator==(const Cell&) const = default;
+};
+
+using ScreenRow = std::array<Cell, screenColumns>;
+
+class Screen {
+public:
+    Screen() { blankAll(); }
+
+    // Each byte lands at the cursor in the current colours and moves the
+    // cursor right; from column 80 it moves at once to column 1 of the next
+    // row, scrolling on row 25. Bytes 7, 8, 10 and 13 act as controls.
+    void write(std::string_view bytes);
+    void write(unsigned char byte);
+    void lineEnd();
+    void clear();
+    void goTo(Column column, Row row);
+    void setTextColour(int colour);        // 0-15; blink is never set
+    void setBackgroundColour(int colour);  // 0-7
+
+    [[nodiscard]] Column column() const { return Column(cursorColumn_); }
+    [[nodiscard]] Row row() const { return Row(cursorRow_); }
+    [[nodiscard]] Attributes attributes() const { return current_; }
+    [[nodiscard]] const Cell& cell(Column column, Row row) const {
+        return cells_[static_cast<std::size_t>(row.value - 1)][static_cast<std::size_t>(column.value - 1)];
+    }
+    [[nodiscard]] const ScreenRow& rowCells(Row row) const {
+        return cells_[static_cast<std::size_t>(row.value - 1)];
+    }
+    // The glyph bytes of one row, all 80 of them.
+    [[nodiscard]] std::string rowText(Row row) const;
+
+    // How many times the screen has scrolled, and how many times it has
+    // been cleared, since it was made: a display uses them to follow along.
+    [[nodiscard]] std::uint64_t scrollCount() const { return scrolls_; }
+    [[nodiscard]] std::uint64_t clearCount() const { return clears_; }
+    [[nodiscard]] std::uint64_t bellCount() const { return bells_; }
+
+    // Called with the top row just before a scroll moves it off the screen.
+    void onScrollOff(std::function<void(const ScreenRow&)> observer) { scrollOff_ = std::move(observer); }
+
+    bool operator==(const Screen& other) const {
+        return cells_ == other.cells_ && cursorColumn_ == other.cursorColumn_ &&
+               cursorRow_ == other.cursorRow_ && current_ == other.current_;
+    }
+
+private:
+    void blankAll();
+    void nextRow();  // down one row, scrolling on row 25
+    void scrollUp();
+
+    std::array<ScreenRow, screenRows> cells_{};
+    int cursorColumn_ = 1;
+    int cursorRow_ = 1;
+    Attributes current_{};
+    std::uint64_t scrolls_ = 0;
+    std::uint64_t clears_ = 0;
+    std::uint64_t bells_ = 0;
+    std::function<void(const ScreenRow&)> scrollOff_;
+};
+
+}  // namespace zwrk::console

@@ -1,0 +1,77 @@
+#include "database/database_file.hpp"
+
+#include <cstdio>
+
+namespace zwrk::database {
+
+namespace {
+// One location per failing step.
+constexpr CodeLocation countOpen{0x0001, 0x0042};
+constexpr CodeLocation countSize{0x0001, 0x0057};
+constexpr CodeLocation countClose{0x0001, 0x0066};
+constexpr CodeLocation readOpen{0x0001, 0x00A3};
+constexpr CodeLocation readSeek{0x0001, 0x00C1};
+constexpr CodeLocation readRead{0x0001, 0x00D8};
+constexpr CodeLocation readClose{0x0001, 0x00E7};
+}  // namespace
+
+RunTimeError::RunTimeError(ErrorNumber number, CodeLocation location)
+    : std::runtime_error(runTimeErrorReport(number, location)), number(number), location(location) {}
+
+DatabaseTooLarge::DatabaseTooLarge(std::uint64_t records)
+    : std::runtime_error("database too large"), records(records) {}
+
+std::string runTimeErrorReport(ErrorNumber number, CodeLocation location) {
+    char line[48];
+    std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", number % 1000, location.segment,
+                  location.offset);
+    return line;
+}
+
+void ioCheck(ErrorNumber result, CodeLocation location) {
+    if (result != noError) throw RunTimeError(result, location);
+}
+
+ErrorNumber openProbe(FileAccess& files, const Text& name) {
+    FileAccess::Handle handle = -1;
+    if (const ErrorNumber opened = files.open(name.str(), handle); opened != noError) return opened;
+    return files.close(handle);
+}
+
+bool fileExists(FileAccess& files, const Text& name) { return openProbe(files, name) == noError; }
+
+std::int16_t countRecords(FileAccess& files, const Text& name) {
+    FileAccess::Handle handle = -1;
+    ioCheck(files.open(name.str(), handle), countOpen);
+    std::uint64_t bytes = 0;
+    const ErrorNumber sized = files.sizeInBytes(handle, bytes);
+    if (sized != noError) {
+        (void)files.close(handle);
+        ioCheck(sized, countSize);
+    }
+    ioCheck(files.close(handle), countClose);
+    const std::uint64_t records = bytes / recordSize;
+    if (records > static_cast<std::uint64_t>(maximumRecords)) throw DatabaseTooLarge(records);
+    return static_cast<std::int16_t>(records);
+}
+
+void readRecord(FileAccess& files, const Text& name, std::int16_t n, AddressRecord& currentRecord) {
+    FileAccess::Handle handle = -1;
+    ioCheck(files.open(name.str(), handle), readOpen);
+    // The descriptor is given back on every way out, even when a step fails.
+    auto fail = [&](ErrorNumber number, CodeLocation location) {
+        (void)files.close(handle);
+        ioCheck(number, location);
+    };
+    if (const ErrorNumber sought = files.seek(handle, static_cast<std::uint64_t>(n) * recordSize); sought != noError)
+        fail(sought, readSeek);
+    AddressRecord record;
+    std::size_t got = 0;
+    const ErrorNumber read = files.read(handle, {record.bytes(), recordSize}, got);
+    if (read != noError) fail(read, readRead);
+    if (got < recordSize) fail(shortRead, readRead);
+    ioCheck(files.close(handle), readClose);
+    currentRecord = record;
+}
+
+}  // namespace zwrk::database

@@ -1,0 +1,58 @@
+#pragma once
+// The three operations on the database file, and the stop that follows a
+// failed file step. The file is opened and closed again for every single
+// operation and never written.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "common/counted_string.hpp"
+#include "database/address_record.hpp"
+#include "database/file_access.hpp"
+
+namespace zwrk::database {
+
+inline const Text databaseName = "zwrk1_2.dat";
+
+// The largest number of records the 16-bit record count can express.
+inline constexpr std::int32_t maximumRecords = 32767;
+
+// Where in the program a failed file step happened; the report shows it as
+// two groups of four hexadecimal digits. Each failing step has its own.
+struct CodeLocation {
+    std::uint16_t segment = 0;
+    std::uint16_t offset = 0;
+    constexpr bool operator==(const CodeLocation&) const = default;
+};
+
+// A failed file step on its way to the end of the run, which writes the
+// report and ends with `number` as the exit code.
+struct RunTimeError : std::runtime_error {
+    RunTimeError(ErrorNumber number, CodeLocation location);
+    ErrorNumber number;
+    CodeLocation location;
+};
+
+// The database holds more records than the record count can express.
+struct DatabaseTooLarge : std::runtime_error {
+    explicit DatabaseTooLarge(std::uint64_t records);
+    std::uint64_t records;
+};
+
+// "Runtime error NNN at SSSS:OOOO." followed by carriage return and line feed.
+[[nodiscard]] std::string runTimeErrorReport(ErrorNumber number, CodeLocation location);
+
+// Stops the run when the step before it failed.
+void ioCheck(ErrorNumber result, CodeLocation location);
+
+// The number of the open that fileExists makes: 0 when the file can be
+// opened, else why not. The reminder's error screen ends with it.
+[[nodiscard]] ErrorNumber openProbe(FileAccess& files, const Text& name);
+[[nodiscard]] bool fileExists(FileAccess& files, const Text& name);
+// The number of whole records; a trailing partial record is not counted.
+[[nodiscard]] std::int16_t countRecords(FileAccess& files, const Text& name);
+// Fills `currentRecord` with record n (0-based).
+void readRecord(FileAccess& files, const Text& name, std::int16_t n, AddressRecord& currentRecord);
+
+}  // namespace zwrk::database

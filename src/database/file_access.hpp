@@ -1,0 +1,51 @@
+#pragma once
+// The file access the database operations make, behind one small interface
+// so that tests can fail any single step. Every step returns an error
+// number of the run-time error report: 0 for success, 2 file not found,
+// 3 path not found, 4 too many open files, 5 access denied, 100 a short
+// read, 150-162 device faults.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace zwrk::database {
+
+using ErrorNumber = int;
+inline constexpr ErrorNumber noError = 0;
+inline constexpr ErrorNumber fileNotFound = 2;
+inline constexpr ErrorNumber pathNotFound = 3;
+inline constexpr ErrorNumber tooManyOpenFiles = 4;
+inline constexpr ErrorNumber accessDenied = 5;
+inline constexpr ErrorNumber shortRead = 100;
+inline constexpr ErrorNumber readFault = 161;
+inline constexpr ErrorNumber generalFailure = 162;
+
+class FileAccess {
+public:
+    using Handle = int;
+    virtual ~FileAccess() = default;
+    // Opens an existing regular file for reading; anything else is refused.
+    virtual ErrorNumber open(const std::string& name, Handle& handle) = 0;
+    virtual ErrorNumber sizeInBytes(Handle handle, std::uint64_t& size) = 0;
+    virtual ErrorNumber seek(Handle handle, std::uint64_t offset) = 0;
+    // Reads up to into.size() bytes; `got` tells how many arrived.
+    virtual ErrorNumber read(Handle handle, std::span<std::uint8_t> into, std::size_t& got) = 0;
+    virtual ErrorNumber close(Handle handle) = 0;
+};
+
+// The real files of this machine, through POSIX calls.
+class SystemFiles final : public FileAccess {
+public:
+    ErrorNumber open(const std::string& name, Handle& handle) override;
+    ErrorNumber sizeInBytes(Handle handle, std::uint64_t& size) override;
+    ErrorNumber seek(Handle handle, std::uint64_t offset) override;
+    ErrorNumber read(Handle handle, std::span<std::uint8_t> into, std::size_t& got) override;
+    ErrorNumber close(Handle handle) override;
+};
+
+// The error number for a system error code (errno).
+[[nodiscard]] ErrorNumber errorNumberFor(int systemError);
+
+}  // namespace zwrk::database

@@ -1,0 +1,85 @@
+#include "reminder/calendar.hpp"
+
+#include "textutil/text_helpers.hpp"
+
+namespace zwrk::reminder {
+
+namespace {
+
+// Reads characters `from`..`from`+1 of an entry as a decimal number.
+std::int16_t twoDigitsAt(const DayEntry& entry, std::size_t from) {
+    const Text digits = entry.slice(from, 2);
+    std::int16_t value = 0;
+    for (std::size_t i = 0; i < digits.length(); ++i) value = static_cast<std::int16_t>(value * 10 + (digits[i] - '0'));
+    return value;
+}
+
+}  // namespace
+
+bool isLeapYear(std::uint16_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+DayTable::DayTable(bool leap) {
+    static constexpr std::array<int, 12> monthLengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    std::size_t n = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const int length = monthLengths[static_cast<std::size_t>(month - 1)] + (leap && month == 2 ? 1 : 0);
+        for (int day = 1; day <= length; ++day) {
+            entries_[n++] = DayEntry(textutil::twoDigitText(static_cast<std::int16_t>(day)) +
+                                     textutil::twoDigitText(static_cast<std::int16_t>(month)));
+        }
+    }
+    size_ = static_cast<std::int16_t>(n);
+}
+
+const DayTable& DayTable::forYear(std::uint16_t year) {
+    static const DayTable common(false);
+    static const DayTable leap(true);
+    return isLeapYear(year) ? leap : common;
+}
+
+std::int16_t locateToday(const DayTable& table, std::uint16_t day, std::uint16_t month) {
+    for (std::int16_t n = 1; n <= table.size(); ++n) {
+        if (twoDigitsAt(table.entry(n), 1) != static_cast<std::int32_t>(day)) continue;
+        if (twoDigitsAt(table.entry(n), 3) != static_cast<std::int32_t>(month)) continue;
+        return n;
+    }
+    return 0;
+}
+
+DateWindow computeDateWindow(const DayTable& table, const console::SystemDate& today) {
+    DateWindow w;
+    w.todayDay = today.day;
+    w.todayMonth = today.month;
+    w.todayWeekday = today.weekday;
+    w.todayNumber = locateToday(table, today.day, today.month);
+    const std::int16_t length = table.size();
+    auto ahead = [&](int days) {
+        int n = w.todayNumber + days;
+        if (n > length) n -= length;
+        return static_cast<std::int16_t>(n);
+    };
+    w.inAWeekNumber = ahead(7);
+    w.inTwoDaysNumber = ahead(2);
+    w.tomorrowNumber = ahead(1);
+    auto weekdayAhead = [&](int days) {
+        int d = w.todayWeekday + days;
+        if (d > 6) d -= 7;
+        return static_cast<std::uint16_t>(d);
+    };
+    w.inTwoDaysWeekday = weekdayAhead(2);
+    w.tomorrowWeekday = weekdayAhead(1);
+    return w;
+}
+
+std::int16_t ageOn(const console::SystemDate& today, std::uint8_t day, std::uint8_t month, std::int16_t year) {
+    // The year difference in 32 bits, kept to its low 16 bits as a signed number.
+    const std::int32_t years = static_cast<std::int32_t>(today.year) - year;
+    const bool birthdayReached = month < today.month || (month == today.month && day <= today.day);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(birthdayReached ? years : years - 1));
+}
+
+std::int16_t ageInYears(console::ConsoleServices& console, std::uint8_t day, std::uint8_t month, std::int16_t year) {
+    return ageOn(console.date(), day, month, year);
+}
+
+}  // namespace zwrk::reminder

@@ -1,0 +1,77 @@
+#pragma once
+// The calendar of the reminder: the day table, the weekday names, today's
+// date window and the age a person reaches.
+
+#include <array>
+#include <cstdint>
+
+#include "common/counted_string.hpp"
+#include "console/console_services.hpp"
+
+namespace zwrk::reminder {
+
+using DayEntry = CountedString<4>;  // "DDMM"
+using WeekdayName = CountedString<10>;
+
+// The days of one year as "DDMM", numbered from 1 (the dayNumber). A common
+// year has 365 entries; a leap year has 366, with "2902" between "2802" and
+// "0103", so that the window follows the real calendar.
+class DayTable {
+public:
+    [[nodiscard]] static const DayTable& forYear(std::uint16_t year);
+    [[nodiscard]] std::int16_t size() const { return size_; }
+    // Entry n, 1 <= n <= size().
+    [[nodiscard]] const DayEntry& entry(std::int16_t n) const {
+        return entries_[static_cast<std::size_t>(n - 1)];
+    }
+    [[nodiscard]] bool isLeap() const { return size_ == 366; }
+
+private:
+    explicit DayTable(bool leap);
+    std::array<DayEntry, 366> entries_{};
+    std::int16_t size_ = 0;
+};
+
+[[nodiscard]] bool isLeapYear(std::uint16_t year);
+
+// Index 0 is Sunday, as the clock numbers the weekdays.
+inline const std::array<WeekdayName, 7> WeekdayNames = {
+    WeekdayName("Sonntag"),    // Sunday
+    WeekdayName("Montag"),     // Monday
+    WeekdayName("Dienstag"),   // Tuesday
+    WeekdayName("Mittwoch"),   // Wednesday
+    WeekdayName("Donnerstag"), // Thursday
+    WeekdayName("Freitag"),    // Friday
+    WeekdayName("Samstag"),    // Saturday
+};
+
+// Today and the days the reminder looks ahead to, as positions in the day
+// table of the current year. Set once at start-up.
+struct DateWindow {
+    std::uint16_t todayDay = 0;
+    std::uint16_t todayMonth = 0;
+    std::uint16_t todayWeekday = 0;
+    std::int16_t todayNumber = 0;
+    std::int16_t tomorrowNumber = 0;
+    std::int16_t inTwoDaysNumber = 0;
+    std::int16_t inAWeekNumber = 0;
+    std::uint16_t tomorrowWeekday = 0;
+    std::uint16_t inTwoDaysWeekday = 0;
+    constexpr bool operator==(const DateWindow&) const = default;
+};
+
+// The dayNumber of the entry for `day`.`month`, searched from entry 1 up,
+// comparing the day first. 0 when the table has no such entry.
+[[nodiscard]] std::int16_t locateToday(const DayTable& table, std::uint16_t day, std::uint16_t month);
+
+// The window for the date the clock gave.
+[[nodiscard]] DateWindow computeDateWindow(const DayTable& table, const console::SystemDate& today);
+
+// Full years from the birth date to `today`, in 16-bit arithmetic.
+[[nodiscard]] std::int16_t ageOn(const console::SystemDate& today, std::uint8_t day, std::uint8_t month,
+                                 std::int16_t year);
+// The same, asking the clock for today at the moment of the call.
+[[nodiscard]] std::int16_t ageInYears(console::ConsoleServices& console, std::uint8_t day, std::uint8_t month,
+                                      std::int16_t year);
+
+}  // namespace zwrk::reminder

@@ -1,0 +1,60 @@
+#include "textutil/text_helpers.hpp"
+
+#include <string>
+
+namespace zwrk::textutil {
+
+Text twoDigitText(std::int16_t value) {
+    if (value <= 0) return {};
+    return zeroPadLeft(numberText(value, 0), 2);
+}
+
+Text numberText(std::int16_t value, std::uint8_t width) {
+    const std::string digits = std::to_string(value);
+    Text text;
+    for (std::size_t i = digits.size(); i < width; ++i) text += " ";
+    text += digits;
+    return text;
+}
+
+Text zeroPadLeft(Text text, std::uint8_t length) {
+    while (text.length() < length) text = "0" + text;
+    return text;
+}
+
+Text centreText(Text text, std::int16_t width) {
+    const std::size_t fieldWidth = width > 0 ? static_cast<std::size_t>(width) : 0;
+    if (text.length() > fieldWidth) text = text.slice(1, fieldWidth);
+    const std::size_t d = fieldWidth - text.length();
+    const std::size_t h = d / 2;
+    Text result;
+    for (std::size_t i = 0; i < h; ++i) result += " ";
+    result += text;
+    for (std::size_t i = h; i < d; ++i) result += " ";
+    return result;
+}
+
+Text upperCaseText(Text text) {
+    std::string bytes = text.str();
+    for (char& c : bytes)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return Text(bytes);
+}
+
+void writeRepeated(console::ConsoleServices& console, Text text, std::uint16_t count) {
+    for (std::uint16_t i = 0; i < count; ++i) console.writeText(text);
+}
+
+Text reverseText(Text text) {
+    std::string bytes = text.str();
+    return Text(std::string(bytes.rbegin(), bytes.rend()));
+}
+
+std::uint8_t lastOccurrence(Text sub, Text text) {
+    const std::size_t p = reverseText(text).view().find(sub.view());
+    if (sub.empty() || p == std::string_view::npos) return 0;
+    // p is 0-based in the reversed text; the position counts from 1.
+    return static_cast<std::uint8_t>(text.length() + 1 - (p + 1));
+}
+
+}  // namespace zwrk::textutil

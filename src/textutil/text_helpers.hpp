@@ -1,0 +1,26 @@
+#pragma once
+// The small text and number helpers shared by the notices, the birthday
+// view and the word-wrapping writer. Texts are taken by value; a result
+// never holds more than 255 characters.
+
+#include <cstdint>
+
+#include "common/counted_string.hpp"
+#include "console/console_services.hpp"
+
+namespace zwrk::textutil {
+
+// Empty for 0 and below, else at least two digits with a leading "0".
+[[nodiscard]] Text twoDigitText(std::int16_t value);
+// Decimal digits, "-" in front when negative, spaces in front up to `width`.
+[[nodiscard]] Text numberText(std::int16_t value, std::uint8_t width);
+[[nodiscard]] Text zeroPadLeft(Text text, std::uint8_t length);
+[[nodiscard]] Text centreText(Text text, std::int16_t width);
+// Only a-z change; accented letters and every other byte stay.
+[[nodiscard]] Text upperCaseText(Text text);
+void writeRepeated(console::ConsoleServices& console, Text text, std::uint16_t count);
+[[nodiscard]] Text reverseText(Text text);
+// 1-based position of the last occurrence of a one-character `sub`, 0 if none.
+[[nodiscard]] std::uint8_t lastOccurrence(Text sub, Text text);
+
+}  // namespace zwrk::textutil

@@ -1,0 +1,38 @@
+#pragma once
+// Builds address records and database files for tests.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/address_record.hpp"
+
+namespace zwrk::testing {
+
+struct Person {
+    std::string name1;  // code page 850 bytes
+    std::string name2;
+    std::uint8_t day = 0;
+    std::uint8_t month = 0;
+    std::int16_t year = 0;
+    std::uint8_t remindFlag = 1;
+};
+
+// A record with the person's names, birth date and flag, other fields blank.
+[[nodiscard]] database::AddressRecord makeRecord(const Person& person);
+// Stores `text` into a text field, its length byte set to the text's length.
+template <std::size_t N>
+void setText(database::StoredText<N>& field, std::string_view text) {
+    field.length = static_cast<std::uint8_t>(text.size() < N ? text.size() : N);
+    for (std::size_t i = 0; i < field.length; ++i) field.chars[i] = static_cast<std::uint8_t>(text[i]);
+}
+
+[[nodiscard]] std::string recordBytes(const database::AddressRecord& record);
+// Writes the records one after another, plus `trailing` extra bytes.
+void writeDatabase(const std::filesystem::path& file, const std::vector<database::AddressRecord>& records,
+                   std::string_view trailing = {});
+void writeDatabase(const std::filesystem::path& file, const std::vector<Person>& people);
+
+}  // namespace zwrk::testing

@@ -1,0 +1,21 @@
+#pragma once
+// Checks on the screen model that recur across the tests.
+
+#include <string>
+#include <vector>
+
+#include "console/screen.hpp"
+
+namespace zwrk::testing {
+
+// Row `row` of the screen with trailing blanks removed.
+[[nodiscard]] std::string trimmedRow(const console::Screen& screen, int row);
+// All 25 rows, trailing blanks removed.
+[[nodiscard]] std::vector<std::string> screenRows(const console::Screen& screen);
+// The screen as text, rows numbered, for failure messages.
+[[nodiscard]] std::string dump(const console::Screen& screen);
+// The foreground colour index of the cells from `column` for `count` cells,
+// or -2 when they differ.
+[[nodiscard]] int foregroundOf(const console::Screen& screen, int column, int row, int count);
+
+}  // namespace zwrk::testing

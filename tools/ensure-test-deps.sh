@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the end-to-end tests need beyond a fresh machine of this
+# kind (faketime), when it is missing and we may install it.
+set -euo pipefail
+missing=()
+command -v faketime >/dev/null 2>&1 || missing+=(faketime)
+command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+command -v setpriv >/dev/null 2>&1 || missing+=(util-linux)
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "installing: ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >/dev/null
+    apt-get install -y -qq "${missing[@]}" >/dev/null
+else
+    echo "note: missing ${missing[*]}; the tests that need them are skipped" >&2
+fi
