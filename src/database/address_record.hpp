@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "common/counted_string.hpp"
 
@@ -101,6 +102,13 @@ static_assert(offsetof(AddressRecord, text8) == 886);
 static_assert(offsetof(AddressRecord, note) == 957);
 static_assert(offsetof(AddressRecord, date1) == 1213);
 static_assert(offsetof(AddressRecord, date2) == 1217);
+
+// Stores `text` into a field, at most N characters, the length byte set to match.
+template <std::size_t N>
+void storeText(StoredText<N>& field, std::string_view text) {
+    field.length = static_cast<std::uint8_t>(text.size() < N ? text.size() : N);
+    for (std::size_t i = 0; i < field.length; ++i) field.chars[i] = static_cast<std::uint8_t>(text[i]);
+}
 
 // The text of a field of `record`. A length byte beyond the field's capacity
 // is used unchanged: the text runs on into the bytes that follow, up to the

@@ -8,8 +8,8 @@ namespace zwrk::testing {
 database::AddressRecord makeRecord(const Person& person) {
     database::AddressRecord record;
     record.remindFlag = person.remindFlag;
-    setText(record.name1, person.name1);
-    setText(record.name2, person.name2);
+    storeText(record.name1, person.name1);
+    storeText(record.name2, person.name2);
     record.birthDate.day = person.day;
     record.birthDate.month = person.month;
     record.birthDate.year.set(person.year);

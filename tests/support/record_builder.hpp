@@ -23,11 +23,7 @@ struct Person {
 // A record with the person's names, birth date and flag, other fields blank.
 [[nodiscard]] database::AddressRecord makeRecord(const Person& person);
 // Stores `text` into a text field, its length byte set to the text's length.
-template <std::size_t N>
-void setText(database::StoredText<N>& field, std::string_view text) {
-    field.length = static_cast<std::uint8_t>(text.size() < N ? text.size() : N);
-    for (std::size_t i = 0; i < field.length; ++i) field.chars[i] = static_cast<std::uint8_t>(text[i]);
-}
+using database::storeText;
 
 [[nodiscard]] std::string recordBytes(const database::AddressRecord& record);
 // Writes the records one after another, plus `trailing` extra bytes.
