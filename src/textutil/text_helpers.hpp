@@ -10,7 +10,8 @@
 
 namespace zwrk::textutil {
 
-// Empty for 0 and below, else at least two digits with a leading "0".
+// Empty for 0 and below; 1 to 9 gain a leading "0", larger values keep all
+// their digits.
 [[nodiscard]] Text twoDigitText(std::int16_t value);
 // Decimal digits, "-" in front when negative, spaces in front up to `width`.
 [[nodiscard]] Text numberText(std::int16_t value, std::uint8_t width);

@@ -21,6 +21,11 @@ struct WrappedWriter {
     std::uint8_t lineNumber = 0;
 };
 
+// Writes `text` from column `leftColumn` + `firstLineOffset` of `row`; every
+// further line starts in `leftColumn` and holds `width` columns. Callers
+// pass the cursor's row and its column minus 1 as the offset, so the text
+// continues at the cursor, which on return stands right after the last
+// character written.
 void writeWrapped(WrappedWriter& writer, console::ConsoleServices& console, std::uint8_t leftColumn,
                   std::uint8_t row, std::uint8_t rightColumn, std::uint8_t width, std::uint8_t maxLines,
                   Text text, std::uint8_t firstLineOffset);

@@ -1,0 +1,438 @@
+#include "textutil/wrapped_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/scripted.hpp"
+#include "support/screen_text.hpp"
+
+namespace zwrk::textutil {
+namespace {
+
+using console::Screen;
+
+// The writer's text goes out in this colour and everything written before
+// the call in the console's first colours, so that a space the writer put on
+// a blank cell still shows.
+constexpr int writerColour = 14;
+
+const std::string piece = " Geburtstag und wird";
+
+std::string letters(std::size_t n, char first = 'a') {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(first + i % 26));
+    return s;
+}
+
+// A space and ten groups of nine letters, separated by single spaces.
+std::string tenGroups() {
+    std::string s;
+    for (int g = 0; g < 10; ++g) s += " " + std::string(9, static_cast<char>('a' + g));
+    return s;
+}
+std::string groups(int from, int to) {  // groups from..to of tenGroups(), 0-based, joined by spaces
+    std::string s;
+    for (int g = from; g <= to; ++g) s += (g > from ? " " : "") + std::string(9, static_cast<char>('a' + g));
+    return s;
+}
+
+struct Scene {
+    explicit Scene(WrappedWriter& writer) : writer(writer) {}
+    console::ScriptedConsole sc{{2024, 5, 17, 5}};
+    console::ConsoleServices& con = sc.console;
+    WrappedWriter& writer;
+
+    // Every row above `row` carries its own mark and `row` is taken up to
+    // the column before `column`; the cursor then stands at (column, row).
+    void prepare(int column, int row) {
+        for (int r = 1; r < row; ++r) {
+            con.goTo(Column(1), Row(r));
+            con.writeText("row " + std::to_string(r) + std::string(static_cast<std::size_t>(r), '*'));
+        }
+        con.goTo(Column(1), Row(row));
+        con.writeText(std::string(static_cast<std::size_t>(column - 1), '#'));
+        con.goTo(Column(column), Row(row));
+        con.textColour(writerColour);
+    }
+
+    // As the notices call it: at the cursor, lines of 80 columns from column 1.
+    void writeAtCursor(const std::string& text) {
+        const auto row = static_cast<std::uint8_t>(con.whereRow().value);
+        const auto offset = static_cast<std::uint8_t>(con.whereColumn().value - 1);
+        writeWrapped(writer, con, 1, row, 0, 80, 25, Text(text), offset);
+    }
+};
+
+// One row of the screen: its glyphs, and 'w' for each cell in the writer's
+// colour ('.' for the others).
+struct RowImage {
+    std::string glyphs;
+    std::string written;
+    bool operator==(const RowImage&) const = default;
+};
+
+std::vector<RowImage> imageOf(const Screen& screen) {
+    std::vector<RowImage> rows;
+    for (int r = 1; r <= screenRows; ++r) {
+        RowImage row{screen.rowText(Row(r)), std::string(80, '.')};
+        for (int c = 1; c <= screenColumns; ++c)
+            if (screen.cell(Column(c), Row(r)).attributes.foreground.index == writerColour)
+                row.written[static_cast<std::size_t>(c - 1)] = 'w';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct Placed {
+    int column;
+    int row;  // after any scrolling
+    std::string text;
+};
+
+// The screen before the call, scrolled `scrolls` times (a new row comes in
+// blank in the writer's colour), with `placed` written over it.
+std::vector<RowImage> expectedImage(std::vector<RowImage> rows, int scrolls, const std::vector<Placed>& placed) {
+    for (int i = 0; i < scrolls; ++i) {
+        rows.erase(rows.begin());
+        rows.push_back({std::string(80, ' '), std::string(80, 'w')});
+    }
+    for (const Placed& p : placed) {
+        auto& row = rows[static_cast<std::size_t>(p.row - 1)];
+        row.glyphs.replace(static_cast<std::size_t>(p.column - 1), p.text.size(), p.text);
+        row.written.replace(static_cast<std::size_t>(p.column - 1), p.text.size(), p.text.size(), 'w');
+    }
+    return rows;
+}
+
+struct Example {
+    const char* what;
+    int column;
+    int row;
+    std::string text;
+    std::vector<Placed> placed;
+    int endColumn;
+    int endRow;
+    int scrolls;
+    // LineLengths from entry 1, one per line of the call; every later entry is 0.
+    std::vector<int> lineLengths;
+};
+
+const std::string L100 = letters(100);
+const std::string L255 = letters(255);
+const std::string S255(255, ' ');
+const std::string S80(80, ' ');
+
+const std::vector<Example>& examples() {
+    static const std::vector<Example> all = {
+        // " Geburtstag und wird" has spaces in positions 1, 12 and 16.
+        {"fits in the rest of the line", 30, 5, piece, {{30, 5, piece}}, 50, 5, 0, {0}},
+        {"exactly fills the line", 61, 5, piece, {{61, 5, piece}}, 1, 6, 0, {0}},
+        {"break space one past the edge", 66, 5, piece, {{66, 5, " Geburtstag und"}, {1, 6, "wird"}}, 5, 6, 0,
+         {80, 0}},
+        {"break before the edge", 63, 5, piece, {{63, 5, " Geburtstag und"}, {1, 6, "wird"}}, 5, 6, 0, {77, 0}},
+        {"break on the leading space", 75, 5, piece, {{1, 6, "Geburtstag und wird"}}, 20, 6, 0, {74, 0}},
+        {"first-line offset 79", 80, 5, piece, {{1, 6, "Geburtstag und wird"}}, 20, 6, 0, {79, 0}},
+        {"ten groups from column 30", 30, 5, tenGroups(), {{30, 5, " " + groups(0, 4)}, {1, 6, groups(5, 9)}}, 50,
+         6, 0, {79, 0}},
+        {"long word after a leading space", 1, 10, " " + L100,
+         {{1, 11, L100.substr(0, 80)}, {1, 12, L100.substr(80)}}, 21, 12, 0, {0, 80, 0}},
+        {"space after the cut is dropped", 1, 10, " " + L100.substr(0, 80) + " xy",
+         {{1, 11, L100.substr(0, 80)}, {1, 12, "xy"}}, 3, 12, 0, {0, 81, 0}},
+        {"space before the break space is kept", 1, 5, letters(70) + "  " + letters(20, 'A'),
+         {{1, 5, letters(70) + " "}, {1, 6, letters(20, 'A')}}, 21, 6, 0, {71, 0}},
+        {"second space after a full line starts the next", 1, 5, "ab " + letters(77) + "  cd",
+         {{1, 5, "ab " + letters(77)}, {1, 6, " cd"}}, 4, 6, 0, {80, 0}},
+
+        // At the bottom of the screen.
+        {"row 25, break short of the edge: line end", 65, 25, piece,
+         {{65, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25, 1, {79, 0}},
+        {"row 25, line reaches the edge: console wrap only", 66, 25, piece,
+         {{66, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25, 1, {80, 0}},
+        {"row 24 into row 25 without a scroll", 63, 24, piece, {{63, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25,
+         0, {77, 0}},
+        {"row 25, exactly fills the line", 61, 25, piece, {{61, 24, piece}}, 1, 25, 1, {0}},
+        {"row 25, first-line offset 79", 80, 25, piece, {{1, 25, "Geburtstag und wird"}}, 20, 25, 1, {79, 0}},
+        {"row 25, ten groups", 30, 25, tenGroups(), {{30, 24, " " + groups(0, 4)}, {1, 25, groups(5, 9)}}, 50, 25,
+         1, {79, 0}},
+        {"row 25, long word after a leading space", 1, 25, " " + L100,
+         {{1, 24, L100.substr(0, 80)}, {1, 25, L100.substr(80)}}, 21, 25, 2, {0, 80, 0}},
+
+        // Texts at their limits.
+        {"empty text", 40, 7, "", {}, 40, 7, 0, {0}},
+        {"empty text in the last cell", 80, 25, "", {}, 80, 25, 0, {0}},
+        {"255 letters from column 1", 1, 5, L255,
+         {{1, 5, L255.substr(0, 80)}, {1, 6, L255.substr(80, 80)}, {1, 7, L255.substr(160, 80)},
+          {1, 8, L255.substr(240)}},
+         16, 8, 0, {80, 80, 80, 0}},
+        {"255 letters from column 80", 80, 1, L255,
+         {{80, 1, L255.substr(0, 1)}, {1, 2, L255.substr(1, 80)}, {1, 3, L255.substr(81, 80)},
+          {1, 4, L255.substr(161, 80)}, {1, 5, L255.substr(241)}},
+         15, 5, 0, {80, 80, 80, 80, 0}},
+        {"255 letters on row 25", 1, 25, L255,
+         {{1, 22, L255.substr(0, 80)}, {1, 23, L255.substr(80, 80)}, {1, 24, L255.substr(160, 80)},
+          {1, 25, L255.substr(240)}},
+         16, 25, 3, {80, 80, 80, 0}},
+        {"255 spaces", 1, 5, S255, {{1, 5, S80}, {1, 6, S80}, {1, 7, S80}, {1, 8, std::string(12, ' ')}}, 13, 8, 0,
+         {80, 80, 80, 0}},
+        {"255 spaces from column 50 of row 25", 50, 25, S255,
+         {{50, 22, std::string(31, ' ')}, {1, 23, S80}, {1, 24, S80}, {1, 25, std::string(61, ' ')}}, 62, 25, 3,
+         {80, 80, 80, 0}},
+
+        // Control bytes act on the console but still take their place in the line.
+        {"bells count as characters", 71, 5, "abc\a\a\a\a defg", {{71, 5, "abc"}, {1, 6, "defg"}}, 5, 6, 0,
+         {77, 0}},
+        {"backspaces count as characters", 71, 5, "abcdef\b\b\b\b xyz", {{71, 5, "abcdef"}, {1, 6, "xyz"}}, 4, 6,
+         0, {81, 0}},
+        {"carriage returns count as characters", 50, 5, std::string(40, '\r') + "abc", {{1, 6, "abc"}}, 4, 6, 0,
+         {80, 0}},
+        {"255 line feeds on row 25", 1, 25, std::string(255, '\n'), {}, 1, 25, 255, {80, 80, 80, 0}},
+        {"line feeds mid-screen", 1, 20, std::string(85, '\n') + "z", {{1, 25, "z"}}, 2, 25, 76, {80, 0}},
+    };
+    return all;
+}
+
+TEST(WriteWrapped, Examples) {
+    WrappedWriter writer;  // one for all, so that what a call leaves behind would show in the next
+    for (const Example& e : examples()) {
+        SCOPED_TRACE(e.what);
+        Scene s(writer);
+        s.prepare(e.column, e.row);
+        const auto before = imageOf(s.con.screen());
+        const auto scrollsBefore = s.con.screen().scrollCount();
+
+        s.writeAtCursor(e.text);
+
+        const Screen& screen = s.con.screen();
+        EXPECT_EQ(static_cast<int>(screen.scrollCount() - scrollsBefore), e.scrolls);
+        const auto expected = expectedImage(before, e.scrolls, e.placed);
+        const auto actual = imageOf(screen);
+        for (int r = 1; r <= screenRows; ++r) {
+            SCOPED_TRACE("row " + std::to_string(r));
+            EXPECT_EQ(actual[static_cast<std::size_t>(r - 1)], expected[static_cast<std::size_t>(r - 1)]);
+        }
+        EXPECT_EQ(screen.column(), Column(e.endColumn)) << testing::dump(screen);
+        EXPECT_EQ(screen.row(), Row(e.endRow)) << testing::dump(screen);
+
+        std::vector<int> lengths(25, 0);
+        std::copy(e.lineLengths.begin(), e.lineLengths.end(), lengths.begin());
+        EXPECT_EQ(std::vector<int>(s.writer.LineLengths.begin() + 1, s.writer.LineLengths.end()), lengths);
+        EXPECT_EQ(s.writer.lineNumber, e.lineLengths.size() + 1);
+    }
+}
+
+TEST(WriteWrapped, BellsAreRungNotShown) {
+    WrappedWriter writer;
+    Scene s(writer);
+    s.prepare(71, 5);
+    s.writeAtCursor("abc\a\a\a\a defg");
+    EXPECT_EQ(s.con.screen().bellCount(), 4u);
+}
+
+TEST(WriteWrapped, LeavesTheCallersTextAlone) {
+    WrappedWriter writer;
+    Scene s(writer);
+    s.prepare(66, 5);
+    const Text text(piece);
+    writeWrapped(s.writer, s.con, 1, 5, 0, 80, 25, text, 65);
+    EXPECT_EQ(text.str(), piece);
+}
+
+// Pieces of one notice follow one another, each continuing at the cursor.
+TEST(WriteWrapped, PiecesContinueAtTheCursor) {
+    WrappedWriter writer;
+    Scene s(writer);
+    s.prepare(1, 25);
+    s.con.writeText("Heute, am Freitag, hat");
+    for (const std::string& p : {std::string(" Erika Mustermann-Beispielhausen-Schmidt"), piece, std::string(" 42"),
+                                 std::string(" Jahre alt!")})
+        s.writeAtCursor(p);
+    const Screen& screen = s.con.screen();
+    EXPECT_EQ(screen.scrollCount(), 1u);
+    EXPECT_EQ(testing::trimmedRow(screen, 23), "row 24" + std::string(24, '*'));
+    EXPECT_EQ(testing::trimmedRow(screen, 24),
+              "Heute, am Freitag, hat Erika Mustermann-Beispielhausen-Schmidt Geburtstag und");
+    EXPECT_EQ(testing::trimmedRow(screen, 25), "wird 42 Jahre alt!");
+    EXPECT_EQ(screen.column(), Column(19));
+    EXPECT_EQ(screen.row(), Row(25));
+}
+
+
+// Continuation lines begin in the left column and hold `width` columns, but
+// never run past the right edge of the screen.
+TEST(WriteWrapped, LinesBeginInTheLeftColumn) {
+    struct Case {
+        int row;
+        int scrolls;
+    };
+    const std::string line1 = " " + groups(0, 3);  // columns 40 to 79
+    const std::string line2 = groups(4, 7);        // columns 40 to 78
+    const std::string line3 = groups(8, 9);
+    for (const Case c : {Case{5, 0}, Case{25, 2}}) {
+        SCOPED_TRACE("row " + std::to_string(c.row));
+        WrappedWriter writer;
+        Scene s(writer);
+        s.prepare(40, c.row);
+        const auto before = imageOf(s.con.screen());
+        writeWrapped(writer, s.con, 40, static_cast<std::uint8_t>(c.row), 0, 80, 25, Text(tenGroups()), 0);
+        const Screen& screen = s.con.screen();
+        EXPECT_EQ(static_cast<int>(screen.scrollCount()), c.scrolls);
+        const int top = std::min(c.row, 23);
+        EXPECT_EQ(imageOf(screen),
+                  expectedImage(before, c.scrolls, {{40, top, line1}, {40, top + 1, line2}, {40, top + 2, line3}}))
+            << testing::dump(screen);
+        EXPECT_EQ(screen.column(), Column(59));
+        EXPECT_EQ(screen.row(), Row(top + 2));
+    }
+}
+
+// Whatever the caller passes, a call ends, stays within its line history and
+// leaves the cursor on the screen.
+TEST(WriteWrapped, OddParametersNeverRunAway) {
+    struct Case {
+        int leftColumn;
+        int row;
+        int width;
+        int firstLineOffset;
+    };
+    const Case cases[] = {
+        {1, 5, 0, 0},  {1, 5, 1, 0},   {1, 5, 200, 0},  {0, 5, 80, 0},  {90, 5, 80, 0}, {255, 25, 255, 255},
+        {1, 0, 80, 0}, {1, 30, 80, 0}, {1, 5, 80, 80},  {1, 5, 80, 255}, {80, 25, 1, 1}, {40, 25, 80, 50},
+    };
+    const std::string texts[] = {L255, S255, std::string(255, '\n'), tenGroups() + tenGroups() + " x", ""};
+    for (const Case& c : cases) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE("left " + std::to_string(c.leftColumn) + " row " + std::to_string(c.row) + " width " +
+                         std::to_string(c.width) + " offset " + std::to_string(c.firstLineOffset) + " text of " +
+                         std::to_string(text.size()));
+            WrappedWriter writer;
+            Scene s(writer);
+            s.prepare(1, 1);
+            writeWrapped(writer, s.con, static_cast<std::uint8_t>(c.leftColumn), static_cast<std::uint8_t>(c.row), 0,
+                         static_cast<std::uint8_t>(c.width), 25, Text(text),
+                         static_cast<std::uint8_t>(c.firstLineOffset));
+            EXPECT_GE(writer.lineNumber, 2);
+            EXPECT_LE(writer.lineNumber, 26);
+            const Screen& screen = s.con.screen();
+            EXPECT_TRUE(screen.column().value >= 1 && screen.column().value <= 80);
+            EXPECT_TRUE(screen.row().value >= 1 && screen.row().value <= 25);
+        }
+    }
+}
+
+// Random texts of words and runs of spaces, at random cursor positions, as
+// the notices write them.
+std::string randomText(std::mt19937& rng) {
+    auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto chance = [&](int percent) { return between(0, 99) < percent; };
+    const auto target = static_cast<std::size_t>(between(0, 255));
+    std::string text;
+    bool word = chance(50);
+    while (text.size() < target) {
+        if (word) {
+            const int n = chance(80) ? between(1, 12) : chance(75) ? between(13, 79) : between(80, 120);
+            for (int i = 0; i < n; ++i) text.push_back(static_cast<char>('a' + between(0, 25)));
+        } else {
+            text.append(static_cast<std::size_t>(chance(75) ? 1 : chance(80) ? 2 : between(3, 10)), ' ');
+        }
+        word = !word;
+    }
+    text.resize(target);
+    return text;
+}
+
+int cellIndex(Column column, Row row) { return (row.value - 1) * screenColumns + (column.value - 1); }
+const console::Cell& cellAt(const Screen& screen, int index) {
+    return screen.cell(Column(index % screenColumns + 1), Row(index / screenColumns + 1));
+}
+
+TEST(WriteWrapped, PropertiesOfRandomTexts) {
+    std::mt19937 rng(20240517);
+    WrappedWriter writer;
+    for (int n = 0; n < 3000; ++n) {
+        const std::string text = randomText(rng);
+        const int column = std::uniform_int_distribution<int>(1, 80)(rng);
+        const int row = std::uniform_int_distribution<int>(1, 25)(rng);
+        SCOPED_TRACE("case " + std::to_string(n) + ": column " + std::to_string(column) + " row " +
+                     std::to_string(row) + " text \"" + text + "\"");
+        Scene s(writer);
+        s.prepare(column, row);
+        const Screen before = s.con.screen();
+        s.writeAtCursor(text);
+        const Screen& after = s.con.screen();
+
+        EXPECT_LE(writer.lineNumber, 10);  // no 255 characters need more than 9 lines
+        for (std::size_t i = 1; i < writer.LineLengths.size(); ++i) EXPECT_LE(writer.LineLengths[i], 81);
+
+        // Nothing above the starting row, nor left of the start on it, changes
+        // except by scrolling.
+        const int scrolls = static_cast<int>(after.scrollCount() - before.scrollCount());
+        const int startRow = row - scrolls;
+        ASSERT_GE(startRow, 1) << testing::dump(after);
+        for (int r = 1; r < startRow; ++r)
+            EXPECT_TRUE(after.rowCells(Row(r)) == before.rowCells(Row(r + scrolls))) << "row " << r;
+        for (int c = 1; c < column; ++c)
+            EXPECT_TRUE(after.cell(Column(c), Row(startRow)) == before.cell(Column(c), Row(row))) << "column " << c;
+
+        // Every non-space character appears between the start and the cursor,
+        // in order, and nothing at all after the cursor.
+        const int start = cellIndex(Column(column), Row(startRow));
+        const int cursor = cellIndex(after.column(), after.row());
+        ASSERT_GE(cursor, start);
+        std::string shown;
+        std::vector<int> where;
+        for (int i = start; i < cursor; ++i) {
+            if (cellAt(after, i).glyph == ' ') continue;
+            shown.push_back(static_cast<char>(cellAt(after, i).glyph));
+            where.push_back(i);
+        }
+        std::string expected;
+        for (const char c : text)
+            if (c != ' ') expected.push_back(c);
+        ASSERT_EQ(shown, expected) << testing::dump(after);
+        for (int i = cursor; i < screenColumns * screenRows; ++i)
+            ASSERT_EQ(cellAt(after, i).glyph, ' ') << "cell " << i << "\n" << testing::dump(after);
+
+        // A word that fits on a line stands whole on one row. Only a first
+        // word longer than the rest of the cursor's line, or a word longer
+        // than a line, is cut.
+        std::size_t ordinal = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            if (text[i] == ' ') {
+                ++i;
+                continue;
+            }
+            const std::size_t end = std::min(text.find(' ', i), text.size());
+            const int length = static_cast<int>(end - i);
+            const bool mayBeCut = length > 80 || (i == 0 && column - 1 + length > 80);
+            if (!mayBeCut) {
+                const int first = where[ordinal];
+                const int last = where[ordinal + static_cast<std::size_t>(length) - 1];
+                EXPECT_EQ(last - first, length - 1) << "word at " << i << "\n" << testing::dump(after);
+                EXPECT_EQ(first / screenColumns, last / screenColumns) << "word at " << i << "\n"
+                                                                       << testing::dump(after);
+            }
+            ordinal += static_cast<std::size_t>(length);
+            i = end;
+        }
+
+        // The cursor stands right after the last character written: after the
+        // last word and those of the spaces behind it that were not taken as
+        // a break, each of them written.
+        const std::size_t lastWord = text.find_last_not_of(' ');
+        const int from = where.empty() ? start : where.back() + 1;
+        const int trailing =
+            static_cast<int>(lastWord == std::string::npos ? text.size() : text.size() - lastWord - 1);
+        EXPECT_GE(cursor, from);
+        EXPECT_LE(cursor, from + trailing);
+        for (int i = from; i < cursor; ++i)
+            EXPECT_EQ(cellAt(after, i).attributes.foreground.index, writerColour) << "cell " << i;
+    }
+}
+
+}  // namespace
+}  // namespace zwrk::textutil
