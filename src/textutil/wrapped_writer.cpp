@@ -23,9 +23,9 @@ void writePiece(console::ConsoleServices& console, const Text& piece) {
 
 }  // namespace
 
-// The right margin and the line limit are part of the call, but they never
-// narrow it: every caller passes no margin and a full screen of lines,
-// which no text can fill. The lines always run to the right edge.
+// The right margin and the line limit are taken but never narrow a call:
+// every caller passes no margin and a full screen of lines, which no text
+// can fill. The lines always run to the right edge.
 void writeWrapped(WrappedWriter& writer, console::ConsoleServices& console, std::uint8_t leftColumn,
                   std::uint8_t row, [[maybe_unused]] std::uint8_t rightColumn, std::uint8_t width,
                   [[maybe_unused]] std::uint8_t maxLines, Text text, std::uint8_t firstLineOffset) {

@@ -170,12 +170,12 @@ TEST(WriteRepeated, WritesTheTextCountTimesAtTheCursor) {
     con.goTo(Column(3), Row(4));
     writeRepeated(con, "\xB2", 5);
     EXPECT_EQ(testing::trimmedRow(con.screen(), 4), "  \xB2\xB2\xB2\xB2\xB2");
-    EXPECT_EQ(con.whereColumn(), Column(8));
+    EXPECT_EQ(con.whereColumn().value, 8);
 
     con.goTo(Column(1), Row(10));
     writeRepeated(con, "ab", 3);
     EXPECT_EQ(testing::trimmedRow(con.screen(), 10), "ababab");
-    EXPECT_EQ(con.whereColumn(), Column(7));
+    EXPECT_EQ(con.whereColumn().value, 7);
 }
 
 TEST(WriteRepeated, CountZeroLeavesScreenAndCursorAlone) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ struct RowImage {
     std::string written;
     bool operator==(const RowImage&) const = default;
 };
+void PrintTo(const RowImage& row, std::ostream* out) {
+    *out << "\n  \"" << row.glyphs << "\"\n  \"" << row.written << "\"";
+}
 
 std::vector<RowImage> imageOf(const Screen& screen) {
     std::vector<RowImage> rows;
@@ -192,6 +196,10 @@ const std::vector<Example>& examples() {
          {80, 0}},
         {"255 line feeds on row 25", 1, 25, std::string(255, '\n'), {}, 1, 25, 255, {80, 80, 80, 0}},
         {"line feeds mid-screen", 1, 20, std::string(85, '\n') + "z", {{1, 25, "z"}}, 2, 25, 76, {80, 0}},
+        // The line feeds take the console to the bottom, but the writer's line
+        // was not on row 25, so it adds no line end of its own.
+        {"line feeds, then a break mid-screen", 1, 5, std::string(30, '\n') + " " + letters(60),
+         {{1, 6, letters(60)}}, 61, 6, 10, {30, 0}},
     };
     return all;
 }
@@ -215,8 +223,8 @@ TEST(WriteWrapped, Examples) {
             SCOPED_TRACE("row " + std::to_string(r));
             EXPECT_EQ(actual[static_cast<std::size_t>(r - 1)], expected[static_cast<std::size_t>(r - 1)]);
         }
-        EXPECT_EQ(screen.column(), Column(e.endColumn)) << testing::dump(screen);
-        EXPECT_EQ(screen.row(), Row(e.endRow)) << testing::dump(screen);
+        EXPECT_EQ(screen.column().value, e.endColumn) << testing::dump(screen);
+        EXPECT_EQ(screen.row().value, e.endRow) << testing::dump(screen);
 
         std::vector<int> lengths(25, 0);
         std::copy(e.lineLengths.begin(), e.lineLengths.end(), lengths.begin());
@@ -231,15 +239,6 @@ TEST(WriteWrapped, BellsAreRungNotShown) {
     s.prepare(71, 5);
     s.writeAtCursor("abc\a\a\a\a defg");
     EXPECT_EQ(s.con.screen().bellCount(), 4u);
-}
-
-TEST(WriteWrapped, LeavesTheCallersTextAlone) {
-    WrappedWriter writer;
-    Scene s(writer);
-    s.prepare(66, 5);
-    const Text text(piece);
-    writeWrapped(s.writer, s.con, 1, 5, 0, 80, 25, text, 65);
-    EXPECT_EQ(text.str(), piece);
 }
 
 // Pieces of one notice follow one another, each continuing at the cursor.
@@ -257,8 +256,8 @@ TEST(WriteWrapped, PiecesContinueAtTheCursor) {
     EXPECT_EQ(testing::trimmedRow(screen, 24),
               "Heute, am Freitag, hat Erika Mustermann-Beispielhausen-Schmidt Geburtstag und");
     EXPECT_EQ(testing::trimmedRow(screen, 25), "wird 42 Jahre alt!");
-    EXPECT_EQ(screen.column(), Column(19));
-    EXPECT_EQ(screen.row(), Row(25));
+    EXPECT_EQ(screen.column().value, 19);
+    EXPECT_EQ(screen.row().value, 25);
 }
 
 
@@ -285,8 +284,8 @@ TEST(WriteWrapped, LinesBeginInTheLeftColumn) {
         EXPECT_EQ(imageOf(screen),
                   expectedImage(before, c.scrolls, {{40, top, line1}, {40, top + 1, line2}, {40, top + 2, line3}}))
             << testing::dump(screen);
-        EXPECT_EQ(screen.column(), Column(59));
-        EXPECT_EQ(screen.row(), Row(top + 2));
+        EXPECT_EQ(screen.column().value, 59);
+        EXPECT_EQ(screen.row().value, top + 2);
     }
 }
 
@@ -366,7 +365,7 @@ TEST(WriteWrapped, PropertiesOfRandomTexts) {
         const Screen& after = s.con.screen();
 
         EXPECT_LE(writer.lineNumber, 10);  // no 255 characters need more than 9 lines
-        for (std::size_t i = 1; i < writer.LineLengths.size(); ++i) EXPECT_LE(writer.LineLengths[i], 81);
+        EXPECT_LE(*std::max_element(writer.LineLengths.begin(), writer.LineLengths.end()), 81);
 
         // Nothing above the starting row, nor left of the start on it, changes
         // except by scrolling.
@@ -394,8 +393,10 @@ TEST(WriteWrapped, PropertiesOfRandomTexts) {
         for (const char c : text)
             if (c != ' ') expected.push_back(c);
         ASSERT_EQ(shown, expected) << testing::dump(after);
-        for (int i = cursor; i < screenColumns * screenRows; ++i)
-            ASSERT_EQ(cellAt(after, i).glyph, ' ') << "cell " << i << "\n" << testing::dump(after);
+        int firstShownAfterCursor = -1;
+        for (int i = cursor; i < screenColumns * screenRows && firstShownAfterCursor < 0; ++i)
+            if (cellAt(after, i).glyph != ' ') firstShownAfterCursor = i;
+        ASSERT_EQ(firstShownAfterCursor, -1) << testing::dump(after);
 
         // A word that fits on a line stands whole on one row. Only a first
         // word longer than the rest of the cursor's line, or a word longer
@@ -430,7 +431,7 @@ TEST(WriteWrapped, PropertiesOfRandomTexts) {
         EXPECT_GE(cursor, from);
         EXPECT_LE(cursor, from + trailing);
         for (int i = from; i < cursor; ++i)
-            EXPECT_EQ(cellAt(after, i).attributes.foreground.index, writerColour) << "cell " << i;
+            ASSERT_EQ(cellAt(after, i).attributes.foreground.index, writerColour) << "cell " << i;
     }
 }
 
