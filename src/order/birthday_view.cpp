@@ -1,21 +1,53 @@
 #include "order/birthday_view.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <numeric>
+#include <utility>
 
 #include "database/database_file.hpp"
 #include "textutil/text_helpers.hpp"
 
 namespace zwrk::order {
 
+namespace {
+
+const Text progressCaption = "Alphabetisch sortieren";  // "sorting alphabetically"
+const Text barCell = "\xB2";                             // character 178, a dense shade
+constexpr int barColour = 14;                            // yellow
+constexpr std::uint16_t statusWidth = 76;                // columns 3 to 78
+
+// The gap of the first pass. Halving a lastPosition of 1 would give no pass
+// at all and leave two records unsorted, so it gets the gap 1.
+int firstGap(int lastPosition) {
+    if (lastPosition == 1) return 1;
+    return lastPosition > 0 ? lastPosition / 2 : 0;
+}
+
+// Keys compare upper-cased, byte by byte as unsigned values, a prefix
+// before the longer key. Only a strictly greater key is moved behind.
+bool keyIsGreater(const BirthdayKey& a, const BirthdayKey& b) {
+    return textutil::upperCaseText(a) > textutil::upperCaseText(b);
+}
+
+// The nearest whole percentage, an exact half going to the even one (the
+// default rounding mode, which the program never changes).
+std::uint8_t progressPercent(std::uint16_t done, std::uint16_t total) {
+    if (total == 0) return 100;  // nothing to do is done
+    done = std::min(done, total);
+    return static_cast<std::uint8_t>(std::nearbyint(100.0 * done / total));
+}
+
+}  // namespace
+
 BirthdayKey birthdayKey(const database::RecordDate& birthDate) {
     return BirthdayKey(textutil::twoDigitText(birthDate.month) + "\xFF" + textutil::twoDigitText(birthDate.day));
 }
 
 std::uint16_t passCount(std::int16_t lastPosition) {
-    int g = lastPosition == 1 ? 1 : (lastPosition > 0 ? lastPosition / 2 : 0);
     std::uint16_t total = 0;
-    for (; g > 0; g /= 2) ++total;
+    for (int g = firstGap(lastPosition); g > 0; g /= 2) ++total;
     return total;
 }
 
@@ -23,20 +55,64 @@ void clearStatusArea(console::ConsoleServices& console) {
     console.textColour(statusForeground);
     console.backgroundColour(statusBackground);
     console.goTo(Column(3), Row(23));
-    textutil::writeRepeated(console, " ", 76);
+    textutil::writeRepeated(console, " ", statusWidth);
     console.goTo(Column(3), Row(24));
-    textutil::writeRepeated(console, " ", 76);
+    textutil::writeRepeated(console, " ", statusWidth);
 }
 
-void showProgress(SortedView&, console::ConsoleServices&, std::uint16_t, std::uint16_t, const Text&) {}
+// The redraw value is the percentage in the caption, and the bar fills the
+// nearest whole number of cells to 76 x percentage / 100 (never an exact
+// half). What a drawing shows therefore depends on that value alone, so a
+// call with the value of the last drawing would only draw the same again and
+// draws nothing. The percentage rises with every pass, so each pass draws.
+void showProgress(SortedView& view, console::ConsoleServices& console, std::uint16_t done, std::uint16_t total,
+                  const Text& caption) {
+    const std::uint8_t percent = progressPercent(done, total);
+    if (percent == view.lastProgress) return;
+    view.lastProgress = percent;
 
-// Placeholder until the sort lands: a stable sort by key.
-void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServices& console) {
+    console.textColour(statusForeground);
+    console.backgroundColour(statusBackground);
+    console.goTo(Column(2), Row(23));
+    const Text line = caption + ": " + textutil::numberText(percent, 2) + "%";
+    console.writeText(textutil::centreText(line, 78));
+
+    console.textColour(barColour);
+    console.goTo(Column(3), Row(24));
+    const auto cells = static_cast<std::uint16_t>((statusWidth * percent + 50) / 100);
+    textutil::writeRepeated(console, barCell, cells);
+}
+
+// A gap-halving exchange sort of the record numbers. Records born on the
+// same day come out in the order these exact steps give them: the gaps, the
+// order of j, and an exchange only on a strictly greater key.
+void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServices& console,
+              const ProgressObserver& afterProgress) {
     clearStatusArea(console);
-    std::stable_sort(view.viewIndex.begin(), view.viewIndex.begin() + (lastPosition + 1),
-                     [&](std::int16_t a, std::int16_t b) {
-                         return view.viewKeys[static_cast<std::size_t>(a)] < view.viewKeys[static_cast<std::size_t>(b)];
-                     });
+
+    // Positions and gaps are ints: with lastPosition up to 32766 no sum of a
+    // position and a gap may wrap as a 16-bit number would.
+    const int last = lastPosition;
+    auto recordAt = [&](int position) -> std::int16_t& { return view.viewIndex[static_cast<std::size_t>(position)]; };
+    auto keyAt = [&](int position) -> const BirthdayKey& {
+        return view.viewKeys[static_cast<std::size_t>(recordAt(position))];
+    };
+
+    const std::uint16_t total = passCount(lastPosition);
+    std::uint16_t done = 0;
+    for (int g = firstGap(last); g > 0; g /= 2) {
+        for (int j = 0; j <= last - g; ++j) {
+            int k = j;
+            while (keyIsGreater(keyAt(k), keyAt(k + g))) {
+                std::swap(recordAt(k), recordAt(k + g));
+                k = k > g ? k - g : 0;
+            }
+        }
+        ++done;
+        showProgress(view, console, done, total, progressCaption);
+        if (afterProgress) afterProgress(done, total);
+    }
+
     clearStatusArea(console);
 }
 
@@ -45,11 +121,13 @@ void buildBirthdayView(SortedView& view, std::int16_t lastPosition, ViewContext 
     view.viewIndex.resize(count);
     view.viewKeys.resize(count);
     std::iota(view.viewIndex.begin(), view.viewIndex.end(), std::int16_t{0});
+    // While viewIndex is still the identity, position p reads record p, so
+    // every key is stored under its own record number.
     for (std::size_t p = 0; p < count; ++p) {
         database::readRecord(context.files, database::databaseName, view.viewIndex[p], context.currentRecord);
         view.viewKeys[p] = birthdayKey(context.currentRecord.birthDate);
     }
-    sortView(view, lastPosition, context.console);
+    sortView(view, lastPosition, context.console, context.afterProgress);
 }
 
 }  // namespace zwrk::order

@@ -4,6 +4,7 @@
 // while the record numbers are sorted.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/counted_string.hpp"
@@ -30,19 +31,32 @@ struct SortedView {
     std::uint8_t lastProgress = 0;
 };
 
+// Told of every progress call the sort makes, just after it and whether it
+// drew or not, with the screen as that call left it. Lets a test follow the
+// passes; the reminder's own run leaves it empty.
+using ProgressObserver = std::function<void(std::uint16_t done, std::uint16_t total)>;
+
 // What the build needs from the rest of the run.
 struct ViewContext {
     console::ConsoleServices& console;
     database::FileAccess& files;
     database::AddressRecord& currentRecord;
+    ProgressObserver afterProgress{};
 };
 
 [[nodiscard]] BirthdayKey birthdayKey(const database::RecordDate& birthDate);
 
 // Reads every record once, makes its key and sorts the record numbers.
+// lastPosition is the record count minus 1: from -1 up to 32766, so that the
+// view holds every record the 16-bit record count can express.
 // Leaves the text colour and the background at 0.
 void buildBirthdayView(SortedView& view, std::int16_t lastPosition, ViewContext context);
-void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServices& console);
+// Sorts viewIndex[0..lastPosition] by the keys it refers to. viewIndex and
+// viewKeys must hold at least lastPosition + 1 entries.
+void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServices& console,
+              const ProgressObserver& afterProgress = {});
+// Draws the caption line on row 23 and the bar on row 24, unless the
+// display would show what it last drew. Expects done <= total.
 void showProgress(SortedView& view, console::ConsoleServices& console, std::uint16_t done, std::uint16_t total,
                   const Text& caption);
 void clearStatusArea(console::ConsoleServices& console);

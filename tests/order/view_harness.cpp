@@ -1,0 +1,98 @@
+#include "order/view_harness.hpp"
+
+#include <numeric>
+
+namespace zwrk::testing {
+
+void StatusWatch::show(const console::Screen& screen) {
+    const bool atStatusStart = screen.column() == Column(3) && screen.row() == Row(23);
+    const bool cameFromLeft = lastColumn_ == Column(2) && lastRow_ == Row(23);
+    if (atStatusStart && !cameFromLeft) ++blankings;
+    lastColumn_ = screen.column();
+    lastRow_ = screen.row();
+}
+
+database::ErrorNumber RecordingFiles::open(const std::string& name, Handle& handle) {
+    ++opens;
+    return real_.open(name, handle);
+}
+database::ErrorNumber RecordingFiles::sizeInBytes(Handle handle, std::uint64_t& size) {
+    return real_.sizeInBytes(handle, size);
+}
+database::ErrorNumber RecordingFiles::seek(Handle handle, std::uint64_t offset) {
+    seeks.push_back(offset);
+    return real_.seek(handle, offset);
+}
+database::ErrorNumber RecordingFiles::read(Handle handle, std::span<std::uint8_t> into, std::size_t& got) {
+    return real_.read(handle, into, got);
+}
+database::ErrorNumber RecordingFiles::close(Handle handle) { return real_.close(handle); }
+
+std::ostream& operator<<(std::ostream& out, const ProgressCall& call) {
+    return out << "(" << call.done << "/" << call.total << " \"" << call.caption << "\" bar " << call.barCells
+               << (call.restBlank ? ", rest blank)" : ", rest not blank)");
+}
+
+std::string captionOf(const console::Screen& screen) {
+    const std::string line = screen.rowText(Row(23)).substr(1, 78);
+    const auto first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+int barCellsOf(const console::Screen& screen) {
+    const console::Attributes yellowOnBlack{console::Colour{14}, console::Colour{0}};
+    int cells = 0;
+    for (int c = 3; c <= 78; ++c) {
+        const console::Cell& cell = screen.cell(Column(c), Row(24));
+        if (cell.glyph != barGlyph || cell.attributes != yellowOnBlack) break;
+        ++cells;
+    }
+    return cells;
+}
+
+bool blankInBlack(const console::Screen& screen, int row, int from, int to) {
+    const console::Cell blank{' ', {console::Colour{0}, console::Colour{0}}};
+    for (int c = from; c <= to; ++c)
+        if (screen.cell(Column(c), Row(row)) != blank) return false;
+    return true;
+}
+
+void markStatusRows(console::ConsoleServices& console) {
+    console.textColour(7);
+    console.backgroundColour(1);
+    console.goTo(Column(1), Row(23));
+    console.writeText(std::string(2 * screenColumns, mark));  // ends at (1,25): no scroll
+    console.goTo(Column(1), Row(1));
+}
+
+ViewHarness::ViewHarness() { markStatusRows(console); }
+
+void ViewHarness::write(const std::vector<Person>& people) { writeDatabase(dir / "zwrk1_2.dat", people); }
+
+order::ProgressObserver ViewHarness::observer() {
+    return [this](std::uint16_t done, std::uint16_t total) {
+        const console::Screen& screen = console.screen();
+        const int bar = barCellsOf(screen);
+        calls.push_back({done, total, captionOf(screen), bar, blankInBlack(screen, 24, 3 + bar, 78)});
+    };
+}
+
+void ViewHarness::build(std::int16_t lastPosition) {
+    order::buildBirthdayView(view, lastPosition, {console, files, currentRecord, observer()});
+}
+
+std::vector<std::int16_t> ViewHarness::build(const std::vector<Person>& people) {
+    write(people);
+    build(static_cast<std::int16_t>(static_cast<int>(people.size()) - 1));
+    return view.viewIndex;
+}
+
+void ViewHarness::sortKeys(const std::vector<order::BirthdayKey>& keys) {
+    view.viewKeys = keys;
+    view.viewIndex.resize(keys.size());
+    std::iota(view.viewIndex.begin(), view.viewIndex.end(), std::int16_t{0});
+    order::sortView(view, static_cast<std::int16_t>(static_cast<int>(keys.size()) - 1), console, observer());
+}
+
+}  // namespace zwrk::testing
