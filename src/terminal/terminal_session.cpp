@@ -1,25 +1,30 @@
 #include "terminal/terminal_session.hpp"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
+#include "terminal/plain_transcript.hpp"
+#include "terminal/renderer.hpp"
+#include "terminal/tty.hpp"
+
 namespace zwrk::terminal {
 
+Form chooseForm(const Surroundings& s) {
+    if (!s.outputIsTerminal || s.term == nullptr || *s.term == '\0' || std::strcmp(s.term, "dumb") == 0)
+        return Form::plain;
+    if (s.size && (s.size->first < screenRows || s.size->second < screenColumns)) return Form::plain;
+    return Form::terminal;
+}
+
+bool waitsForKey(const Surroundings& s) { return s.inputIsTerminal && s.outputIsTerminal; }
+
 namespace {
-
-// Placeholder until the terminal side lands: the rows as plain bytes at the end.
-class PlainDisplay final : public console::Display {
-public:
-    void show(const console::Screen&) override {}
-    void flush(const console::Screen&) override {}
-};
-
-class NoKeyboard final : public console::Keyboard {
-public:
-    void waitForKey() override {}
-    bool breakRequested() override { return false; }
-};
 
 class SystemClock final : public console::Clock {
 public:
@@ -32,27 +37,201 @@ public:
     }
 };
 
-class PlainSession final : public Session {
+int finalCode(int code, bool outputFailed) { return code == 0 && outputFailed ? exitOutputFailed : code; }
+
+// The picture painted on the terminal.
+class TerminalSession final : public Session, console::Display, console::Keyboard {
 public:
-    console::Display& display() override { return display_; }
-    console::Keyboard& keyboard() override { return keyboard_; }
-    console::Clock& clock() override { return clock_; }
-    void finish(const console::Screen& screen) override {
-        for (int r = 1; r <= screenRows; ++r) {
-            std::string row = screen.rowText(Row(r));
-            row.erase(row.find_last_not_of(' ') + 1);
-            std::puts(row.c_str());
+    TerminalSession(int inputFd, bool ownsInput, bool keyWait, RenderOptions options)
+        : inputFd_(inputFd), ownsInput_(ownsInput), keyWait_(keyWait), options_(options) {
+        tty::beginSession();
+        if (inputFd_ >= 0) tty::enterRawMode(inputFd_);
+        tty::installSignalHandlers();
+        std::optional<std::pair<int, int>> cursor;
+        if (inputFd_ >= 0) {
+            // Generous for a remote terminal; a terminal that never answers
+            // only delays the start.
+            cursor = tty::queryCursor(inputFd_, STDOUT_FILENO, typeahead_, 400);
+            lateReport_ = !cursor;
         }
+        if (!keyWait_) typeahead_.clear();
+        view_ = TerminalView::atCursor(console::Screen{}, cursor, options_);
+        tty::setRestoreBytes(restoreBytes(view_, options_));
+        lastFrame_ = Clock::now();
+    }
+
+    ~TerminalSession() override {
+        tty::restoreTerminal();
+        if (ownsInput_) ::close(inputFd_);
+    }
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    console::Display& display() override { return *this; }
+    console::Keyboard& keyboard() override { return *this; }
+    console::Clock& clock() override { return clock_; }
+
+    void watch(console::Screen& screen) override {
+        screen_ = &screen;
+        view_.clears = screen.clearCount();
+        view_.scrolls = screen.scrollCount();
+        screen.onScrollOff([this](const console::ScreenRow&) { beforeScrollOff(); });
+    }
+
+    void show(const console::Screen& screen) override {
+        takeWake();
+        // Changes come in bursts; one frame per interval keeps the output lean.
+        if (Clock::now() - lastFrame_ >= frameInterval) render(screen);
+    }
+
+    void flush(const console::Screen& screen) override {
+        takeWake();
+        render(screen);
+    }
+
+    void waitForKey() override {
+        if (!keyWait_) return;
+        tty::readKey(inputFd_, typeahead_, lateReport_, [this] {
+            wake();
+            if (screen_ != nullptr) render(*screen_);
+        });
+    }
+
+    bool breakRequested() override { return tty::breakRequested(); }
+
+    int finish(const console::Screen& screen, int code) override {
+        takeWake();
+        const std::string frame = renderFrame(view_, screen, options_);
+        tty::setRestoreBytes(restoreBytes(view_, options_));
+        if (!tty::finishSession(frame)) outputFailed_ = true;
+        return finalCode(code, outputFailed_);
     }
 
 private:
-    PlainDisplay display_;
-    NoKeyboard keyboard_;
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto frameInterval = std::chrono::milliseconds(16);
+
+    void render(const console::Screen& screen) {
+        const std::string bytes = renderFrame(view_, screen, options_);
+        if (!bytes.empty() && !tty::writeAll(STDOUT_FILENO, bytes)) outputFailed_ = true;
+        tty::setRestoreBytes(restoreBytes(view_, options_));
+        lastFrame_ = Clock::now();
+    }
+
+    // A row that scrolls off a terminal that keeps it (in its scrollback, or
+    // above the picture before the first clear) is shown before it goes.
+    void beforeScrollOff() {
+        if (screen_ == nullptr) return;
+        if (view_.placed && options_.rows != screenRows) return;
+        if (!rowShown(view_, *screen_, Row(1), options_)) render(*screen_);
+    }
+
+    void takeWake() {
+        const bool resumed = tty::takeResumed();
+        if (const bool resized = tty::takeResized(); resumed || resized) wake();
+    }
+
+    // After a stop or a resize nothing of the old picture can be trusted.
+    void wake() {
+        if (const auto size = tty::windowSize(STDOUT_FILENO)) {
+            options_.rows = size->first;
+            options_.columns = size->second;
+        }
+        view_.forgetAll();
+    }
+
+    int inputFd_;
+    bool ownsInput_;
+    bool keyWait_;
+    bool lateReport_ = false;
+    bool outputFailed_ = false;
+    RenderOptions options_;
+    TerminalView view_;
+    std::string typeahead_;
+    console::Screen* screen_ = nullptr;
+    Clock::time_point lastFrame_;
+    SystemClock clock_;
+};
+
+// Plain text, written when the run flushes its output.
+class PlainSession final : public Session, console::Display, console::Keyboard {
+public:
+    explicit PlainSession(int keyFd) : keyFd_(keyFd) {
+        if (keyFd_ >= 0) {
+            tty::beginSession();
+            tty::enterRawMode(keyFd_);
+        }
+        tty::installSignalHandlers();
+    }
+    ~PlainSession() override {
+        if (keyFd_ >= 0) tty::restoreTerminal();
+    }
+    PlainSession(const PlainSession&) = delete;
+    PlainSession& operator=(const PlainSession&) = delete;
+
+    console::Display& display() override { return *this; }
+    console::Keyboard& keyboard() override { return *this; }
+    console::Clock& clock() override { return clock_; }
+
+    void watch(console::Screen& screen) override {
+        transcript_.follow(screen);
+        screen.onScrollOff([this, &screen](const console::ScreenRow& row) {
+            transcript_.scrolledOff(screen, row);
+            emit(transcript_.takeOverflow());
+        });
+    }
+
+    void show(const console::Screen& screen) override { transcript_.follow(screen); }
+    void flush(const console::Screen& screen) override { emit(transcript_.take(screen)); }
+
+    void waitForKey() override {
+        if (keyFd_ < 0) return;
+        tty::readKey(keyFd_, typeahead_, false, {});
+    }
+    bool breakRequested() override { return tty::breakRequested(); }
+
+    int finish(const console::Screen& screen, int code) override {
+        emit(transcript_.take(screen));
+        if (keyFd_ >= 0) tty::finishSession({});
+        return finalCode(code, outputFailed_);
+    }
+
+private:
+    void emit(const std::string& text) {
+        if (text.empty() || outputFailed_) return;
+        if (!tty::writeAll(STDOUT_FILENO, text)) outputFailed_ = true;
+    }
+
+    int keyFd_;
+    bool outputFailed_ = false;
+    PlainTranscript transcript_;
+    std::string typeahead_;
     SystemClock clock_;
 };
 
 }  // namespace
 
-std::unique_ptr<Session> openSession() { return std::make_unique<PlainSession>(); }
+std::unique_ptr<Session> openSession() {
+    Surroundings s;
+    s.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+    s.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    s.term = std::getenv("TERM");
+    if (s.outputIsTerminal) s.size = tty::windowSize(STDOUT_FILENO);
+    const bool keyWait = waitsForKey(s);
+
+    if (chooseForm(s) == Form::plain) return std::make_unique<PlainSession>(keyWait ? STDIN_FILENO : -1);
+
+    RenderOptions options;
+    options.colours = colourModeFrom(std::getenv("NO_COLOR"), std::getenv("COLORTERM"));
+    if (s.size) {
+        options.rows = s.size->first;
+        options.columns = s.size->second;
+    }
+    // The cursor report comes back on the terminal's input, which is the
+    // controlling terminal when standard input is redirected.
+    int inputFd = s.inputIsTerminal ? STDIN_FILENO : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool ownsInput = !s.inputIsTerminal && inputFd >= 0;
+    return std::make_unique<TerminalSession>(inputFd, ownsInput, keyWait, options);
+}
 
 }  // namespace zwrk::terminal

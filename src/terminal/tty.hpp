@@ -1,0 +1,58 @@
+#pragma once
+// The POSIX side of the terminal: its modes, the signals, the cursor
+// report and the key. All process-wide state lives in tty.cpp.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace zwrk::terminal::tty {
+
+// Takes the terminal over from here on: every way out of the process,
+// including signals and exit(), sends the restore bytes and puts back the
+// modes saved by enterRawMode.
+void beginSession();
+// Keys without echo or line editing, one byte at a time; Ctrl-C and Ctrl-Z
+// still raise their signals. Applied at once (pending input is kept).
+bool enterRawMode(int fd);
+// Ctrl-C raises the break flag; SIGTERM, SIGHUP, SIGQUIT and the crash
+// signals give the terminal back and end the process; Ctrl-Z gives it back,
+// stops, and takes it again on SIGCONT; a closed pipe becomes a write error.
+void installSignalHandlers();
+
+[[nodiscard]] bool breakRequested();
+// True once after the process was continued from a stop.
+[[nodiscard]] bool takeResumed();
+// True once after the window size changed.
+[[nodiscard]] bool takeResized();
+
+// What the terminal is to be sent on the way out (at most 400 bytes).
+void setRestoreBytes(std::string_view bytes);
+// Sends the restore bytes and puts the modes back. Does nothing the second
+// time; safe in a signal handler.
+void restoreTerminal();
+// Sends `lastFrame` and the restore bytes in one write, then puts the modes back.
+bool finishSession(std::string_view lastFrame);
+
+// Writes all of `bytes`; false on a write error (closed pipe, full disk, hang-up).
+bool writeAll(int fd, std::string_view bytes);
+
+// Rows and columns of the terminal on `fd`; nothing if it does not say.
+[[nodiscard]] std::optional<std::pair<int, int>> windowSize(int fd);
+
+// Asks the terminal for its cursor (row, column). Bytes read that are not
+// the answer were typed ahead and are appended to `typeahead`.
+[[nodiscard]] std::optional<std::pair<int, int>> queryCursor(int inFd, int outFd, std::string& typeahead,
+                                                             int timeoutMilliseconds);
+
+enum class KeyResult { key, endOfInput, interrupted };
+// Waits for one key on `fd` and consumes it whole: the rest of an escape
+// sequence or a paste is drained. A key in `typeahead` counts at once.
+// `onWake` runs whenever a resume or a resize interrupts the wait (the
+// flags are taken by then). With
+// `ignoreCursorReport`, a cursor report arriving late is not taken for a key.
+KeyResult readKey(int fd, std::string& typeahead, bool ignoreCursorReport, const std::function<void()>& onWake);
+
+}  // namespace zwrk::terminal::tty
