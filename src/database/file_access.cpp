@@ -44,10 +44,14 @@ ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errorNumberFor(errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
         const int savedError = errno;
         ::close(fd);
-        return S_ISREG(info.st_mode) ? errorNumberFor(savedError) : accessDenied;
+        return errorNumberFor(savedError);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return accessDenied;
     }
     handle = fd;
     return noError;

@@ -1,0 +1,273 @@
+// fileExists, countRecords and readRecord on real files in a fresh folder:
+// sizes, the last record, files that change between steps, things that are
+// not a database file, and permissions as an unprivileged user sees them.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "database/database_file.hpp"
+#include "support/child_process.hpp"
+#include "support/record_builder.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zwrk::database {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::makeRecord;
+using testing::recordBytes;
+using testing::writeDatabase;
+
+void writeBytes(const fs::path& file, std::size_t count) {
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(i % 251);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<AddressRecord> threePeople() {
+    return {makeRecord({"Anna", "Bauer", 1, 1, 1950, 1}), makeRecord({"Bernd", "Czerny", 2, 2, 1960, 0}),
+            makeRecord({"Clara", "D\x94rr", 3, 3, 1970, 1})};
+}
+
+// A record buffer full of a pattern no file of these tests holds.
+AddressRecord garbage() {
+    AddressRecord record;
+    for (std::size_t i = 0; i < recordSize; ++i) record.bytes()[i] = 0xAA;
+    return record;
+}
+
+// Each test runs in its own folder, which also holds the database, as the
+// reminder finds it: "zwrk1_2.dat" in the current directory.
+class DatabaseFile : public ::testing::Test {
+protected:
+    testing::TempDir dir;
+    testing::ScopedWorkingDir inDir{dir.path()};
+    SystemFiles files;
+    const fs::path file = dir / "zwrk1_2.dat";
+
+    RunTimeError countFailure() {
+        try {
+            (void)countRecords(files, databaseName);
+        } catch (const RunTimeError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "countRecords did not stop";
+        return RunTimeError(noError, {});
+    }
+    RunTimeError readFailure(std::int16_t n, AddressRecord& into) {
+        try {
+            readRecord(files, databaseName, n, into);
+        } catch (const RunTimeError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "readRecord did not stop";
+        return RunTimeError(noError, {});
+    }
+};
+
+TEST_F(DatabaseFile, CountsWholeRecordsOnly) {
+    struct Case {
+        std::size_t bytes;
+        std::int16_t records;
+    };
+    const Case cases[] = {{0, 0},    {1, 0},    {1220, 0}, {1221, 1}, {1222, 1},
+                          {2442, 2}, {2443, 2}, {3662, 2}, {3663, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes");
+        writeBytes(file, c.bytes);
+        EXPECT_TRUE(fileExists(files, databaseName));
+        EXPECT_EQ(countRecords(files, databaseName), c.records);
+    }
+}
+
+TEST_F(DatabaseFile, CountUpToTheLargest16BitNumberThenTooLarge) {
+    // Sparse files: the size is what counts, not the bytes on disk.
+    std::ofstream(file).close();
+    fs::resize_file(file, 32767ULL * recordSize + recordSize - 1);
+    EXPECT_EQ(countRecords(files, databaseName), 32767);
+    fs::resize_file(file, 32768ULL * recordSize);
+    EXPECT_THROW((void)countRecords(files, databaseName), DatabaseTooLarge);
+}
+
+TEST_F(DatabaseFile, ReadsEveryRecordWholeUpToTheLast) {
+    const std::vector<AddressRecord> people = threePeople();
+    writeDatabase(file, people, std::string(recordSize - 1, '\x55'));
+    ASSERT_EQ(countRecords(files, databaseName), 3);
+    // Last first: the read must seek, not just go on from where it was.
+    for (const std::int16_t n : {2, 0, 1}) {
+        SCOPED_TRACE("record " + std::to_string(n));
+        AddressRecord current = garbage();
+        readRecord(files, databaseName, n, current);
+        EXPECT_EQ(recordBytes(current), recordBytes(people[static_cast<std::size_t>(n)]));
+    }
+}
+
+TEST_F(DatabaseFile, ReadsWhateverBytesARecordHolds) {
+    // Length bytes of 255, dates of 0, 32 and 255, negative years: read as
+    // they are, nothing checked.
+    std::string bytes(recordSize, '\xFF');
+    bytes.replace(513, 4, std::string("\x20\x00\x00\x80", 4));
+    std::ofstream(file, std::ios::binary) << bytes;
+    AddressRecord current;
+    readRecord(files, databaseName, 0, current);
+    EXPECT_EQ(recordBytes(current), bytes);
+    EXPECT_EQ(current.birthDate.day, 32);
+    EXPECT_EQ(current.birthDate.month, 0);
+    EXPECT_EQ(current.birthDate.year.value(), -32768);
+    EXPECT_EQ(textOf(current, current.name2).length(), 255U);
+}
+
+TEST_F(DatabaseFile, AFileThatShrankAfterTheCountStopsWithAShortRead) {
+    const std::size_t sizes[] = {recordSize + 1220, recordSize, 0};
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE("shrunk to " + std::to_string(size) + " bytes");
+        writeDatabase(file, threePeople());
+        ASSERT_EQ(countRecords(files, databaseName), 3);
+        fs::resize_file(file, size);
+        AddressRecord current = garbage();
+        const RunTimeError stop = readFailure(1, current);
+        EXPECT_EQ(stop.number, shortRead);
+        EXPECT_EQ(recordBytes(current), recordBytes(garbage())) << "a failed read leaves the buffer alone";
+    }
+}
+
+TEST_F(DatabaseFile, AFileDeletedAfterTheCheckStopsWithNumber2) {
+    writeDatabase(file, threePeople());
+    ASSERT_TRUE(fileExists(files, databaseName));
+    fs::remove(file);
+    const RunTimeError counting = countFailure();
+    EXPECT_EQ(counting.number, fileNotFound);
+    EXPECT_EQ(std::string(counting.what()).substr(0, 21), "Runtime error 002 at ");
+    AddressRecord current;
+    EXPECT_EQ(readFailure(0, current).number, fileNotFound);
+}
+
+TEST_F(DatabaseFile, AFolderUnderTheNameIsNoDatabase) {
+    fs::create_directory(file);
+    EXPECT_FALSE(fileExists(files, databaseName));
+    EXPECT_EQ(openProbe(files, databaseName), accessDenied);
+    EXPECT_EQ(countFailure().number, accessDenied);
+}
+
+TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
+    writeDatabase(file, threePeople());
+    std::ofstream(dir / "plain").close();
+    fs::create_symlink("zwrk1_2.dat", dir / "link");
+    fs::create_symlink("gone", dir / "dangling");
+    struct Case {
+        const char* name;
+        ErrorNumber number;
+    };
+    const Case cases[] = {
+        {"zwrk1_2.dat", noError},       {"./zwrk1_2.dat", noError},   {"link", noError},
+        {"missing.dat", fileNotFound},  {"dangling", fileNotFound},   {"nofolder/zwrk1_2.dat", fileNotFound},
+        {"plain/zwrk1_2.dat", pathNotFound}, {"", fileNotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.name + "\"");
+        EXPECT_EQ(openProbe(files, Text(c.name)), c.number);
+        EXPECT_EQ(fileExists(files, Text(c.name)), c.number == noError);
+    }
+}
+
+TEST_F(DatabaseFile, AFifoUnderTheNameIsRefusedWithoutHanging) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    // In a child, so that a hanging open fails the test instead of stalling it.
+    const auto probe = testing::runInChild([&] { return openProbe(files, databaseName); }, std::chrono::seconds(5));
+    ASSERT_TRUE(probe.has_value()) << "the open hung";
+    EXPECT_EQ(*probe, accessDenied);
+}
+
+TEST_F(DatabaseFile, TooManyOpenFilesGives4) {
+    writeDatabase(file, threePeople());
+    const auto probe = testing::runInChild([&] {
+        // Once with room to spare: the undefined-behaviour checker learns the
+        // types involved now, as it needs descriptors of its own for that.
+        if (openProbe(files, databaseName) != noError) return 97;
+        // Let the process keep what it has open, and nothing more.
+        const int lowestFree = ::dup(0);
+        if (lowestFree < 0) return 99;
+        ::close(lowestFree);
+        const rlimit limit{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 98;
+        return openProbe(files, databaseName);
+    });
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_EQ(*probe, tooManyOpenFiles);
+}
+
+// Permission bits apply only to an unprivileged user: as root the checks
+// run in a child that has become user nobody.
+class DatabaseFileUnprivileged : public DatabaseFile {
+protected:
+    void SetUp() override { fs::permissions(dir.path(), fs::perms(0755)); }
+};
+
+TEST_F(DatabaseFileUnprivileged, AReadOnlyFileIsADatabase) {
+    const std::vector<AddressRecord> people = threePeople();
+    writeDatabase(file, people);
+    fs::permissions(file, fs::perms(0444));
+    const auto result = testing::runUnprivileged([&] {
+        if (::open(file.c_str(), O_RDWR) >= 0) return 99;  // writable after all: proves nothing
+        if (!fileExists(files, databaseName)) return 1;
+        if (countRecords(files, databaseName) != 3) return 2;
+        AddressRecord current;
+        readRecord(files, databaseName, 2, current);
+        if (recordBytes(current) != recordBytes(people[2])) return 3;
+        return 0;
+    });
+    ASSERT_TRUE(result.has_value());
+    if (*result == testing::childCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
+    if (*result == 99) GTEST_SKIP() << "permission bits do not apply to this user";
+    EXPECT_EQ(*result, 0) << "1: fileExists false, 2: wrong count, 3: wrong record, 250: stopped";
+}
+
+TEST_F(DatabaseFileUnprivileged, AFileThatCannotBeReadIsRefusedWith5) {
+    struct Case {
+        const char* what;
+        fs::perms fileMode;
+        fs::perms folderMode;
+        bool ownerMayRead;  // refused only to a user other than the owner
+    };
+    const Case cases[] = {
+        {"mode 0000", fs::perms(0000), fs::perms(0755), false},
+        {"write only", fs::perms(0222), fs::perms(0755), false},
+        {"readable by its owner only", fs::perms(0600), fs::perms(0755), true},
+        {"in a folder only its owner may enter", fs::perms(0444), fs::perms(0700), true},
+    };
+    const bool otherUser = ::geteuid() == 0;  // the child becomes nobody, who owns nothing here
+    int checked = 0;
+    for (const Case& c : cases) {
+        if (c.ownerMayRead && !otherUser) continue;
+        SCOPED_TRACE(c.what);
+        fs::permissions(dir.path(), fs::perms(0755));
+        writeDatabase(file, threePeople());
+        fs::permissions(file, c.fileMode);
+        fs::permissions(dir.path(), c.folderMode);
+        const auto result = testing::runUnprivileged([&] {
+            if (::open(file.c_str(), O_RDONLY) >= 0) return 99;
+            return openProbe(files, databaseName);
+        });
+        fs::permissions(dir.path(), fs::perms(0755));
+        fs::permissions(file, fs::perms(0644));
+        ASSERT_TRUE(result.has_value());
+        if (*result == testing::childCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
+        if (*result == 99) continue;  // permission bits do not apply to this user
+        EXPECT_EQ(*result, accessDenied);
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "permission bits do not apply to this user";
+}
+
+}  // namespace
+}  // namespace zwrk::database

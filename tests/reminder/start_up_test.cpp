@@ -1,0 +1,104 @@
+// A whole run without a usable database: the error screen at the cursor,
+// one key, and the open's number as the exit code.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/scripted.hpp"
+#include "database/file_access.hpp"
+#include "reminder/run.hpp"
+#include "support/child_process.hpp"
+#include "support/screen_text.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zwrk::reminder {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::dump;
+using testing::trimmedRow;
+
+const std::vector<std::string> errorScreen = {
+    "FEHLER!",
+    "",
+    "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
+    "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!",
+    "",
+    "Beliebige Taste dr\x81" "cken, um fortzusetzen.",
+};
+
+// A console that already shows something, with the cursor in the middle
+// of row 8, as the shell may leave it.
+struct ConsoleAtStart {
+    console::ScriptedConsole sc{console::SystemDate{2024, 6, 15, 6}};
+    ConsoleAtStart() {
+        sc.console.writeText("$ zwrk-birthdays");
+        sc.console.goTo(Column(5), Row(8));
+        sc.console.writeText("> ");
+    }
+};
+
+void expectErrorScreenAtTheCursor(const ConsoleAtStart& start) {
+    const console::Screen& screen = start.sc.console.screen();
+    EXPECT_EQ(trimmedRow(screen, 1), "$ zwrk-birthdays") << "the screen was cleared\n" << dump(screen);
+    EXPECT_EQ(trimmedRow(screen, 8), "    > " + errorScreen[0]) << dump(screen);
+    for (std::size_t i = 1; i < errorScreen.size(); ++i)
+        EXPECT_EQ(trimmedRow(screen, 8 + static_cast<int>(i)), errorScreen[i]) << dump(screen);
+    EXPECT_EQ(screen.column(), Column(1));
+    EXPECT_EQ(screen.row(), Row(14));
+    EXPECT_EQ(screen.clearCount(), 0U);
+    EXPECT_EQ(screen.attributes(), console::Attributes{}) << "a colour was set";
+    for (int r = 8; r <= 13; ++r)
+        for (const console::Cell& cell : screen.rowCells(Row(r))) EXPECT_EQ(cell.attributes, console::Attributes{});
+    EXPECT_EQ(start.sc.keyboard.keysRead, 1U);
+    EXPECT_EQ(start.sc.clock.asked, 0U) << "the date is not asked on this path";
+}
+
+class StartUp : public ::testing::Test {
+protected:
+    testing::TempDir dir;
+    testing::ScopedWorkingDir inDir{dir.path()};
+    database::SystemFiles files;
+    ConsoleAtStart start;
+};
+
+TEST_F(StartUp, WithoutTheFileTheErrorScreenEndsWithExitCode2) {
+    EXPECT_EQ(runReminder(start.sc.console, files), database::fileNotFound);
+    expectErrorScreenAtTheCursor(start);
+}
+
+TEST_F(StartUp, AFolderUnderTheNameEndsWithExitCode5) {
+    fs::create_directory(dir / "zwrk1_2.dat");
+    EXPECT_EQ(runReminder(start.sc.console, files), database::accessDenied);
+    expectErrorScreenAtTheCursor(start);
+}
+
+TEST_F(StartUp, AFileTheUserCannotReadEndsWithExitCode5) {
+    fs::permissions(dir.path(), fs::perms(0755));
+    std::ofstream(dir / "zwrk1_2.dat") << std::string(1221, 'x');
+    fs::permissions(dir / "zwrk1_2.dat", fs::perms(0000));
+    const auto result = testing::runUnprivileged([&] {
+        if (std::ifstream("zwrk1_2.dat").is_open()) return 99;
+        const int code = runReminder(start.sc.console, files);
+        return start.sc.keyboard.keysRead == 1 && start.sc.clock.asked == 0 ? code : 98;
+    });
+    ASSERT_TRUE(result.has_value());
+    if (*result == testing::childCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
+    if (*result == 99) GTEST_SKIP() << "permission bits do not apply to this user";
+    EXPECT_EQ(*result, database::accessDenied) << "98: not one key, or the date was asked";
+}
+
+TEST_F(StartUp, ABreakAtTheKeyEndsWithExitCode255) {
+    start.sc.keyboard.breakAfterKeys = 0;
+    EXPECT_EQ(runReminder(start.sc.console, files), exitBreak);
+    const console::Screen& screen = start.sc.console.screen();
+    EXPECT_EQ(trimmedRow(screen, 13), errorScreen.back()) << dump(screen);
+    EXPECT_EQ(trimmedRow(screen, 14), "^C") << dump(screen);
+}
+
+}  // namespace
+}  // namespace zwrk::reminder
