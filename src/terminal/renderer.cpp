@@ -180,8 +180,11 @@ void Painter::followScroll(std::uint64_t count) {
     // A full screen of scrolling, or a terminal too small for the picture:
     // repainting what differs is all there is to do.
     if (lines >= screenRows || options_.rows < screenRows) return;
-    // The rows that come in at the bottom take the current background.
-    setBackground(inMode(next_.attributes(), options_.colours).background);
+    // The rows that come in at the bottom take the current background across
+    // the terminal's whole width; beside the picture that must stay the
+    // terminal's own colour.
+    setBackground(options_.columns == screenColumns ? inMode(next_.attributes(), options_.colours).background
+                                                    : Colour{});
     const bool region = options_.rows > screenRows;
     if (region) {
         out_ += "\x1b[1;25r";  // DECSTBM: scroll only the picture's rows

@@ -1,0 +1,436 @@
+// The renderer, checked by decoding its bytes with a small terminal and
+// comparing what that terminal shows with the screen model.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/screen.hpp"
+#include "terminal/cp850.hpp"
+#include "terminal/renderer.hpp"
+#include "vt_emulator.hpp"
+
+namespace zwrk::terminal {
+namespace {
+
+using console::Colour;
+using console::Screen;
+using testing::VtColour;
+using testing::VtEmulator;
+using Step = std::function<void(Screen&)>;
+
+void line(Screen& s, std::string_view text) {
+    s.write(text);
+    s.lineEnd();
+}
+
+VtColour expectedColour(Colour c, ColourMode mode) {
+    if (c.isDefault() || mode == ColourMode::none) return {};
+    if (mode == ColourMode::trueColour) {
+        const Rgb rgb = vgaColour(c.index);
+        return VtColour::rgb(rgb.red, rgb.green, rgb.blue);
+    }
+    return VtColour::indexed(terminalColourOf(c.index));
+}
+
+const char* modeName(ColourMode mode) {
+    return mode == ColourMode::trueColour ? "24-bit" : mode == ColourMode::sixteen ? "16 colours" : "no colour";
+}
+
+// The terminal shows model row r on terminal row originRow + r - 1: every
+// glyph, every background, the foreground of every non-blank, the cursor.
+::testing::AssertionResult showsModel(const VtEmulator& vt, const Screen& screen, ColourMode mode, int originRow = 1,
+                                      int fromRow = 1) {
+    if (!vt.faults().empty()) return ::testing::AssertionFailure() << "terminal fault: " << vt.faults().front();
+    for (int r = fromRow; r <= screenRows; ++r) {
+        const int t = originRow + r - 1;
+        if (t < 1 || t > vt.rows()) continue;
+        for (int c = 1; c <= std::min(screenColumns, vt.columns()); ++c) {
+            const console::Cell& want = screen.cell(Column(c), Row(r));
+            const testing::VtCell& got = vt.at(t, c);
+            const char32_t glyph = glyphCodePoint(want.glyph);
+            if (got.glyph != glyph || got.background != expectedColour(want.attributes.background, mode) ||
+                (glyph != U' ' && got.foreground != expectedColour(want.attributes.foreground, mode))) {
+                return ::testing::AssertionFailure()
+                       << "model cell (" << c << "," << r << ") shows U+" << std::hex << static_cast<unsigned>(got.glyph)
+                       << std::dec << " fg " << describe(got.foreground) << " bg " << describe(got.background)
+                       << ", wanted U+" << std::hex << static_cast<unsigned>(glyph) << std::dec << " fg "
+                       << describe(expectedColour(want.attributes.foreground, mode)) << " bg "
+                       << describe(expectedColour(want.attributes.background, mode)) << "\n"
+                       << vt.dump();
+            }
+        }
+    }
+    const int cursorRow = originRow + screen.row().value - 1;
+    if (vt.cursorRow() != cursorRow || vt.cursorColumn() != screen.column().value)
+        return ::testing::AssertionFailure() << "cursor at " << vt.cursorColumn() << "," << vt.cursorRow()
+                                             << ", wanted " << screen.column().value << "," << cursorRow;
+    return ::testing::AssertionSuccess();
+}
+
+// A blank terminal with its cursor top left, as the program starts.
+TerminalView freshView(const RenderOptions& options) {
+    return TerminalView::atCursor(Screen{}, std::pair{1, 1}, options);
+}
+
+void noticesInColour(Screen& s) {
+    s.setTextColour(0);
+    s.setBackgroundColour(0);
+    s.clear();
+    const struct {
+        int colour;
+        const char* headline;
+    } kinds[] = {{9, "In einer Woche"}, {6, "In 2 Tagen"}, {14, "Morgen"}, {10, "Heute"}};
+    for (const auto& k : kinds) {
+        s.setTextColour(7);
+        s.lineEnd();
+        s.setTextColour(k.colour);
+        s.write(k.headline);
+        s.setTextColour(7);
+        s.write(", am Montag, hat");
+        s.setTextColour(k.colour);
+        s.write(" J\x81rgen M\x81ller");
+        s.setTextColour(7);
+        s.write(" Geburtstag!");
+        s.lineEnd();
+    }
+}
+
+struct Script {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+std::vector<Script> scripts() {
+    return {
+        {"error screen without a clear",
+         {[](Screen& s) { line(s, "FEHLER!"); }, [](Screen& s) { line(s, ""); },
+          [](Screen& s) { line(s, "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden."); },
+          [](Screen& s) { line(s, "Beliebige Taste dr\x81" "cken, um fortzusetzen."); }}},
+        {"cleared in black, notices in colour", {noticesInColour}},
+        {"progress bar, then the clear", {[](Screen& s) {
+                                               s.setTextColour(0);
+                                               s.setBackgroundColour(0);
+                                               s.goTo(Column(3), Row(23));
+                                               s.write(std::string(76, ' '));
+                                           },
+                                           [](Screen& s) {
+                                               s.setTextColour(14);
+                                               s.goTo(Column(3), Row(24));
+                                               s.write(std::string(30, '\xB2'));
+                                           },
+                                           noticesInColour}},
+        {"every byte as a glyph", {[](Screen& s) {
+             s.clear();
+             for (int b = 0; b < 256; ++b)
+                 if (b != 7 && b != 8 && b != 10 && b != 13) s.write(static_cast<unsigned char>(b));
+         }}},
+        {"a full row wraps at once", {[](Screen& s) { s.write(std::string(80, 'x')); },
+                                      [](Screen& s) { s.write("y"); }, [](Screen& s) {
+                                          s.goTo(Column(80), Row(25));
+                                          s.write("z");
+                                      }}},
+        {"every colour pair", {[](Screen& s) {
+             s.clear();
+             for (int bg = 0; bg < 8; ++bg)
+                 for (int fg = 0; fg < 16; ++fg) {
+                     s.setTextColour(fg);
+                     s.setBackgroundColour(bg);
+                     s.write("ab ");
+                 }
+         }}},
+        {"notices that scroll off the top",
+         {[](Screen& s) {
+              s.setBackgroundColour(0);
+              s.clear();
+          },
+          [](Screen& s) {
+              for (int i = 1; i <= 20; ++i) {
+                  s.setTextColour(i % 16);
+                  line(s, "Zeile " + std::to_string(i));
+              }
+          },
+          [](Screen& s) {
+              for (int i = 21; i <= 23; ++i) line(s, "Zeile " + std::to_string(i));
+          },
+          [](Screen& s) {
+              for (int i = 24; i <= 60; ++i) line(s, "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '-'));
+          }}},
+        {"names full of escape bytes", {[](Screen& s) {
+             s.clear();
+             line(s, "\x1b]0;Titel\x07 \x1b]52;c;SGFsbG8=\x07 \x1b[2J\x9b" "31m\x90\x9d");
+         }}},
+    };
+}
+
+const ColourMode allModes[] = {ColourMode::trueColour, ColourMode::sixteen, ColourMode::none};
+
+TEST(Renderer, TheTerminalShowsTheModelAfterEveryFrame) {
+    for (const ColourMode mode : allModes) {
+        for (const Script& script : scripts()) {
+            SCOPED_TRACE(std::string(script.name) + ", " + modeName(mode));
+            const RenderOptions options{mode, 25, 80};
+            Screen screen;
+            TerminalView view = freshView(options);
+            VtEmulator vt(25, 80);
+            for (const Step& step : script.steps) {
+                step(screen);
+                vt.feed(renderFrame(view, screen, options));
+                ASSERT_TRUE(showsModel(vt, screen, mode));
+            }
+        }
+    }
+}
+
+TEST(Renderer, OneFrameAtTheEndShowsTheSame) {
+    for (const Script& script : scripts()) {
+        SCOPED_TRACE(script.name);
+        const RenderOptions options{ColourMode::trueColour, 25, 80};
+        Screen screen;
+        TerminalView view = freshView(options);
+        for (const Step& step : script.steps) step(screen);
+        VtEmulator vt(25, 80);
+        vt.feed(renderFrame(view, screen, options));
+        EXPECT_TRUE(showsModel(vt, screen, options.colours));
+    }
+}
+
+TEST(Renderer, AnUnchangedScreenSendsNothing) {
+    const RenderOptions options{ColourMode::sixteen, 25, 80};
+    Screen screen;
+    TerminalView view = freshView(options);
+    noticesInColour(screen);
+    (void)renderFrame(view, screen, options);
+    EXPECT_EQ(renderFrame(view, screen, options), "");
+}
+
+TEST(Renderer, OnlyChangedCellsAreWritten) {
+    const RenderOptions options{ColourMode::trueColour, 25, 80};
+    Screen screen;
+    TerminalView view = freshView(options);
+    noticesInColour(screen);
+    VtEmulator vt(25, 80);
+    vt.feed(renderFrame(view, screen, options));
+    vt.resetWrites();
+
+    screen.goTo(Column(5), Row(3));
+    screen.write("x");
+    screen.goTo(Column(70), Row(12));
+    screen.setTextColour(12);
+    screen.write("y");
+    vt.feed(renderFrame(view, screen, options));
+    EXPECT_TRUE(showsModel(vt, screen, options.colours));
+    EXPECT_EQ(vt.totalWrites(), 2);
+    EXPECT_EQ(vt.writes(3, 5), 1);
+    EXPECT_EQ(vt.writes(12, 70), 1);
+}
+
+TEST(Renderer, AScrollMovesTheRowsInsteadOfRepaintingThem) {
+    for (const int terminalRows : {25, 40}) {
+        SCOPED_TRACE(terminalRows);
+        const RenderOptions options{ColourMode::sixteen, terminalRows, 80};
+        Screen screen;
+        TerminalView view = freshView(options);
+        screen.setBackgroundColour(0);
+        screen.clear();
+        for (int i = 1; i <= 24; ++i) line(screen, "Zeile " + std::to_string(i));
+        VtEmulator vt(terminalRows, 80);
+        vt.feed(renderFrame(view, screen, options));
+        vt.resetWrites();
+
+        line(screen, "Zeile 25");
+        line(screen, "Zeile 26");
+        vt.feed(renderFrame(view, screen, options));
+        EXPECT_TRUE(showsModel(vt, screen, options.colours));
+        // Two new rows: their text is all that is written.
+        EXPECT_EQ(vt.totalWrites(), 16);
+    }
+}
+
+TEST(Renderer, ALargerTerminalKeepsThePictureTopLeftAndTheRestAlone) {
+    const RenderOptions options{ColourMode::trueColour, 40, 120};
+    Screen screen;
+    TerminalView view = freshView(options);
+    VtEmulator vt(40, 120);
+    noticesInColour(screen);
+    vt.feed(renderFrame(view, screen, options));
+    ASSERT_TRUE(showsModel(vt, screen, options.colours));
+    // Rows below the picture get a mark; a scroll of the picture's rows must
+    // not touch them. (Beside the picture, its own rows are blank and move along.)
+    for (int r = 1; r <= 40; ++r)
+        for (int c = 1; c <= 120; ++c) {
+            if (r <= 25 && c <= 80) continue;
+            ASSERT_EQ(vt.at(r, c), testing::VtCell{}) << "outside the picture at " << c << "," << r;
+            if (r > 25) vt.at(r, c).glyph = U'#';
+        }
+    for (int i = 1; i <= 40; ++i) {
+        line(screen, "Zeile " + std::to_string(i));
+        vt.feed(renderFrame(view, screen, options));
+        ASSERT_TRUE(showsModel(vt, screen, options.colours));
+    }
+    for (int r = 1; r <= 40; ++r)
+        for (int c = 1; c <= 120; ++c) {
+            if (r > 25) {
+                ASSERT_EQ(vt.at(r, c).glyph, U'#') << "below the picture at " << c << "," << r;
+            } else if (c > 80) {
+                ASSERT_EQ(vt.at(r, c), testing::VtCell{}) << "beside the picture at " << c << "," << r;
+            }
+        }
+}
+
+// The shell's output stays; the program's continues under it.
+TEST(Renderer, OutputBeforeTheClearContinuesAtTheShellsCursor) {
+    struct Case {
+        int cursorRow;
+        bool behindPrompt;  // the cursor stands after "$ shell N" on its row
+        int pictureRow;     // terminal row where the picture's row 1 ends up
+    };
+    const Case cases[] = {
+        {4, false, 4},   // under three lines
+        {4, true, 5},    // behind a prompt: on the next line
+        {25, false, 19}, // at the bottom: the terminal scrolls for the six lines and the cursor
+        {25, true, 19},  // behind a prompt on the bottom line
+        {1, false, 1},   // at the top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("cursor row " + std::to_string(c.cursorRow) + (c.behindPrompt ? " behind a prompt" : ""));
+        const RenderOptions options{ColourMode::sixteen, 25, 80};
+        VtEmulator vt(25, 80);
+        const int shellLines = c.cursorRow - 1 + (c.behindPrompt ? 1 : 0);
+        for (int i = 1; i <= shellLines; ++i) vt.feed("$ shell " + std::to_string(i) + (i < c.cursorRow ? "\r\n" : ""));
+        ASSERT_EQ(vt.cursorRow(), c.cursorRow);
+
+        Screen screen;
+        TerminalView view = TerminalView::atCursor(screen, std::pair{vt.cursorRow(), vt.cursorColumn()}, options);
+        const char* lines[] = {"FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
+                               "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!", "",
+                               "Beliebige Taste dr\x81" "cken, um fortzusetzen."};
+        for (const char* text : lines) {
+            line(screen, text);
+            vt.feed(renderFrame(view, screen, options));
+        }
+        EXPECT_TRUE(showsModel(vt, screen, ColourMode::sixteen, c.pictureRow));
+        // Every shell line is still there, in order, right above the picture.
+        std::vector<std::string> seen = vt.scrollback();
+        for (int r = 1; r < c.pictureRow; ++r) seen.push_back(vt.rowText(r));
+        ASSERT_EQ(seen.size(), static_cast<std::size_t>(shellLines));
+        for (int i = 1; i <= shellLines; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i - 1)], "$ shell " + std::to_string(i));
+    }
+}
+
+TEST(Renderer, TheClearPlacesThePictureTopLeft) {
+    const RenderOptions options{ColourMode::trueColour, 30, 90};
+    VtEmulator vt(30, 90);
+    vt.feed("$ shell\r\n$ more shell\r\n");
+    Screen screen;
+    TerminalView view = TerminalView::atCursor(screen, std::pair{3, 1}, options);
+    noticesInColour(screen);
+    vt.feed(renderFrame(view, screen, options));
+    EXPECT_TRUE(showsModel(vt, screen, options.colours, 1));
+}
+
+TEST(Renderer, AfterAResumeEverythingIsPaintedAgain) {
+    const RenderOptions options{ColourMode::sixteen, 25, 80};
+    Screen screen;
+    TerminalView view = freshView(options);
+    noticesInColour(screen);
+    VtEmulator vt(25, 80);
+    vt.feed(renderFrame(view, screen, options));
+    vt.feed("\x1b[0m\x1b[2J\x1b[5;1H[1]+  Stopped\r\n$ fg\r\n");
+    view.forgetAll();
+    vt.feed(renderFrame(view, screen, options));
+    EXPECT_TRUE(showsModel(vt, screen, options.colours));
+}
+
+TEST(Renderer, ATerminalShrunkBelowThePictureShowsWhatFits) {
+    Screen screen;
+    noticesInColour(screen);
+    RenderOptions options{ColourMode::sixteen, 25, 80};
+    TerminalView view = freshView(options);
+    (void)renderFrame(view, screen, options);
+    options.rows = 10;
+    options.columns = 50;
+    view.forgetAll();
+    VtEmulator vt(10, 50);
+    for (int i = 0; i < 30; ++i) {
+        line(screen, "noch eine Zeile, die l\x84nger ist als f\x81nfzig Zeichen, bis zum Rand und weiter");
+        vt.feed(renderFrame(view, screen, options));
+    }
+    EXPECT_TRUE(vt.faults().empty());
+    for (int r = 1; r <= 10; ++r)
+        for (int c = 1; c <= 50; ++c)
+            EXPECT_EQ(vt.at(r, c).glyph, glyphCodePoint(screen.cell(Column(c), Row(r)).glyph));
+}
+
+TEST(Renderer, TheWayOutLeavesThePromptUnderTheOutput) {
+    struct Case {
+        const char* name;
+        Step script;
+        int terminalRows;
+        int promptRow;
+    };
+    const Case cases[] = {
+        {"notices", noticesInColour, 25, 9},
+        {"notices in a larger terminal", noticesInColour, 40, 9},
+        {"cursor behind text", [](Screen& s) {
+             s.clear();
+             s.write("^C");
+         }, 25, 2},
+        {"text on the last row", [](Screen& s) {
+             s.setBackgroundColour(0);
+             s.clear();
+             for (int i = 1; i <= 24; ++i) line(s, "Zeile " + std::to_string(i));
+             s.write("letzte Zeile");
+         }, 25, 25},
+        {"nothing written after the clear", [](Screen& s) {
+             s.setBackgroundColour(0);
+             s.clear();
+         }, 25, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderOptions options{ColourMode::trueColour, c.terminalRows, 80};
+        Screen screen;
+        TerminalView view = freshView(options);
+        VtEmulator vt(c.terminalRows, 80);
+        c.script(screen);
+        vt.feed(renderFrame(view, screen, options));
+        const std::vector<std::string> before = [&] {
+            std::vector<std::string> rows;
+            for (int r = 1; r <= c.terminalRows; ++r) rows.push_back(vt.rowText(r));
+            return rows;
+        }();
+        vt.feed(restoreBytes(view, options));
+        EXPECT_TRUE(vt.faults().empty());
+        EXPECT_TRUE(vt.autowrap());
+        EXPECT_TRUE(vt.cursorVisible());
+        EXPECT_EQ(vt.pen(), testing::VtCell{});
+        EXPECT_EQ(vt.cursorRow(), c.promptRow);
+        EXPECT_EQ(vt.cursorColumn(), 1);
+        // The output stays (moved up by as many rows as the terminal scrolled);
+        // the prompt's row and all below are in the terminal's own colours.
+        const int scrolled = static_cast<int>(vt.scrollback().size());
+        for (int r = 1; r + scrolled <= c.terminalRows && r < c.promptRow; ++r)
+            EXPECT_EQ(vt.rowText(r), before[static_cast<std::size_t>(r + scrolled - 1)]);
+        for (int r = c.promptRow; r <= c.terminalRows; ++r)
+            for (int col = 1; col <= 80; ++col) ASSERT_EQ(vt.at(r, col), testing::VtCell{}) << col << "," << r;
+    }
+}
+
+TEST(Renderer, TheWayOutBeforeAnyClearLeavesTheRestAlone) {
+    const RenderOptions options{ColourMode::sixteen, 25, 80};
+    VtEmulator vt(25, 80);
+    vt.feed("$ shell\r\n\r\n\r\n\r\n\r\nfurther down\x1b[2H");
+    Screen screen;
+    TerminalView view = TerminalView::atCursor(screen, std::pair{2, 1}, options);
+    line(screen, "FEHLER!");
+    vt.feed(renderFrame(view, screen, options));
+    vt.feed(restoreBytes(view, options));
+    EXPECT_EQ(vt.cursorRow(), 3);
+    EXPECT_EQ(vt.rowText(6), "further down");
+}
+
+}  // namespace
+}  // namespace zwrk::terminal

@@ -1,0 +1,42 @@
+// Which form the screen takes, and when a key is waited for.
+
+#include <gtest/gtest.h>
+
+#include "terminal/terminal_session.hpp"
+
+namespace zwrk::terminal {
+namespace {
+
+TEST(SessionChoice, FormAndKeyWaitFollowTheSurroundings) {
+    using Size = std::optional<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        bool in, out;
+        const char* term;
+        Size size;
+        Form form;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"terminal", true, true, "xterm-256color", Size{{25, 80}}, Form::terminal, true},
+        {"larger terminal", true, true, "xterm", Size{{40, 120}}, Form::terminal, true},
+        {"size unknown", true, true, "xterm", std::nullopt, Form::terminal, true},
+        {"too narrow", true, true, "xterm", Size{{25, 79}}, Form::plain, true},
+        {"too low", true, true, "xterm", Size{{24, 80}}, Form::plain, true},
+        {"dumb", true, true, "dumb", Size{{25, 80}}, Form::plain, true},
+        {"TERM unset", true, true, nullptr, Size{{25, 80}}, Form::plain, true},
+        {"TERM empty", true, true, "", Size{{25, 80}}, Form::plain, true},
+        {"pipe", true, false, "xterm", std::nullopt, Form::plain, false},
+        {"stdin not a terminal", false, true, "xterm", Size{{25, 80}}, Form::terminal, false},
+        {"cron", false, false, nullptr, std::nullopt, Form::plain, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Surroundings s{c.in, c.out, c.term, c.size};
+        EXPECT_EQ(chooseForm(s), c.form);
+        EXPECT_EQ(waitsForKey(s), c.waits);
+    }
+}
+
+}  // namespace
+}  // namespace zwrk::terminal
