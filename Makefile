@@ -5,7 +5,7 @@ BUILD_DIR ?= build/dev
 PRESET ?= dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test test-sanitize bench clean
+.PHONY: all build demo test test-sanitize bench package clean
 
 all: build
 
@@ -29,6 +29,11 @@ test-sanitize:
 
 bench:
 	$(MAKE) build BUILD_DIR=build/release PRESET=release
+
+# The Debian package, from the release build: build/release/zwrk-birthdays_*.deb
+package:
+	$(MAKE) build BUILD_DIR=build/release PRESET=release
+	cd build/release && cpack -G DEB
 
 clean:
 	rm -rf build

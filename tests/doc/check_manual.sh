@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Checks of the manual pages, one per call:
+#
+#   check_manual.sh render PAGE LANGUAGE README
+#       PAGE renders with groff and with man without a single warning, has
+#       the sections of its LANGUAGE (de or en), names the four headlines,
+#       the cron example and exactly the exit codes of README's table.
+#   check_manual.sh install BUILD_DIR
+#       `cmake --install` puts the binary and both pages where man finds
+#       them: the German page for a German reader, the English one otherwise.
+#
+# Ends with 77 (skipped) when groff or man is missing.
+set -euo pipefail
+export LC_ALL=C.UTF-8 MANWIDTH=80
+unset MANPATH MANOPT MAN_KEEP_FORMATTING
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+need() { command -v "$1" >/dev/null 2>&1 || { echo "skipped: $1 is not installed" >&2; exit 77; }; }
+
+# The page as plain text, minus signs and hyphens as ASCII '-'.
+plain() { groff -mandoc -Tutf8 -P-cbou "$1" 2>/dev/null | sed 's/\xe2\x88\x92/-/g; s/\xe2\x80\x90/-/g'; }
+
+# The lines of one section: from its heading (at the left margin) to the next.
+section() { awk -v h="$1" '/^[^ ]/ { on = ($0 == h); next } on'; }
+
+# The exit codes of README's table: "| 161, 162 | ..." gives 161 and 162.
+readme_codes() {
+    section_start='^## Exit codes'
+    awk -v s="$section_start" '$0 ~ s { on = 1; next } /^## / { on = 0 } on' "$1" |
+        sed -n 's/^| *\([0-9][0-9, ]*\) *|.*/\1/p' | tr ',' '\n' | tr -d ' ' | grep . | sort -n
+}
+
+# The exit codes that the manual lists as items of its exit status section.
+manual_codes() {
+    sed -n 's/^ \{7\}\([0-9][0-9]*\(, [0-9][0-9]*\)*\)\( .*\)\{0,1\}$/\1/p' | tr ',' '\n' | tr -d ' ' | grep . | sort -n
+}
+
+render() {
+    local page=$1 language=$2 readme=$3 text warnings
+    need groff
+    need man
+    [ -f "$page" ] || fail "$page does not exist"
+
+    warnings=$(groff -ww -mandoc -Tutf8 -z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "groff warns about $page:"$'\n'"$warnings"
+    warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man warns about $page:"$'\n'"$warnings"
+
+    text=$(plain "$page")
+    local headings exit_heading
+    if [ "$language" = de ]; then
+        headings=(NAME "ÜBERSICHT" BESCHREIBUNG OPTIONEN "AUSGABE IN DATEIEN UND PIPES" UMGEBUNG
+                  EXIT-STATUS "BEWUSSTES VERHALTEN" DATEIEN "SIEHE AUCH")
+        exit_heading=EXIT-STATUS
+    else
+        headings=(NAME SYNOPSIS DESCRIPTION OPTIONS "OUTPUT TO FILES AND PIPES" ENVIRONMENT
+                  "EXIT STATUS" "DELIBERATE BEHAVIOURS" FILES "SEE ALSO")
+        exit_heading="EXIT STATUS"
+    fi
+    for heading in "${headings[@]}"; do
+        grep -qxF "$heading" <<<"$text" || fail "$page has no section $heading"
+    done
+    # The sections in this order, each once.
+    local order
+    order=$(grep -E '^[^ ]' <<<"$text" | sed '1d;$d')
+    [ "$order" = "$(printf '%s\n' "${headings[@]}")" ] ||
+        fail "$page has the sections in another order or extra ones:"$'\n'"$order"
+
+    local flat
+    flat=$(tr -s ' \n' '  ' <<<"$text")
+    for phrase in "Heute" "Morgen" "In 2 Tagen" "In einer Woche" "zwrk1_2.dat" "--help" "--version" \
+                  "NO_COLOR" "COLORTERM" "TERM" "Runtime error 100 at 0001:00D8." \
+                  "Heute, am Montag, hat Jürgen Müller Geburtstag und wird 40 Jahre alt!" \
+                  "cd ~/Adressen && zwrk-birthdays | mail -E -s Geburtstage ich@example.org"; do
+        grep -qF -- "$phrase" <<<"$flat" || fail "$page does not mention: $phrase"
+    done
+    # No raw roff or stray bytes leaked into the text.
+    if grep -nE '\\|\[:|\xef\xbf\xbd' <<<"$text"; then fail "$page shows an escape that did not render"; fi
+
+    local want have
+    want=$(readme_codes "$readme")
+    [ -n "$want" ] || fail "no exit codes found in $readme"
+    have=$(section "$exit_heading" <<<"$text" | manual_codes)
+    [ "$have" = "$want" ] ||
+        fail "$page lists the exit codes"$'\n'"$(tr '\n' ' ' <<<"$have")"$'\n'"but README lists"$'\n'"$(tr '\n' ' ' <<<"$want")"
+    echo "ok: $page"
+}
+
+install_layout() {
+    local build=$1 found
+    need man
+    prefix=$(mktemp -d)  # global: the trap runs after this function
+    trap 'rm -rf "$prefix"' EXIT
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+    [ -x "$prefix/bin/zwrk-birthdays" ] || fail "no bin/zwrk-birthdays after the install"
+    for page in "$prefix/share/man/de/man1/zwrk-birthdays.1" "$prefix/share/man/man1/zwrk-birthdays.1"; do
+        [ -f "$page" ] || fail "no ${page#"$prefix/"} after the install"
+    done
+
+    # Through MANPATH, not -M: only then does man look in the language folders.
+    found=$(MANPATH="$prefix/share/man" man -L de -w zwrk-birthdays)
+    [ "$found" = "$prefix/share/man/de/man1/zwrk-birthdays.1" ] || fail "man -L de finds $found"
+    found=$(MANPATH="$prefix/share/man" LANGUAGE='' man -L C -w zwrk-birthdays)
+    [ "$found" = "$prefix/share/man/man1/zwrk-birthdays.1" ] || fail "man -L C finds $found"
+    MANPATH="$prefix/share/man" man -L de -P cat zwrk-birthdays 2>/dev/null | grep -q BESCHREIBUNG ||
+        fail "the installed German page does not render"
+    MANPATH="$prefix/share/man" man -L C -P cat zwrk-birthdays 2>/dev/null | grep -q DESCRIPTION ||
+        fail "the installed English page does not render"
+    echo "ok: install into $prefix"
+}
+
+case ${1:-} in
+    render) [ $# -eq 4 ] || fail "usage: $0 render PAGE LANGUAGE README"; render "$2" "$3" "$4" ;;
+    install) [ $# -eq 2 ] || fail "usage: $0 install BUILD_DIR"; install_layout "$2" ;;
+    *) fail "usage: $0 render PAGE LANGUAGE README | install BUILD_DIR" ;;
+esac
