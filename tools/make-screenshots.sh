@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Regenerates the README's pictures from the program's real output: each is
+# run in a private tmux server at 80x25 on a fixed date, captured with its
+# colours and turned into SVG.
+#
+#   tools/make-screenshots.sh [BUILD_DIR]     (default build/dev)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/dev}
+[ -x "$build/zwrk-birthdays" ] || make build BUILD_DIR="$build" >/dev/null
+bash tools/ensure-test-deps.sh
+out=doc/images
+mkdir -p "$out"
+when='@2026-06-15 09:00:00'
+bin=$(realpath "$build/zwrk-birthdays")
+sample=$(realpath "$build/tools/zwrk-sample-db")
+svg=$(realpath "$build/tools/ansi-to-svg")
+work=$(mktemp -d)
+server="zwrk-shots-$$"
+cleanup() { tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+mkdir -p "$work/adressen" "$work/leer"
+faketime "$when" "$sample" "$work/adressen/zwrk1_2.dat"
+
+# Waits until the pane shows `text`, for at most ten seconds.
+wait_for() {
+    local deadline=$((SECONDS + 10))
+    until tmux -L "$server" capture-pane -p -t shot | grep -qF -- "$1"; do
+        [ $SECONDS -lt $deadline ] || { echo "timed out waiting for: $1" >&2; tmux -L "$server" capture-pane -p -t shot >&2; exit 1; }
+        sleep 0.1
+    done
+}
+
+# shot NAME FOLDER COMMAND TEXT: runs COMMAND at a shell prompt in FOLDER,
+# waits for TEXT and saves the picture as NAME.svg.
+shot() {
+    local name=$1 folder=$2 command=$3 text=$4
+    tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 -s shot \
+        "cd '$folder' && env -i HOME='$work' TERM=xterm-256color COLORTERM=truecolor PATH='$(dirname "$bin"):/usr/bin:/bin' PS1='~/adressen\$ ' faketime '$when' bash --norc --noprofile -i"
+    wait_for '$'
+    tmux -L "$server" send-keys -t shot "$command" Enter
+    wait_for "$text"
+    tmux -L "$server" capture-pane -p -e -t shot | "$svg" 80 25 > "$out/$name.svg"
+    tmux -L "$server" kill-server 2>/dev/null || true
+    echo "wrote $out/$name.svg"
+}
+
+shot notices "$work/adressen" "zwrk-birthdays" "In einer Woche"
+shot error-screen "$work/leer" "clear; zwrk-birthdays" "Beliebige Taste"
+shot plain-text "$work/adressen" "clear; zwrk-birthdays | cat" "In einer Woche"
