@@ -91,6 +91,10 @@ void onFatal(int signal) {
 void onStop(int signal);
 
 void install(int signal, void (*handler)(int), bool blockAll) {
+    // A signal ignored by whoever started the program (nohup, a background
+    // job) stays ignored.
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = handler;
     if (blockAll)

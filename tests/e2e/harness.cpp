@@ -1,0 +1,274 @@
+#include "harness.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace zwrk::e2e {
+
+namespace {
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& s : strings) p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+std::vector<std::string> currentEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    return env;
+}
+
+std::string sanitizerOptions() {
+    // A preloaded faketime comes before the sanitizer runtime; that is fine here.
+    const char* own = std::getenv("ASAN_OPTIONS");
+    std::string options = own != nullptr && *own != '\0' ? std::string(own) + ":" : std::string();
+    return "ASAN_OPTIONS=" + options + "verify_asan_link_order=0";
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+};
+
+void readAll(Spawned& child, Finished& result, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
+    int open = (child.out >= 0 ? 1 : 0) + (child.err >= 0 ? 1 : 0);
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    for (pollfd& p : fds)
+        if (p.fd >= 0) ::close(p.fd);
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(child.pid, &status, WNOHANG);
+        if (done == child.pid) break;
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(child.pid, SIGKILL);
+            ::waitpid(child.pid, &status, 0);
+            result.err += "\n[harness: killed after the deadline]";
+            break;
+        }
+        std::this_thread::sleep_for(5ms);  // polling for the exit, bounded by the deadline
+    }
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+}
+
+Finished spawnAndWait(std::vector<std::string> argv, const std::filesystem::path& dir, const Streams& streams,
+                      std::vector<std::string> env, std::chrono::milliseconds deadline) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (::pipe2(errPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (!streams.stdinPath.empty()) posix_spawn_file_actions_addopen(&actions, 0, streams.stdinPath.c_str(), O_RDONLY, 0);
+    if (streams.stdoutPath)
+        posix_spawn_file_actions_addopen(&actions, 1, streams.stdoutPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    const std::string where = dir.string();
+    posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
+    if (streams.closedPipe) {
+        ::close(outPipe[0]);  // nobody will ever read
+        outPipe[0] = -1;
+    }
+    std::vector<char*> args = pointers(argv);
+    std::vector<char*> envp = pointers(env);
+    Spawned child;
+    const int failed = posix_spawnp(&child.pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    Finished result;
+    if (failed != 0) {
+        if (outPipe[0] >= 0) ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        result.err = std::string("spawn failed: ") + std::strerror(failed);
+        return result;
+    }
+    child.out = outPipe[0];
+    child.err = errPipe[0];
+    readAll(child, result, deadline);
+    return result;
+}
+
+std::atomic<int> paneCounter{0};
+
+}  // namespace
+
+std::string binary() { return ZWRK_BINARY; }
+
+bool onPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::filesystem::path candidate = std::filesystem::path(std::string(rest.substr(0, colon))) / tool;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string q = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+std::string programCall(const std::string& environment, const std::string& arguments) {
+    std::string call = sanitizerOptions() + " ";
+    if (!environment.empty()) call += environment + " ";
+    call += "faketime " + shellQuoted(fakeNow) + " " + shellQuoted(binary());
+    if (!arguments.empty()) call += " " + arguments;
+    return call;
+}
+
+std::string directCall() { return sanitizerOptions() + " " + shellQuoted(binary()); }
+
+Finished runProgram(const std::vector<std::string>& argv, const std::filesystem::path& dir, const Streams& streams,
+                    const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> env;
+    for (std::string& e : currentEnvironment())
+        if (e.rfind("ASAN_OPTIONS=", 0) != 0) env.push_back(std::move(e));
+    env.push_back(sanitizerOptions());
+    for (const std::string& e : extraEnvironment) env.push_back(e);
+    return spawnAndWait(argv, dir, streams, env, 10s);
+}
+
+TmuxPane::TmuxPane(int columns, int rows, const std::string& script, const std::filesystem::path& dir)
+    : socket_("zwrk-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(paneCounter++)),
+      columns_(columns),
+      rows_(rows) {
+    (void)tmux({"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";", "set-option", "-g",
+                "set-clipboard", "on", ";", "new-session", "-d", "-x", std::to_string(columns), "-y",
+                std::to_string(rows), "-c", dir.string(), script});
+}
+
+TmuxPane::~TmuxPane() { (void)tmux({"kill-server"}); }
+
+std::string TmuxPane::tmux(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // A clean, known environment for the server and so for the pane.
+    std::vector<std::string> env = {"LC_ALL=C.UTF-8", "TERM=xterm-256color", "HOME=/tmp"};
+    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    Streams streams;
+    return spawnAndWait(argv, std::filesystem::current_path(), streams, env, 10s).out;
+}
+
+std::string TmuxPane::capture(bool colours) {
+    std::vector<std::string> args = {"capture-pane", "-p", "-N"};
+    if (colours) args.push_back("-e");
+    std::string text = tmux(args);
+    if (!colours) {
+        seen_.push_back(text);
+        if (seen_.size() > 2) seen_.erase(seen_.begin());
+    }
+    return text;
+}
+
+testing::VtEmulator TmuxPane::screen() {
+    return testing::VtEmulator::fromCapture(capture(true), rows_, columns_);
+}
+
+bool TmuxPane::waitFor(const std::function<bool(const std::string&)>& ok, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (ok(capture())) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);  // polling interval, bounded by the deadline
+    }
+}
+
+bool TmuxPane::waitForText(const std::string& text, std::chrono::milliseconds deadline) {
+    return waitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, deadline);
+}
+
+void TmuxPane::sendKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"send-keys"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    (void)tmux(args);
+}
+
+void TmuxPane::sendText(const std::string& text) { (void)tmux({"send-keys", "-l", text}); }
+
+std::string TmuxPane::query(const std::string& format) {
+    std::string out = tmux({"display-message", "-p", format});
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+namespace {
+// The exit code from the last "rc=N" at the start of a line, or -1.
+int reportedCode(const std::string& screen) {
+    int code = -1;
+    for (std::size_t at = screen.find("rc="); at != std::string::npos; at = screen.find("rc=", at + 1)) {
+        if (at != 0 && screen[at - 1] != '\n') continue;
+        std::size_t end = at + 3;
+        while (end < screen.size() && screen[end] >= '0' && screen[end] <= '9') ++end;
+        if (end > at + 3) code = std::atoi(screen.c_str() + at + 3);
+    }
+    return code;
+}
+}  // namespace
+
+bool TmuxPane::dead() { return reportedCode(capture()) >= 0; }
+
+int TmuxPane::exitStatus() { return reportedCode(capture()); }
+
+bool TmuxPane::waitForExit(std::chrono::milliseconds deadline) {
+    return waitFor([](const std::string& screen) { return reportedCode(screen) >= 0; }, deadline);
+}
+
+std::string TmuxPane::history() const {
+    std::string out;
+    for (const std::string& s : seen_) out += "---- screen ----\n" + s;
+    return out;
+}
+
+}  // namespace zwrk::e2e

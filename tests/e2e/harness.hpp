@@ -1,0 +1,91 @@
+#pragma once
+// End-to-end harness: the real binary in a real terminal (a private tmux
+// server) or with its standard streams pointing at pipes and files.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vt_emulator.hpp"
+
+namespace zwrk::e2e {
+
+using namespace std::chrono_literals;
+
+// The binary under test, as the build passes it in.
+[[nodiscard]] std::string binary();
+[[nodiscard]] bool onPath(const std::string& tool);
+// Quoted for sh.
+[[nodiscard]] std::string shellQuoted(const std::string& text);
+// A Monday; the dates of the sample people below are relative to it.
+inline constexpr const char* fakeNow = "2026-06-15 12:00:00";
+// The call of the binary under faketime, for a pane's script.
+[[nodiscard]] std::string programCall(const std::string& environment = {}, const std::string& arguments = {});
+// The call of the binary on the real clock, for tests where a faketime
+// process in between would take the signals: prefix it with "exec env" to
+// replace a shell.
+[[nodiscard]] std::string directCall();
+
+struct Finished {
+    int exitCode = -1;  // -1 if killed by a signal
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+struct Streams {
+    std::string stdinPath = "/dev/null";  // empty: the harness's own stdin is not passed
+    std::optional<std::string> stdoutPath;  // a file instead of a pipe
+    bool closedPipe = false;                // stdout is a pipe nobody reads
+};
+
+// Runs argv in `dir` and waits for it (10 s at most, then it is killed).
+[[nodiscard]] Finished runProgram(const std::vector<std::string>& argv, const std::filesystem::path& dir,
+                                  const Streams& streams = {}, const std::vector<std::string>& extraEnvironment = {});
+
+// One pane on a private tmux server that runs `script` with sh in `dir`.
+// A script reports how its program ended with a line "rc=N" and then
+// keeps the pane open (see framed() in the tests): the pane's own death
+// is not waited for, as tmux now and then misses it when the shell ends
+// right after a key.
+class TmuxPane {
+public:
+    TmuxPane(int columns, int rows, const std::string& script, const std::filesystem::path& dir);
+    ~TmuxPane();
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    // The screen as text (or with colour codes), as the pane shows it now.
+    [[nodiscard]] std::string capture(bool colours = false);
+    // The screen decoded into glyphs and colours.
+    [[nodiscard]] testing::VtEmulator screen();
+    // The screen as the program and its script left it.
+    [[nodiscard]] testing::VtEmulator finalScreen() { return screen(); }
+    // Polls the screen until `ok` holds or the deadline passes.
+    bool waitFor(const std::function<bool(const std::string&)>& ok, std::chrono::milliseconds deadline = 10s);
+    bool waitForText(const std::string& text, std::chrono::milliseconds deadline = 10s);
+    void sendKeys(const std::vector<std::string>& keys);  // tmux key names: "x", "Up", "C-c", "Enter"
+    void sendText(const std::string& text);               // literally
+    // Waits for the script's "rc=N" line.
+    bool waitForExit(std::chrono::milliseconds deadline = 10s);
+    [[nodiscard]] bool dead();  // the script has reported
+    [[nodiscard]] int exitStatus();
+    [[nodiscard]] std::string query(const std::string& format);
+    [[nodiscard]] std::string tmux(const std::vector<std::string>& arguments);
+    // The last screens seen, for a failure message.
+    [[nodiscard]] std::string history() const;
+
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+
+private:
+    std::string socket_;
+    int columns_;
+    int rows_;
+    std::vector<std::string> seen_;
+};
+
+}  // namespace zwrk::e2e
