@@ -341,6 +341,27 @@ TEST_F(TerminalEndToEnd, CtrlZStopsCleanlyAndFgRedraws) {
     EXPECT_TRUE(modesRestored());
 }
 
+TEST_F(TerminalEndToEnd, AResizeKeepsThePictureAndTheProgram) {
+    writeWeek();
+    TmuxPane pane(80, 25, framed(programCall()), dir.path());
+    ASSERT_SCREEN(pane.waitForText("In einer Woche"), pane);
+    (void)pane.tmux({"resize-window", "-x", "70", "-y", "20"});
+    (void)pane.tmux({"resize-window", "-x", "100", "-y", "30"});
+    // Repainted in full at the new size: the notices where they belong.
+    ASSERT_SCREEN(pane.waitFor([](const std::string& screen) {
+        return screen.find(weekNotices().back().text) != std::string::npos;
+    }),
+                  pane);
+    const VtEmulator vt = testing::VtEmulator::fromCapture(pane.capture(true), 30, 100);
+    for (const Notice& notice : weekNotices()) EXPECT_NE(rowOf(vt, notice.text), 0) << vt.dump();
+    EXPECT_EQ(rowOf(vt, weekNotices().front().text), 2) << vt.dump();
+    EXPECT_FALSE(pane.dead());
+    pane.sendKeys({"x"});
+    ASSERT_SCREEN(pane.waitForExit(), pane);
+    EXPECT_EQ(pane.exitStatus(), 0);
+    EXPECT_TRUE(modesRestored());
+}
+
 TEST_F(TerminalEndToEnd, WithoutAKeyboardThereIsNoWait) {
     writeWeek();
     TmuxPane pane(80, 25, framed(programCall("COLORTERM=truecolor") + " < /dev/null"), dir.path());
