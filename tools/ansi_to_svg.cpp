@@ -2,7 +2,11 @@
 // `capture-pane -p -e` prints it) into an SVG picture of the screen, one
 // text cell per character, so the README can show what the user sees.
 //
-//   ansi-to-svg COLUMNS ROWS < capture.txt > picture.svg
+//   ansi-to-svg COLUMNS ROWS [BACKGROUND] < capture.txt > picture.svg
+//
+// A capture leaves out cells that were erased rather than written, whatever
+// colour they were erased in; BACKGROUND (rrggbb) gives the colour such
+// cells show, for a screen that was cleared in a colour of its own.
 
 #include <array>
 #include <cctype>
@@ -27,7 +31,8 @@ constexpr std::array<Rgb, 16> palette = {{{0, 0, 0},       {170, 0, 0},    {0, 1
                                           {85, 85, 85},    {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
                                           {85, 85, 255},   {255, 85, 255}, {85, 255, 255}, {255, 255, 255}}};
 constexpr Rgb defaultForeground{208, 208, 208};
-constexpr Rgb defaultBackground{24, 24, 24};
+constexpr Rgb terminalBackground{24, 24, 24};
+Rgb defaultBackground = terminalBackground;
 
 struct Cell {
     std::string glyph = " ";  // one UTF-8 character
@@ -102,9 +107,14 @@ std::string escapeXml(const std::string& glyph) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ansi-to-svg COLUMNS ROWS < capture > picture.svg\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: ansi-to-svg COLUMNS ROWS [BACKGROUND] < capture > picture.svg\n");
         return 64;
+    }
+    if (argc == 4) {
+        const unsigned long rgb = std::stoul(argv[3], nullptr, 16);
+        defaultBackground = {static_cast<int>(rgb >> 16 & 255), static_cast<int>(rgb >> 8 & 255),
+                             static_cast<int>(rgb & 255)};
     }
     const int columns = std::stoi(argv[1]);
     const int rows = std::stoi(argv[2]);
@@ -158,12 +168,17 @@ int main(int argc, char** argv) {
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << columns * cellWidth << "\" height=\""
         << rows * cellHeight << "\" font-family=\"DejaVu Sans Mono, Consolas, monospace\" font-size=\"15\">\n";
     svg << "<rect width=\"100%\" height=\"100%\" fill=\"" << hex(defaultBackground) << "\"/>\n";
+    // Backgrounds in runs of one colour per row.
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const Cell& cell = screen[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            if (!(cell.bg == defaultBackground))
-                svg << "<rect x=\"" << c * cellWidth << "\" y=\"" << r * cellHeight << "\" width=\"" << cellWidth
-                    << "\" height=\"" << cellHeight << "\" fill=\"" << hex(cell.bg) << "\"/>\n";
+        const auto& line = screen[static_cast<std::size_t>(r)];
+        for (int c = 0; c < columns;) {
+            int end = c;
+            while (end < columns && line[static_cast<std::size_t>(end)].bg == line[static_cast<std::size_t>(c)].bg) ++end;
+            if (!(line[static_cast<std::size_t>(c)].bg == defaultBackground))
+                svg << "<rect x=\"" << c * cellWidth << "\" y=\"" << r * cellHeight << "\" width=\""
+                    << (end - c) * cellWidth << "\" height=\"" << cellHeight << "\" fill=\""
+                    << hex(line[static_cast<std::size_t>(c)].bg) << "\"/>\n";
+            c = end;
         }
     }
     // Text goes out in runs of one colour, each stretched to its cells so

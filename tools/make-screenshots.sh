@@ -21,7 +21,7 @@ cleanup() { tmux -L "$server" kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
 mkdir -p "$work/adressen" "$work/leer"
-faketime "$when" "$sample" "$work/adressen/zwrk1_2.dat"
+faketime -f "$when" "$sample" "$work/adressen/zwrk1_2.dat"
 
 # Waits until the pane shows `text`, for at most ten seconds.
 wait_for() {
@@ -32,20 +32,21 @@ wait_for() {
     done
 }
 
-# shot NAME FOLDER COMMAND TEXT: runs COMMAND at a shell prompt in FOLDER,
-# waits for TEXT and saves the picture as NAME.svg.
+# shot NAME FOLDER COMMAND TEXT [BACKGROUND]: runs COMMAND at a shell prompt
+# in FOLDER, waits for TEXT and saves the picture as NAME.svg. BACKGROUND is
+# the colour the screen was cleared in, which a capture does not carry.
 shot() {
-    local name=$1 folder=$2 command=$3 text=$4
+    local name=$1 folder=$2 command=$3 text=$4 background=${5:-}
     tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 -s shot \
-        "cd '$folder' && env -i HOME='$work' TERM=xterm-256color COLORTERM=truecolor PATH='$(dirname "$bin"):/usr/bin:/bin' PS1='~/adressen\$ ' faketime '$when' bash --norc --noprofile -i"
+        "cd '$folder' && env -i HOME='$work' TERM=xterm-256color COLORTERM=truecolor PATH='$(dirname "$bin"):/usr/bin:/bin' PS1='\W\$ ' faketime -f '$when' bash --norc --noprofile -i"
     wait_for '$'
     tmux -L "$server" send-keys -t shot "$command" Enter
     wait_for "$text"
-    tmux -L "$server" capture-pane -p -e -t shot | "$svg" 80 25 > "$out/$name.svg"
+    tmux -L "$server" capture-pane -p -e -N -t shot | "$svg" 80 25 $background > "$out/$name.svg"
     tmux -L "$server" kill-server 2>/dev/null || true
     echo "wrote $out/$name.svg"
 }
 
-shot notices "$work/adressen" "zwrk-birthdays" "In einer Woche"
-shot error-screen "$work/leer" "clear; zwrk-birthdays" "Beliebige Taste"
-shot plain-text "$work/adressen" "clear; zwrk-birthdays | cat" "In einer Woche"
+shot notices "$work/adressen" "zwrk-birthdays" "In einer Woche" 000000
+shot error-screen "$work/leer" "zwrk-birthdays" "Beliebige Taste"
+shot plain-text "$work/adressen" "zwrk-birthdays | cat" "In einer Woche"

@@ -33,11 +33,11 @@ struct SamplePerson {
 // not due at all.
 constexpr SamplePerson people[] = {
     {"J\x81rgen", "M\x81ller", 0, 40, true},
-    {"Gr\x84" "fin", "von Hohenzollern-Sigmaringen und Waldburg-Zeil zu Wolfegg und Waldsee", 0, 85, true},
+    {"Gr\x84" "fin Adelheid-Sophie", "von Hohenzollern-Sigmaringen", 0, 85, true},
     {"Sch\x94" "ne", "Bl\x81menstra\xE1" "e", 0, 0, true},
     {"Ren\x82", "Wei\xE1", 1, 1, true},
     {"\x8E" "nne", "K\x94hler", 2, 33, true},
-    {"\x99zlem", "Y\x9Almaz", 7, 27, true},
+    {"\x99zlem", "Y\xD5lmaz", 7, 27, true},  // 0xD5: dotless i
     {"Heinz", "Stille", 1, 60, false},
     {"Fr\x84nzi", "Br\x84u", 3, 19, true},
     {"G\x81nther", "Gr\x94\xE1", 10, 72, true},
