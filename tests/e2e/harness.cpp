@@ -158,10 +158,32 @@ std::string shellQuoted(const std::string& text) {
     return q + "'";
 }
 
+std::string fakeTimeLibrary() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", error)) {
+        const std::filesystem::path candidate = entry.path() / "faketime" / "libfaketime.so.1";
+        if (std::filesystem::exists(candidate, error)) return candidate.string();
+    }
+    for (const char* dir : {"/usr/lib/faketime", "/usr/local/lib/faketime", "/usr/lib64/faketime"}) {
+        const std::filesystem::path candidate = std::filesystem::path(dir) / "libfaketime.so.1";
+        if (std::filesystem::exists(candidate, error)) return candidate.string();
+    }
+    return {};
+}
+
+std::vector<std::string> fakeTimeEnvironment() {
+    // "@": the clock starts there and runs on; the monotonic clock stays real.
+    return {"LD_PRELOAD=" + fakeTimeLibrary(), std::string("FAKETIME=@") + fakeNow, "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+}
+
 std::string programCall(const std::string& environment, const std::string& arguments) {
     std::string call = sanitizerOptions() + " ";
+    for (const std::string& variable : fakeTimeEnvironment()) {
+        const std::size_t equals = variable.find('=');
+        call += variable.substr(0, equals + 1) + shellQuoted(variable.substr(equals + 1)) + " ";
+    }
     if (!environment.empty()) call += environment + " ";
-    call += "faketime " + shellQuoted(fakeNow) + " " + shellQuoted(binary());
+    call += shellQuoted(binary());
     if (!arguments.empty()) call += " " + arguments;
     return call;
 }

@@ -22,7 +22,14 @@ using namespace std::chrono_literals;
 [[nodiscard]] std::string shellQuoted(const std::string& text);
 // A Monday; the dates of the sample people below are relative to it.
 inline constexpr const char* fakeNow = "2026-06-15 12:00:00";
-// The call of the binary under faketime, for a pane's script.
+// The faketime library, preloaded straight into the program: the faketime
+// wrapper would put a process of its own between the shell and the
+// program, and leaves a semaphore behind whenever it is killed. Empty
+// when faketime is not installed.
+[[nodiscard]] std::string fakeTimeLibrary();
+// The variables that put the program on the harness's clock.
+[[nodiscard]] std::vector<std::string> fakeTimeEnvironment();
+// The call of the binary on the harness's clock, for a pane's script.
 [[nodiscard]] std::string programCall(const std::string& environment = {}, const std::string& arguments = {});
 // The call of the binary on the real clock, for tests where a faketime
 // process in between would take the signals: prefix it with "exec env" to

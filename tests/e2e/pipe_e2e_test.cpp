@@ -21,12 +21,12 @@ const std::string errorScreen =
 class PipeEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!onPath("faketime")) GTEST_SKIP() << "faketime is not installed (tools/ensure-test-deps.sh)";
+        if (fakeTimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed (tools/ensure-test-deps.sh)";
     }
     Finished run(const Streams& streams = {}, const std::vector<std::string>& arguments = {}) {
-        std::vector<std::string> argv = {"faketime", fakeNow, binary()};
+        std::vector<std::string> argv = {binary()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return runProgram(argv, dir.path(), streams);
+        return runProgram(argv, dir.path(), streams, fakeTimeEnvironment());
     }
     testing::TempDir dir;
 };
@@ -115,7 +115,7 @@ TEST_F(PipeEndToEnd, OutputThatCannotBeWrittenEndsQuietlyWithAnError) {
         SCOPED_TRACE(c.name);
         testing::TempDir here;
         if (c.database) testing::writeDatabase(here / "zwrk1_2.dat", weekOfBirthdays());
-        const Finished run = runProgram({"faketime", fakeNow, binary()}, here.path(), c.streams);
+        const Finished run = runProgram({binary()}, here.path(), c.streams, fakeTimeEnvironment());
         EXPECT_EQ(run.signal, 0) << "not killed by SIGPIPE";
         EXPECT_NE(run.exitCode, 0);
         EXPECT_NE(run.exitCode, -1);

@@ -71,7 +71,7 @@ class TerminalEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
-        if (!onPath("faketime")) GTEST_SKIP() << "faketime is not installed (tools/ensure-test-deps.sh)";
+        if (fakeTimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed (tools/ensure-test-deps.sh)";
     }
     void writeWeek() { testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays()); }
     bool modesRestored() {
@@ -308,36 +308,38 @@ TEST_F(TerminalEndToEnd, TerminatingSignalsRestoreTheTerminal) {
 
 TEST_F(TerminalEndToEnd, CtrlZStopsCleanlyAndFgRedraws) {
     if (!onPath("bash")) GTEST_SKIP() << "bash is not installed";
-    writeWeek();
+    // On the real clock, so that the job is the program alone.
+    testing::writeDatabase(dir / "zwrk1_2.dat", bornOnTheRealToday());
     TmuxPane pane(80, 25, "PS1='$ ' exec bash --norc --noprofile -i", dir.path());
     ASSERT_SCREEN(pane.waitForText("$ "), pane);
-    pane.sendText("stty -g > stty.before; " + programCall());
+    pane.sendText("stty -g > stty.before; " + directCall());
     pane.sendKeys({"Enter"});
-    ASSERT_SCREEN(pane.waitForText("In einer Woche"), pane);
+    ASSERT_SCREEN(pane.waitForText("Geburtstag"), pane);
 
     pane.sendKeys({"C-z"});
     ASSERT_SCREEN(pane.waitForText("Stopped"), pane);
-    pane.sendText("stty -g > stty.stopped; echo stopped-ok");
+    // The shell's answer, not the echo of the typed line, says the file is written.
+    pane.sendText("stty -g > stty.stopped; echo stopped-$((40+2))");
     pane.sendKeys({"Enter"});
-    ASSERT_SCREEN(pane.waitForText("stopped-ok\n"), pane);
+    ASSERT_SCREEN(pane.waitForText("stopped-42"), pane);
     EXPECT_EQ(readFile(dir / "stty.before"), readFile(dir / "stty.stopped"));
 
     pane.sendText("fg");
     pane.sendKeys({"Enter"});
     // The picture is painted again in full, with nothing of the shell's in it.
     ASSERT_SCREEN(pane.waitFor([](const std::string& screen) {
-        return screen.find("Stopped") == std::string::npos && screen.find("In einer Woche") != std::string::npos;
+        return screen.find("Stopped") == std::string::npos && screen.find("Geburtstag") != std::string::npos;
     }),
                   pane);
     const VtEmulator vt = pane.screen();
-    EXPECT_EQ(rowOf(vt, weekNotices().front().text), 2) << vt.dump();
+    EXPECT_EQ(rowOf(vt, "Heute, am "), 2) << vt.dump();
 
     pane.sendKeys({"x"});
     // Typed too early, the next command would be drained with the key.
     ASSERT_SCREEN(pane.waitForText("$ "), pane);
-    pane.sendText("echo rc=$?; stty -g > stty.after");
+    pane.sendText("rc=$?; stty -g > stty.after; echo rc=$rc");
     pane.sendKeys({"Enter"});
-    ASSERT_SCREEN(pane.waitForText("rc=0"), pane);
+    ASSERT_SCREEN(pane.waitForText("\nrc=0"), pane);
     EXPECT_TRUE(modesRestored());
 }
 
