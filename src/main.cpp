@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <string_view>
 
 #include "database/file_access.hpp"
@@ -35,6 +36,8 @@ int say(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe is a write error like any other, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     // Every other argument is ignored.
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
