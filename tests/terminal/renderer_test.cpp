@@ -306,7 +306,7 @@ TEST(Renderer, OutputBeforeTheClearContinuesAtTheShellsCursor) {
         TerminalView view = TerminalView::atCursor(screen, std::pair{vt.cursorRow(), vt.cursorColumn()}, options);
         const char* lines[] = {"FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
                                "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!", "",
-                               "Beliebige Taste dr\x81" "cken, um fortzusetzen."};
+                               ("Beliebige Taste dr\x81" "cken, um fortzusetzen.")};
         for (const char* text : lines) {
             line(screen, text);
             vt.feed(renderFrame(view, screen, options));
