@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# The whole-run benchmark: the reminder from start to end, beside two floor
+# programs that do its work in the plainest way, on databases of 1001 and
+# 32767 records with many due birthdays.
+#
+#   bench/whole-run.sh            # from the repository root, as root or not
+#
+# Builds the release preset, makes the databases (birthdays relative to
+# today), then:
+#   - times the reminder (plain form: output to a file, input from
+#     /dev/null) and the two floors, alternating run by run, and reports the
+#     medians and the ratios reminder/floor; hyperfine gives a second,
+#     non-alternating view of the same commands;
+#   - peak memory (maximum resident set size, /usr/bin/time) at 32767
+#     records and on an empty database;
+#   - the bytes the reminder writes to a terminal (tmux, 80x25) in a run with
+#     20 notices, beside the bytes of the text that run shows.
+# Writes everything to bench/results/whole-run.md.
+#
+# Environment:
+#   ZWRK_BENCH_RUNS        timed runs per command and size (default 31)
+#   ZWRK_BENCH_BUILD_DIR   build folder (default build/release, the release
+#                          preset); any other is configured as a Release build
+#                          with the benchmarks
+#   ZWRK_BENCH_CMAKE_ARGS  extra arguments for the configure step
+#   ZWRK_BENCH_SKIP_BUILD  1: use the build folder as it is
+#   ZWRK_BENCH_DUE_EVERY   one record in this many is due (default 8)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+runs=${ZWRK_BENCH_RUNS:-31}
+build=${ZWRK_BENCH_BUILD_DIR:-build/release}
+dueEvery=${ZWRK_BENCH_DUE_EVERY:-8}
+results=bench/results/whole-run.md
+mkdir -p bench/results
+
+say() { printf '%s\n' "$*" >&2; }
+
+# --- Tools --------------------------------------------------------------
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+[[ -x /usr/bin/time ]] || need+=(time)
+command -v tmux >/dev/null || need+=(tmux)
+if ((${#need[@]})); then
+    if [[ $(id -u) -ne 0 ]]; then
+        say "missing: ${need[*]}; install them (apt-get install ${need[*]}) or run as root"
+        exit 1
+    fi
+    say "installing ${need[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+# --- Build --------------------------------------------------------------
+# g++ 12 reports a false -Wrestrict inside std::string at -O3 (GCC bug
+# 105329) in code that builds cleanly at -O0 and with clang; it stays a
+# warning there so that every other warning is still an error.
+extra=()
+if [[ -n ${ZWRK_BENCH_CMAKE_ARGS:-} ]]; then
+    read -r -a extra <<<"$ZWRK_BENCH_CMAKE_ARGS"
+elif c++ --version 2>/dev/null | head -1 | grep -q 'g++.* 12\.'; then
+    extra=(-DCMAKE_CXX_FLAGS=-Wno-error=restrict)
+fi
+if [[ ${ZWRK_BENCH_SKIP_BUILD:-0} != 1 ]]; then
+    if [[ $build == build/release ]]; then
+        cmake --preset release "${extra[@]}" >/dev/null
+    else
+        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZWRK_BUILD_BENCHMARKS=ON "${extra[@]}" >/dev/null
+    fi
+    cmake --build "$build" -j "$(nproc)" --target zwrk-birthdays floor_prescribed floor_single_read zwrk-bench-db \
+        >/dev/null
+fi
+program=$root/$build/zwrk-birthdays
+floorPrescribed=$root/$build/bench/floor_prescribed
+floorSingle=$root/$build/bench/floor_single_read
+makeDatabase=$root/$build/bench/zwrk-bench-db
+
+# --- Databases ----------------------------------------------------------
+work=$(mktemp -d /tmp/zwrk-whole-run.XXXXXX)
+tmuxSocket=zwrk-whole-run-$$
+cleanup() {
+    tmux -L "$tmuxSocket" kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+declare -A notices
+for n in 1001 32767; do
+    mkdir -p "$work/$n"
+    notices[$n]=$("$makeDatabase" "$work/$n/zwrk1_2.dat" "$n" $((n / dueEvery)))
+done
+mkdir -p "$work/empty" && : >"$work/empty/zwrk1_2.dat"
+mkdir -p "$work/twenty"
+# 22 due, of which two have no reminder asked for: 20 notices.
+notices[twenty]=$("$makeDatabase" "$work/twenty/zwrk1_2.dat" 200 22)
+
+# The notice headlines in an output: one per notice.
+countNotices() { grep -cE '^(Heute|Morgen|In 2 Tagen|In einer Woche), am ' "$1" || true; }
+
+# All three print the same notices: the comparison is fair only then.
+for n in 1001 32767; do
+    (cd "$work/$n" && "$program" </dev/null >program.out && "$floorPrescribed" >prescribed.out &&
+        "$floorSingle" >single.out)
+    for out in program prescribed single; do
+        got=$(countNotices "$work/$n/$out.out")
+        if [[ $got != "${notices[$n]}" ]]; then
+            say "$n records: $out printed $got notices, expected ${notices[$n]}"
+            exit 1
+        fi
+    done
+done
+
+# --- Time, alternating --------------------------------------------------
+# One round runs each command once, the order rotating from round to
+# round; the first round warms the caches and is not counted.
+names=(program floor_prescribed floor_single_read)
+commands=("$program" "$floorPrescribed" "$floorSingle")
+declare -A samples
+timeRound() {  # size, round
+    local n=$1 r=$2 i k t0 t1
+    for ((k = 0; k < 3; k++)); do
+        i=$(((k + r) % 3))
+        t0=$EPOCHREALTIME
+        (cd "$work/$n" && exec "${commands[$i]}" </dev/null >/dev/null)
+        t1=$EPOCHREALTIME
+        if ((r > 0)); then samples[$n,$i]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') "; fi
+    done
+}
+for n in empty 1001 32767; do
+    say "timing $n: $runs rounds"
+    for ((r = 0; r <= runs; r++)); do timeRound "$n" "$r"; done
+done
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+declare -A med
+for n in empty 1001 32767; do
+    for i in 0 1 2; do med[$n,$i]=$(median <<<"${samples[$n,$i]}"); done
+done
+ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+# --- hyperfine, for a second view ---------------------------------------
+declare -A hyper
+for n in 1001 32767; do
+    # Through the shell, for the input from /dev/null; hyperfine takes the
+    # shell's own start-up time off.
+    (cd "$work/$n" && hyperfine --warmup 3 --runs "$runs" --output null --export-json "$work/hyperfine-$n.json" \
+        "'$program' </dev/null" "'$floorPrescribed' </dev/null" "'$floorSingle' </dev/null" >/dev/null 2>&1)
+    for i in 0 1 2; do
+        # The results come in the order of the commands, each with one "median".
+        hyper[$n,$i]=$(grep -o '"median": *[0-9.eE+-]*' "$work/hyperfine-$n.json" | sed -n "$((i + 1))s/.*: *//p")
+    done
+done
+
+# --- Peak memory --------------------------------------------------------
+maxRss() {  # folder: the median of 5 runs, in KiB
+    local dir=$1 k
+    for ((k = 0; k < 5; k++)); do
+        (cd "$dir" && /usr/bin/time -f %M -o "$work/rss" "$program" </dev/null >/dev/null) && cat "$work/rss"
+    done | sort -n | sed -n 3p
+}
+rssEmpty=$(maxRss "$work/empty")
+rss32767=$(maxRss "$work/32767")
+rss1001=$(maxRss "$work/1001")
+
+# --- Bytes to a terminal ------------------------------------------------
+# The reminder in a tmux pane of the given size, everything it writes
+# captured; a key ends the run once its notices are shown.
+terminalBytes() {  # rows, columns, COLORTERM value ("" for none); prints the byte count
+    local rows=$1 columns=$2 colorterm=$3 out=$work/terminal-$1x$2-${3:-none}.bytes
+    printf 'set -g status off\nset -g default-size %sx%s\n' "$columns" "$rows" >"$work/tmux.conf"
+    : >"$out"
+    tmux -L "$tmuxSocket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$rows" -s run \
+        "sleep 0.5; cd '$work/twenty' && exec env -u COLORTERM ${colorterm:+COLORTERM=$colorterm} '$program'"
+    tmux -L "$tmuxSocket" pipe-pane -O -t run "cat >>'$out'"
+    local k
+    for ((k = 0; k < 50; k++)); do
+        sleep 0.1
+        tmux -L "$tmuxSocket" capture-pane -p -t run 2>/dev/null | grep -q 'alt!\|Geburtstag!' && break
+    done
+    sleep 0.3
+    tmux -L "$tmuxSocket" send-keys -t run x
+    for ((k = 0; k < 50; k++)); do
+        tmux -L "$tmuxSocket" has-session -t run 2>/dev/null || break
+        sleep 0.1
+    done
+    tmux -L "$tmuxSocket" kill-server 2>/dev/null || true
+    sleep 0.2
+    wc -c <"$out"
+}
+(cd "$work/twenty" && "$program" </dev/null >"$work/twenty.txt")
+visible=$(wc -c <"$work/twenty.txt")
+twentyShown=$(countNotices "$work/twenty.txt")
+term16=$(terminalBytes 25 80 "")
+termTrue=$(terminalBytes 25 80 truecolor)
+termLarge=$(terminalBytes 40 120 "")
+
+# --- Results ------------------------------------------------------------
+perRecord() {  # size: microseconds per record, net of the empty run
+    awk -v t="${med[$1,0]}" -v e="${med[empty,0]}" -v n="$1" 'BEGIN { printf "%.3f", (t - e) / n * 1e6 }'
+}
+perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n * 1e6 }'; }
+{
+    echo "# Whole-run benchmark"
+    echo
+    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/whole-run.sh\`, build \`$build\`"
+    echo "($(c++ --version | head -1)), on $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs,"
+    echo "Linux $(uname -r). Medians of $runs alternating rounds (one warm-up round not counted);"
+    echo "one record in $dueEvery is due (today, tomorrow, in two days or in a week)."
+    echo
+    echo "## Time"
+    echo
+    echo "| records | notices | reminder ms | floor_prescribed ms | floor_single_read ms | reminder / prescribed | reminder / single read |"
+    echo "|---:|---:|---:|---:|---:|---:|---:|"
+    for n in empty 1001 32767; do
+        shown=${notices[$n]:-0}
+        echo "| $n | $shown | $(ms "${med[$n,0]}") | $(ms "${med[$n,1]}") | $(ms "${med[$n,2]}") | $(ratio "${med[$n,0]}" "${med[$n,1]}") | $(ratio "${med[$n,0]}" "${med[$n,2]}") |"
+    done
+    echo
+    echo "hyperfine ($runs runs each after 3 warm-ups, not alternating, shell start-up taken off), medians:"
+    echo
+    echo "| records | reminder ms | floor_prescribed ms | floor_single_read ms | reminder / prescribed |"
+    echo "|---:|---:|---:|---:|---:|"
+    for n in 1001 32767; do
+        echo "| $n | $(ms "${hyper[$n,0]}") | $(ms "${hyper[$n,1]}") | $(ms "${hyper[$n,2]}") | $(ratio "${hyper[$n,0]}" "${hyper[$n,1]}") |"
+    done
+    echo
+    echo "Time per record of the reminder, net of its run on an empty database:"
+    echo "$(perRecord 1001) µs at 1001, $(perRecord 32767) µs at 32767, ratio" \
+        "$(awk -v a="$(perRecord 32767)" -v b="$(perRecord 1001)" 'BEGIN { printf "%.3f", a / b }');"
+    echo "gross (whole run / records): $(perRecordRaw 1001) µs and $(perRecordRaw 32767) µs, ratio" \
+        "$(awk -v a="$(perRecordRaw 32767)" -v b="$(perRecordRaw 1001)" 'BEGIN { printf "%.3f", a / b }')."
+    echo
+    echo "## Peak memory (maximum resident set size, median of 5 runs)"
+    echo
+    echo "| database | KiB |"
+    echo "|---|---:|"
+    echo "| empty | $rssEmpty |"
+    echo "| 1001 records | $rss1001 |"
+    echo "| 32767 records | $rss32767 |"
+    echo
+    echo "32767 records above empty: $((rss32767 - rssEmpty)) KiB."
+    echo
+    echo "## Bytes to a terminal, a run with $twentyShown notices"
+    echo
+    echo "Visible text (the plain form of the same run, UTF-8, line ends included): $visible bytes."
+    echo
+    echo "| terminal | colours | bytes written | / visible text |"
+    echo "|---|---|---:|---:|"
+    echo "| tmux 80x25 | 16 | $term16 | $(ratio "$term16" "$visible") |"
+    echo "| tmux 80x25 | 24-bit (COLORTERM=truecolor) | $termTrue | $(ratio "$termTrue" "$visible") |"
+    echo "| tmux 120x40 | 16 | $termLarge | $(ratio "$termLarge" "$visible") |"
+} >"$results"
+cat "$results"
