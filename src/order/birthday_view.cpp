@@ -25,10 +25,24 @@ int firstGap(int lastPosition) {
     return lastPosition > 0 ? lastPosition / 2 : 0;
 }
 
+// A byte as upperCaseText leaves it: only a-z change.
+constexpr unsigned char upperCased(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
 // Keys compare upper-cased, byte by byte as unsigned values, a prefix
-// before the longer key. Only a strictly greater key is moved behind.
+// before the longer key. Only a strictly greater key is moved behind. The
+// bytes are upper-cased as they are compared: this is the order of
+// upperCaseText(a) > upperCaseText(b), without making two 255-character
+// texts for every comparison, which cost more than the whole sort else.
 bool keyIsGreater(const BirthdayKey& a, const BirthdayKey& b) {
-    return textutil::upperCaseText(a) > textutil::upperCaseText(b);
+    const std::size_t common = std::min(a.length(), b.length());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = upperCased(a[i]);
+        const unsigned char y = upperCased(b[i]);
+        if (x != y) return x > y;
+    }
+    return a.length() > b.length();
 }
 
 // The nearest whole percentage, an exact half going to the even one (the
