@@ -40,9 +40,16 @@ std::pair<std::uint8_t, std::uint8_t> celebratedOn(const DayTable& table, const 
     return {birthDate.day, birthDate.month};
 }
 
-bool matches(const DayEntry& entry, std::uint8_t day, std::uint8_t month) {
-    if (entry.slice(1, 2) != textutil::twoDigitText(day)) return false;
-    return entry.slice(3, 2) == textutil::twoDigitText(month);
+// The birth day and month as the day table's entries spell them, made once
+// per record for the four window tests.
+struct BirthdayTexts {
+    Text day;
+    Text month;
+};
+
+bool matches(const DayEntry& entry, const BirthdayTexts& birthday) {
+    if (entry.slice(1, 2) != birthday.day) return false;
+    return entry.slice(3, 2) == birthday.month;
 }
 
 // Writes one piece of a notice so that it continues at the cursor.
@@ -99,9 +106,10 @@ void noticeRun(RunState& state, console::ConsoleServices& console, database::Fil
         database::readRecord(files, database::databaseName, state.view.viewIndex[static_cast<std::size_t>(position)],
                              state.currentRecord);
         const auto [day, month] = celebratedOn(*state.dayTable, state.currentRecord.birthDate);
+        const BirthdayTexts birthday{textutil::twoDigitText(day), textutil::twoDigitText(month)};
         const NoticeStyle* matched = nullptr;
         for (const NoticeStyle& style : noticeKinds) {
-            if (matches(state.dayTable->entry(state.window.*style.dayNumber), day, month)) matched = &style;
+            if (matches(state.dayTable->entry(state.window.*style.dayNumber), birthday)) matched = &style;
         }
         if (matched != nullptr && state.currentRecord.remindFlag != 0) {
             printNotice(state, console, *matched);
