@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "database/database_file.hpp"
@@ -56,7 +57,11 @@ std::uint8_t progressPercent(std::uint16_t done, std::uint16_t total) {
 }  // namespace
 
 BirthdayKey birthdayKey(const database::RecordDate& birthDate) {
-    return BirthdayKey(textutil::twoDigitText(birthDate.month) + "\xFF" + textutil::twoDigitText(birthDate.day));
+    // At most 3 + 1 + 3 bytes: nothing is cut off.
+    BirthdayKey key(textutil::twoDigitDigits(birthDate.month));
+    key += "\xFF";
+    key += textutil::twoDigitDigits(birthDate.day);
+    return key;
 }
 
 std::uint16_t passCount(std::int16_t lastPosition) {
@@ -97,6 +102,46 @@ void showProgress(SortedView& view, console::ConsoleServices& console, std::uint
     textutil::writeRepeated(console, barCell, cells);
 }
 
+namespace {
+
+// Keys as numbers that order as keyIsGreater orders the keys: the bytes
+// from the most significant down, zero past the key's length, and the
+// length in the lowest byte. A key that is a prefix of the other is padded
+// with zeros, which never makes it greater; when the other's rest is all
+// zero bytes the lengths decide. This holds for keys of at most 7 bytes
+// that upper-casing leaves as they are, which is every key birthdayKey
+// makes; for any other set of keys the sort compares the keys themselves.
+// Entry r is the number of the key of record r.
+std::optional<std::vector<std::uint64_t>> keysAsNumbers(const std::vector<BirthdayKey>& keys) {
+    std::vector<std::uint64_t> numbers(keys.size());
+    for (std::size_t r = 0; r < keys.size(); ++r) {
+        const BirthdayKey& key = keys[r];
+        if (key.length() > 7) return std::nullopt;
+        std::uint64_t n = 0;
+        for (std::size_t i = 0; i < 7; ++i) {
+            const unsigned char c = i < key.length() ? key[i] : 0;
+            if (upperCased(c) != c) return std::nullopt;
+            n = n << 8 | c;
+        }
+        numbers[r] = n << 8 | key.length();
+    }
+    return numbers;
+}
+
+// One pass of the exchange sort with gap g over viewIndex[0..last].
+template <typename IsGreater>
+void sortPass(std::vector<std::int16_t>& index, int last, int g, IsGreater isGreater) {
+    for (int j = 0; j <= last - g; ++j) {
+        int k = j;
+        while (isGreater(index[static_cast<std::size_t>(k)], index[static_cast<std::size_t>(k + g)])) {
+            std::swap(index[static_cast<std::size_t>(k)], index[static_cast<std::size_t>(k + g)]);
+            k = k > g ? k - g : 0;
+        }
+    }
+}
+
+}  // namespace
+
 // A gap-halving exchange sort of the record numbers. Records born on the
 // same day come out in the order these exact steps give them: the gaps, the
 // order of j, and an exchange only on a strictly greater key.
@@ -107,21 +152,21 @@ void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServi
     // Positions and gaps are ints: with lastPosition up to 32766 no sum of a
     // position and a gap may wrap as a 16-bit number would.
     const int last = lastPosition;
-    auto recordAt = [&](int position) -> std::int16_t& { return view.viewIndex[static_cast<std::size_t>(position)]; };
-    auto keyAt = [&](int position) -> const BirthdayKey& {
-        return view.viewKeys[static_cast<std::size_t>(recordAt(position))];
+    const auto numbers = keysAsNumbers(view.viewKeys);
+    auto numberIsGreater = [&](std::int16_t a, std::int16_t b) {
+        return (*numbers)[static_cast<std::size_t>(a)] > (*numbers)[static_cast<std::size_t>(b)];
+    };
+    auto keyOfRecordIsGreater = [&](std::int16_t a, std::int16_t b) {
+        return keyIsGreater(view.viewKeys[static_cast<std::size_t>(a)], view.viewKeys[static_cast<std::size_t>(b)]);
     };
 
     const std::uint16_t total = passCount(lastPosition);
     std::uint16_t done = 0;
     for (int g = firstGap(last); g > 0; g /= 2) {
-        for (int j = 0; j <= last - g; ++j) {
-            int k = j;
-            while (keyIsGreater(keyAt(k), keyAt(k + g))) {
-                std::swap(recordAt(k), recordAt(k + g));
-                k = k > g ? k - g : 0;
-            }
-        }
+        if (numbers)
+            sortPass(view.viewIndex, last, g, numberIsGreater);
+        else
+            sortPass(view.viewIndex, last, g, keyOfRecordIsGreater);
         ++done;
         showProgress(view, console, done, total, progressCaption);
         if (afterProgress) afterProgress(done, total);
