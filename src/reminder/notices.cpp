@@ -43,8 +43,8 @@ std::pair<std::uint8_t, std::uint8_t> celebratedOn(const DayTable& table, const 
 // The birth day and month as the day table's entries spell them, made once
 // per record for the four window tests.
 struct BirthdayTexts {
-    Text day;
-    Text month;
+    textutil::DigitText day;
+    textutil::DigitText month;
 };
 
 bool matches(const DayEntry& entry, const BirthdayTexts& birthday) {
@@ -106,7 +106,7 @@ void noticeRun(RunState& state, console::ConsoleServices& console, database::Fil
         database::readRecord(files, database::databaseName, state.view.viewIndex[static_cast<std::size_t>(position)],
                              state.currentRecord);
         const auto [day, month] = celebratedOn(*state.dayTable, state.currentRecord.birthDate);
-        const BirthdayTexts birthday{textutil::twoDigitText(day), textutil::twoDigitText(month)};
+        const BirthdayTexts birthday{textutil::twoDigitDigits(day), textutil::twoDigitDigits(month)};
         const NoticeStyle* matched = nullptr;
         for (const NoticeStyle& style : noticeKinds) {
             if (matches(state.dayTable->entry(state.window.*style.dayNumber), birthday)) matched = &style;
