@@ -1,6 +1,8 @@
 #include "database/database_file.hpp"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace zwrk::database {
 
@@ -65,13 +67,15 @@ void readRecord(FileAccess& files, const Text& name, std::int16_t n, AddressReco
     };
     if (const ErrorNumber sought = files.seek(handle, static_cast<std::uint64_t>(n) * recordSize); sought != noError)
         fail(sought, readSeek);
-    AddressRecord record;
+    // Read into a buffer of the operation's own, left uninitialised as the
+    // read fills it; currentRecord only changes once every step succeeded.
+    std::array<std::uint8_t, recordSize> record;
     std::size_t got = 0;
-    const ErrorNumber read = files.read(handle, {record.bytes(), recordSize}, got);
+    const ErrorNumber read = files.read(handle, record, got);
     if (read != noError) fail(read, readRead);
     if (got < recordSize) fail(shortRead, readRead);
     ioCheck(files.close(handle), readClose);
-    currentRecord = record;
+    std::memcpy(currentRecord.bytes(), record.data(), recordSize);
 }
 
 }  // namespace zwrk::database
