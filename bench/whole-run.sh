@@ -53,15 +53,8 @@ if ((${#need[@]})); then
 fi
 
 # --- Build --------------------------------------------------------------
-# g++ 12 reports a false -Wrestrict inside std::string at -O3 (GCC bug
-# 105329) in code that builds cleanly at -O0 and with clang; it stays a
-# warning there so that every other warning is still an error.
 extra=()
-if [[ -n ${ZWRK_BENCH_CMAKE_ARGS:-} ]]; then
-    read -r -a extra <<<"$ZWRK_BENCH_CMAKE_ARGS"
-elif c++ --version 2>/dev/null | head -1 | grep -q 'g++.* 12\.'; then
-    extra=(-DCMAKE_CXX_FLAGS=-Wno-error=restrict)
-fi
+if [[ -n ${ZWRK_BENCH_CMAKE_ARGS:-} ]]; then read -r -a extra <<<"$ZWRK_BENCH_CMAKE_ARGS"; fi
 if [[ ${ZWRK_BENCH_SKIP_BUILD:-0} != 1 ]]; then
     if [[ $build == build/release ]]; then
         cmake --preset release "${extra[@]}" >/dev/null
