@@ -79,8 +79,11 @@ void writeWrapped(WrappedWriter& writer, console::ConsoleServices& console, std:
             r = screenRows;
             // A line that reached column 80 has already made the console
             // wrap and scroll; one that stopped short needs the line end to
-            // scroll, so that the next line does not overwrite it.
-            const int lastColumnUsed = left - 1 + writer.LineLengths[writer.lineNumber - 1];
+            // scroll, so that the next line does not overwrite it. The space
+            // dropped after a cut counts in the line's length but takes no
+            // column, so a cut line of a narrower width ends short of 80.
+            const int lastColumnUsed =
+                left - 1 + std::min<int>(writer.LineLengths[writer.lineNumber - 1], lineWidth);
             if (!rest.empty() && lastColumnUsed < screenColumns) console.lineEnd();
         }
 
