@@ -99,8 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::uint8_t used : writer.LineLengths) check(used <= screenColumns + 1, "a line longer than the screen");
 
     // A sane caller: lines within the screen, and wide enough that no text of
-    // 255 characters needs more lines than the history holds.
-    const bool withinScreen = left >= 1 && width >= 22 && left + width - 1 <= screenColumns;
+    // 255 characters needs more lines than the history holds (a line that
+    // writes nothing, a break on a leading space, is always followed by one
+    // that consumes a full width, so at most 1 + 2 x 11 lines at 24 columns).
+    const bool withinScreen = left >= 1 && width >= 24 && left + width - 1 <= screenColumns;
     if (hasControlBytes(text.view()) || !withinScreen) return 0;
 
     for (int r = 1; r <= screenRows; ++r) collectWritten(screen.rowCells(Row(r)), written);
