@@ -129,6 +129,16 @@ declare -A med
 for n in empty 1001 32767; do
     for i in 0 1 2; do med[$n,$i]=$(median <<<"${samples[$n,$i]}"); done
 done
+# The reminder over the prescribed floor round by round (each round runs
+# both within a few hundred milliseconds): quartiles of that ratio.
+roundRatios() {  # size
+    paste <(tr ' ' '\n' <<<"${samples[$1,0]}" | grep -v '^$') <(tr ' ' '\n' <<<"${samples[$1,1]}" | grep -v '^$') |
+        awk '{ printf "%.6f\n", $1 / $2 }' | sort -g
+}
+quartiles() {  # size: "q1 median q3"
+    roundRatios "$1" | awk '{ v[NR] = $1 } END {
+        printf "%.3f %.3f %.3f", v[int((NR + 3) / 4)], v[int((NR + 1) / 2)], v[int((3 * NR + 1) / 4)] }'
+}
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
@@ -209,6 +219,9 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
         shown=${notices[$n]:-0}
         echo "| $n | $shown | $(ms "${med[$n,0]}") | $(ms "${med[$n,1]}") | $(ms "${med[$n,2]}") | $(ratio "${med[$n,0]}" "${med[$n,1]}") | $(ratio "${med[$n,0]}" "${med[$n,2]}") |"
     done
+    echo
+    echo "Reminder / floor_prescribed taken round by round, first quartile, median, third quartile:"
+    echo "1001: $(quartiles 1001); 32767: $(quartiles 32767)."
     echo
     echo "hyperfine ($runs runs each after 3 warm-ups, not alternating, shell start-up taken off), medians:"
     echo
