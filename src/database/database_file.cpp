@@ -35,9 +35,14 @@ void ioCheck(ErrorNumber result, CodeLocation location) {
 }
 
 ErrorNumber openProbe(FileAccess& files, const Text& name) {
+    // The same open the count and the reads make, and the size query that
+    // tells a regular file from a folder or a FIFO under the same name.
     FileAccess::Handle handle = -1;
     if (const ErrorNumber opened = files.open(name.str(), handle); opened != noError) return opened;
-    return files.close(handle);
+    std::uint64_t bytes = 0;
+    const ErrorNumber sized = files.sizeInBytes(handle, bytes);
+    const ErrorNumber closed = files.close(handle);
+    return sized != noError ? sized : closed;
 }
 
 bool fileExists(FileAccess& files, const Text& name) { return openProbe(files, name) == noError; }

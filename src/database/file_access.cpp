@@ -36,23 +36,13 @@ ErrorNumber errorNumberFor(int systemError) {
 ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
     // Reading only: the reminder never writes the database, so a read-only
     // file or medium is as good as any. O_NONBLOCK keeps a FIFO planted under
-    // the name from hanging the open; it is refused below like any other
-    // file that is not a regular one.
+    // the name from hanging the open; the size query refuses it like any
+    // other file that is not a regular one.
     int fd;
     do {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errorNumberFor(errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int savedError = errno;
-        ::close(fd);
-        return errorNumberFor(savedError);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return accessDenied;
-    }
     handle = fd;
     return noError;
 }
@@ -60,6 +50,9 @@ ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
 ErrorNumber SystemFiles::sizeInBytes(Handle handle, std::uint64_t& size) {
     struct stat info {};
     if (::fstat(handle, &info) != 0) return errorNumberFor(errno);
+    // Only a regular file has a size in records: a folder, a FIFO or a
+    // device under the database's name is not a database.
+    if (!S_ISREG(info.st_mode)) return accessDenied;
     size = static_cast<std::uint64_t>(info.st_size);
     return noError;
 }

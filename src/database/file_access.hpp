@@ -26,8 +26,9 @@ class FileAccess {
 public:
     using Handle = int;
     virtual ~FileAccess() = default;
-    // Opens an existing regular file for reading; anything else is refused.
+    // Opens an existing file for reading, never for writing.
     virtual ErrorNumber open(const std::string& name, Handle& handle) = 0;
+    // The size of an open regular file; anything else is refused (5).
     virtual ErrorNumber sizeInBytes(Handle handle, std::uint64_t& size) = 0;
     virtual ErrorNumber seek(Handle handle, std::uint64_t offset) = 0;
     // Reads up to into.size() bytes; `got` tells how many arrived.

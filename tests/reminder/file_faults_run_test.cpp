@@ -115,15 +115,15 @@ TEST_F(FileFaultsInARun, WithoutAFaultEveryRecordIsReadTwice) {
     EXPECT_EQ(trimmedRow(run.screen, 8), "In einer Woche, am Montag, hat Erik Engel Geburtstag und wird 34 Jahre alt!");
     // The counts the table below is built on.
     EXPECT_EQ(files.calls(FileStep::open), 2 + 2 * records);
-    EXPECT_EQ(files.calls(FileStep::size), 1U);
+    EXPECT_EQ(files.calls(FileStep::size), 2U);
     EXPECT_EQ(files.calls(FileStep::seek), 2 * records);
     EXPECT_EQ(files.calls(FileStep::read), 2 * records);
     EXPECT_EQ(files.calls(FileStep::close), 2 + 2 * records);
 }
 
-// Which call of a step the fault hits. Opens and closes: 1 the existence
-// check, 2 the count, 3-7 the view build, 8-12 the notice loop; seeks and
-// reads: 1-5 the view build, 6-10 the notice loop.
+// Which call of a step the fault hits. Opens, sizes and closes: 1 the
+// existence check, 2 the count; opens and closes 3-7 the view build, 8-12
+// the notice loop; seeks and reads: 1-5 the view build, 6-10 the notice loop.
 struct Fault {
     const char* where;
     FileStep step;
@@ -132,7 +132,7 @@ struct Fault {
 };
 
 const Fault faults[] = {
-    {"count", FileStep::open, 2, -1},         {"count", FileStep::size, 1, -1},
+    {"count", FileStep::open, 2, -1},         {"count", FileStep::size, 2, -1},
     {"count", FileStep::close, 2, -1},
     {"view, first read", FileStep::open, 3, -1},  {"view, first read", FileStep::seek, 1, -1},
     {"view, first read", FileStep::read, 1, -1},  {"view, first read", FileStep::close, 3, -1},
