@@ -280,6 +280,30 @@ TEST_F(TerminalEndToEnd, CtrlCEndsWithCodeAndRestoresTheTerminal) {
     }
 }
 
+// A record read that fails in the middle of the notices: the report lands
+// under the notices already shown, and the terminal comes back as it was.
+TEST_F(TerminalEndToEnd, AFailedReadReportsUnderTheNoticesAndRestoresTheTerminal) {
+    std::vector<zwrk::testing::Person> people = bornOnTheRealToday();
+    people.push_back(people.front());
+    people.push_back(people.front());
+    testing::writeDatabase(dir / "zwrk1_2.dat", people);
+    // Three reads build the view; the fifth is the notice loop's second.
+    const std::string call = "LD_PRELOAD=" + shellQuoted(ZWRK_READ_FAULT_PRELOAD) + " ZWRK_FAIL_READ=5 " + directCall();
+    TmuxPane pane(80, 25, framed(call), dir.path());
+    ASSERT_SCREEN(pane.waitForExit(), pane);
+    EXPECT_EQ(pane.exitStatus(), 161);
+    const VtEmulator after = pane.finalScreen();
+    const int notice = rowOf(after, "Geburtstag");
+    ASSERT_NE(notice, 0) << after.dump();
+    EXPECT_EQ(rowOf(after, "Geburtstag"), 2) << "one notice was shown before the fault" << after.dump();
+    const int report = rowOf(after, "Runtime error 161 at ");
+    ASSERT_GT(report, notice) << after.dump();
+    EXPECT_EQ(after.rowText(report).size(), std::string("Runtime error 161 at 0001:00D8.").size());
+    EXPECT_EQ(after.rowText(report + 1), "rc=161") << after.dump();
+    EXPECT_EQ(after.at(report + 1, 1).foreground, VtColour{}) << "the prompt is in the terminal's own colours";
+    EXPECT_TRUE(modesRestored());
+}
+
 TEST_F(TerminalEndToEnd, TerminatingSignalsRestoreTheTerminal) {
     struct Case {
         int signal;
