@@ -289,6 +289,21 @@ TEST(WriteWrapped, LinesBeginInTheLeftColumn) {
     }
 }
 
+// A line narrower than the screen that is cut at its edge ends short of
+// column 80 even with the following space dropped; on row 25 the next line
+// needs its own scroll rather than overwrite it.
+TEST(WriteWrapped, ANarrowLineCutAtItsEdgeOnRow25ScrollsForTheNext) {
+    console::ScriptedConsole s(console::SystemDate{2026, 6, 15, 1});
+    WrappedWriter writer;
+    s.console.goTo(Column(71), Row(25));
+    writeWrapped(writer, s.console, 71, 25, 0, 9, 25, Text("abcdefghi jk"), 0);
+    const Screen& screen = s.console.screen();
+    EXPECT_EQ(screen.scrollCount(), 1u);
+    EXPECT_EQ(testing::trimmedRow(screen, 24), std::string(70, ' ') + "abcdefghi") << testing::dump(screen);
+    EXPECT_EQ(testing::trimmedRow(screen, 25), std::string(70, ' ') + "jk");
+    EXPECT_EQ(writer.LineLengths[1], 10);
+}
+
 // Whatever the caller passes, a call ends, stays within its line history and
 // leaves the cursor on the screen.
 TEST(WriteWrapped, OddParametersNeverRunAway) {
