@@ -49,12 +49,10 @@ void reportBytes(benchmark::State& state, std::size_t bytes, std::int64_t frames
     state.SetItemsProcessed(frames);
 }
 
-// Two screens that differ in every cell, shown in turn: one frame each.
-void renderAllCellsChanged(benchmark::State& state) {
-    const RenderOptions options = optionsFor(state.range(0));
-    const console::Screen a = filledScreen('a', 0);
-    const console::Screen b = filledScreen('A', 3);
-    // The model's clear count must not differ, or the frame clears instead of diffing.
+// Shows `b` and `a` in turn on a view that starts out showing `a`: one
+// frame each.
+void alternateFrames(benchmark::State& state, const console::Screen& a, const console::Screen& b,
+                     const RenderOptions& options) {
     TerminalView view = viewShowing(a, options);
     std::size_t bytes = 0;
     std::int64_t frames = 0;
@@ -67,6 +65,15 @@ void renderAllCellsChanged(benchmark::State& state) {
     reportBytes(state, bytes, frames);
 }
 
+// Two screens that differ in every cell, shown in turn: one frame each.
+void renderAllCellsChanged(benchmark::State& state) {
+    const RenderOptions options = optionsFor(state.range(0));
+    const console::Screen a = filledScreen('a', 0);
+    const console::Screen b = filledScreen('A', 3);
+    // The model's clear count must not differ, or the frame clears instead of diffing.
+    alternateFrames(state, a, b, options);
+}
+
 // Row 12 changes in every cell, the other 24 rows stay.
 void renderOneRowChanged(benchmark::State& state) {
     const RenderOptions options = optionsFor(state.range(0));
@@ -76,16 +83,7 @@ void renderOneRowChanged(benchmark::State& state) {
     b.setTextColour(14);
     b.write(std::string(screenColumns, '#'));
     b.goTo(Column(1), Row(1));
-    TerminalView view = viewShowing(a, options);
-    std::size_t bytes = 0;
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        const std::string frame = terminal::renderFrame(view, frames % 2 == 0 ? b : a, options);
-        bytes += frame.size();
-        ++frames;
-        benchmark::DoNotOptimize(frame.data());
-    }
-    reportBytes(state, bytes, frames);
+    alternateFrames(state, a, b, options);
 }
 
 // Each frame: the model scrolls by one row and gets a new bottom row of
