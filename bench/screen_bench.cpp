@@ -38,16 +38,20 @@ std::int64_t noticeBytes() {
     return bytes;
 }
 
+void writeNotice(console::Screen& screen) {
+    for (const Piece& p : notice) {
+        screen.setTextColour(p.colour);
+        if (p.text.empty())
+            screen.lineEnd();
+        else
+            screen.write(p.text);
+    }
+}
+
 void screenWriteNotice(benchmark::State& state) {
     console::Screen screen;
     for (auto _ : state) {
-        for (const Piece& p : notice) {
-            screen.setTextColour(p.colour);
-            if (p.text.empty())
-                screen.lineEnd();
-            else
-                screen.write(p.text);
-        }
+        writeNotice(screen);
         benchmark::DoNotOptimize(screen);
     }
     state.SetBytesProcessed(state.iterations() * noticeBytes());
@@ -61,13 +65,7 @@ void screenWriteNoticeObserved(benchmark::State& state) {
     std::size_t rowsOff = 0;
     screen.onScrollOff([&](const console::ScreenRow&) { ++rowsOff; });
     for (auto _ : state) {
-        for (const Piece& p : notice) {
-            screen.setTextColour(p.colour);
-            if (p.text.empty())
-                screen.lineEnd();
-            else
-                screen.write(p.text);
-        }
+        writeNotice(screen);
         benchmark::DoNotOptimize(screen);
     }
     benchmark::DoNotOptimize(rowsOff);
