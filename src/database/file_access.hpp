@@ -10,17 +10,19 @@
 #include <span>
 #include <string>
 
+#include "common/exit_codes.hpp"
+
 namespace zwrk::database {
 
 using ErrorNumber = int;
 inline constexpr ErrorNumber noError = 0;
-inline constexpr ErrorNumber fileNotFound = 2;
-inline constexpr ErrorNumber pathNotFound = 3;
-inline constexpr ErrorNumber tooManyOpenFiles = 4;
-inline constexpr ErrorNumber accessDenied = 5;
-inline constexpr ErrorNumber shortRead = 100;
-inline constexpr ErrorNumber readFault = 161;
-inline constexpr ErrorNumber generalFailure = 162;
+inline constexpr ErrorNumber fileNotFound = errorFileNotFound;
+inline constexpr ErrorNumber pathNotFound = errorPathNotFound;
+inline constexpr ErrorNumber tooManyOpenFiles = errorTooManyOpenFiles;
+inline constexpr ErrorNumber accessDenied = errorAccessDenied;
+inline constexpr ErrorNumber shortRead = errorShortRead;
+inline constexpr ErrorNumber readFault = errorReadFault;
+inline constexpr ErrorNumber generalFailure = errorGeneralFailure;
 
 class FileAccess {
 public:

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/exit_codes.hpp"
 #include "console/console_services.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
@@ -24,10 +25,9 @@ struct RunState {
     textutil::WrappedWriter writer;
 };
 
-// Exit codes beyond the error numbers of the run-time error report.
-inline constexpr int exitNormal = 0;
-inline constexpr int exitBreak = 255;
-inline constexpr int exitDatabaseTooLarge = 1;
+using zwrk::exitBreak;
+using zwrk::exitDatabaseTooLarge;
+using zwrk::exitNormal;
 
 // The whole run. Returns the exit code; every way out leaves the screen
 // model as the user last saw it.

@@ -7,13 +7,12 @@
 #include <string_view>
 #include <utility>
 
+#include "common/exit_codes.hpp"
 #include "console/console_services.hpp"
 
 namespace zwrk::terminal {
 
-// The exit code of a run whose output could not be written (a closed pipe,
-// a full disk), when the run itself would have ended with 0.
-inline constexpr int exitOutputFailed = 101;
+using zwrk::exitOutputFailed;
 
 class Session {
 public:

@@ -1,0 +1,36 @@
+#pragma once
+// The program's one error contract: every exit code it can end with, and the
+// error numbers of the run-time error report, which double as exit codes.
+// The README's and the manual pages' exit-code tables are checked against
+// this list.
+
+namespace zwrk {
+
+using ExitCode = int;
+
+// The run ended normally, with or without notices.
+inline constexpr ExitCode exitNormal = 0;
+// The database holds more records than its 16-bit record numbers can count.
+inline constexpr ExitCode exitDatabaseTooLarge = 1;
+
+// Error numbers of a failed file step ("Runtime error NNN at ...").
+inline constexpr ExitCode errorFileNotFound = 2;
+inline constexpr ExitCode errorPathNotFound = 3;
+inline constexpr ExitCode errorTooManyOpenFiles = 4;
+inline constexpr ExitCode errorAccessDenied = 5;
+inline constexpr ExitCode errorShortRead = 100;
+inline constexpr ExitCode errorReadFault = 161;
+inline constexpr ExitCode errorGeneralFailure = 162;
+
+// A bad command line (sysexits' EX_USAGE).
+inline constexpr ExitCode exitUsage = 64;
+// A service the run needs is not there, such as the desktop's notification
+// service (sysexits' EX_UNAVAILABLE).
+inline constexpr ExitCode exitUnavailable = 69;
+// The output could not be written (a closed pipe, a full disk), when the
+// run itself would have ended with 0.
+inline constexpr ExitCode exitOutputFailed = 101;
+// Interrupted with Ctrl-C.
+inline constexpr ExitCode exitBreak = 255;
+
+}  // namespace zwrk
