@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <string>
 #include <string_view>
 
 #include "database/file_access.hpp"
 #include "reminder/run.hpp"
+#include "terminal/output_charset.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/tty.hpp"
 
@@ -30,7 +32,11 @@ constexpr std::string_view usage =
 constexpr std::string_view version = "zwrk-birthdays " ZWRK_VERSION "\n";
 
 int say(std::string_view text) {
-    return zwrk::terminal::tty::writeAll(STDOUT_FILENO, text) ? 0 : zwrk::terminal::exitOutputFailed;
+    using zwrk::terminal::OutputCharset;
+    OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
+    std::string bytes = charset.convert(text);
+    bytes += charset.finish();
+    return zwrk::terminal::tty::writeAll(STDOUT_FILENO, bytes) ? 0 : zwrk::terminal::exitOutputFailed;
 }
 
 }  // namespace

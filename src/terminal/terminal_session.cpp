@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "terminal/output_charset.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/tty.hpp"
@@ -43,7 +44,11 @@ int finalCode(int code, bool outputFailed) { return code == 0 && outputFailed ? 
 class TerminalSession final : public Session, console::Display, console::Keyboard {
 public:
     TerminalSession(int inputFd, bool ownsInput, bool keyWait, RenderOptions options)
-        : inputFd_(inputFd), ownsInput_(ownsInput), keyWait_(keyWait), options_(options) {
+        : inputFd_(inputFd),
+          ownsInput_(ownsInput),
+          keyWait_(keyWait),
+          options_(options),
+          charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::cells)) {
         tty::beginSession();
         if (inputFd_ >= 0) tty::enterRawMode(inputFd_);
         tty::installSignalHandlers();
@@ -103,7 +108,9 @@ public:
         takeWake();
         const std::string frame = renderFrame(view_, screen, options_);
         tty::setRestoreBytes(restoreBytes(view_, options_));
-        if (!tty::finishSession(frame)) outputFailed_ = true;
+        std::string bytes = charset_.convert(frame);
+        bytes += charset_.finish();
+        if (!tty::finishSession(bytes)) outputFailed_ = true;
         return finalCode(code, outputFailed_);
     }
 
@@ -113,7 +120,7 @@ private:
 
     void render(const console::Screen& screen) {
         const std::string bytes = renderFrame(view_, screen, options_);
-        if (!bytes.empty() && !tty::writeAll(STDOUT_FILENO, bytes)) outputFailed_ = true;
+        if (!bytes.empty() && !tty::writeAll(STDOUT_FILENO, charset_.convert(bytes))) outputFailed_ = true;
         tty::setRestoreBytes(restoreBytes(view_, options_));
         lastFrame_ = Clock::now();
     }
@@ -146,6 +153,7 @@ private:
     bool lateReport_ = false;
     bool outputFailed_ = false;
     RenderOptions options_;
+    OutputCharset charset_;
     TerminalView view_;
     std::string typeahead_;
     console::Screen* screen_ = nullptr;
@@ -156,7 +164,7 @@ private:
 // Plain text, written when the run flushes its output.
 class PlainSession final : public Session, console::Display, console::Keyboard {
 public:
-    explicit PlainSession(int keyFd) : keyFd_(keyFd) {
+    explicit PlainSession(int keyFd) : keyFd_(keyFd), charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::text)) {
         if (keyFd_ >= 0) {
             tty::beginSession();
             tty::enterRawMode(keyFd_);
@@ -192,18 +200,20 @@ public:
 
     int finish(const console::Screen& screen, int code) override {
         emit(transcript_.take(screen));
+        emitConverted(charset_.finish());
         if (keyFd_ >= 0) tty::finishSession({});
         return finalCode(code, outputFailed_);
     }
 
 private:
-    void emit(const std::string& text) {
-        if (text.empty() || outputFailed_) return;
-        if (!tty::writeAll(STDOUT_FILENO, text)) outputFailed_ = true;
+    void emit(const std::string& text) { emitConverted(charset_.convert(text)); }
+    void emitConverted(const std::string& bytes) {
+        if (!bytes.empty() && !outputFailed_ && !tty::writeAll(STDOUT_FILENO, bytes)) outputFailed_ = true;
     }
 
     int keyFd_;
     bool outputFailed_ = false;
+    OutputCharset charset_;
     PlainTranscript transcript_;
     std::string typeahead_;
     SystemClock clock_;

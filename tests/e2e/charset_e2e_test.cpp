@@ -1,0 +1,136 @@
+// The real binary in the user's codeset: UTF-8 in UTF-8 locales and in the
+// C locale, the locale's own bytes in an ISO-8859-15 locale, behind a pipe
+// and in a terminal.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "support/record_builder.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zwrk::e2e {
+namespace {
+
+const std::string notice = "Heute, am Montag, hat Gr\u00E4fin Wei\u00DF Geburtstag und wird 40 Jahre alt!";
+const std::string noticeLatin9 = "Heute, am Montag, hat Gr\xE4" "fin Wei\xDF Geburtstag und wird 40 Jahre alt!";
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CharsetEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (fakeTimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed (tools/ensure-test-deps.sh)";
+        const std::vector<testing::Person> graefin = {{"Gr\x84" "fin", "Wei\xE1", 15, 6, 1986, 1}};
+        testing::writeDatabase(dir / "zwrk1_2.dat", graefin);
+    }
+
+    // A German locale in ISO-8859-15, built for this test alone (LOCPATH),
+    // so that nothing of the system's locales changes. Empty when the
+    // locale sources are not installed.
+    std::string latin9Locales() {
+        const std::filesystem::path locales = dir / "locales";
+        std::filesystem::create_directory(locales);
+        const Finished made = runProgram(
+            {"localedef", "-i", "de_DE", "-f", "ISO-8859-15", (locales / "de_DE.ISO-8859-15").string()}, dir.path());
+        return made.exitCode == 0 ? locales.string() : std::string();
+    }
+
+    // The program with no environment but the clock and `locale`.
+    Finished runIn(const std::vector<std::string>& locale) {
+        std::vector<std::string> argv = {"env", "-i", "PATH=/usr/bin:/bin", "HOME=" + dir.path().string()};
+        for (const std::string& variable : fakeTimeEnvironment()) argv.push_back(variable);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        argv.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                       "verify_asan_link_order=0");
+        argv.insert(argv.end(), locale.begin(), locale.end());
+        argv.push_back(binary());
+        return runProgram(argv, dir.path());
+    }
+
+    testing::TempDir dir;
+};
+
+TEST_F(CharsetEndToEnd, BehindAPipeInEachLocale) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> locale;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"no locale at all (cron)", {}, notice},
+        {"LANG=C", {"LANG=C"}, notice},
+        {"LC_ALL=C.UTF-8", {"LC_ALL=C.UTF-8", "LANG=de_DE.ISO-8859-15"}, notice},
+        {"a locale that is not installed", {"LANG=xx_YY.ISO-8859-1"}, notice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished run = runIn(c.locale);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "\n" + c.expected + "\n");
+    }
+
+    const std::string locales = latin9Locales();
+    if (locales.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-15 (package locales)";
+    for (const char* variable : {"LANG", "LC_CTYPE", "LC_ALL"}) {
+        SCOPED_TRACE(variable);
+        const Finished run = runIn({"LOCPATH=" + locales, std::string(variable) + "=de_DE.ISO-8859-15"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "\n" + noticeLatin9 + "\n");
+    }
+}
+
+TEST_F(CharsetEndToEnd, InATerminalTheCodesetOfTheLocaleAndTheEscapesIntact) {
+    if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+    const std::string locales = latin9Locales();
+    if (locales.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-15 (package locales)";
+    struct Case {
+        const char* name;
+        std::string environment;  // before the call, in the pane's shell
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"LANG=C", "LC_ALL= LANG=C", "Gr\u00E4fin Wei\u00DF"},
+        {"LANG=de_DE.ISO-8859-15", "LC_ALL= LANG=de_DE.ISO-8859-15 LOCPATH=" + shellQuoted(locales),
+         "Gr\xE4" "fin Wei\xDF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path bytes = dir / "bytes";
+        const std::filesystem::path go = dir / "go";
+        std::filesystem::remove(bytes);
+        std::filesystem::remove(go);
+        // The program starts once the pane's output is recorded.
+        TmuxPane pane(80, 25,
+                      "while [ ! -e go ]; do sleep 0.02; done; " + programCall(c.environment) +
+                          "; echo \"rc=$?\"; exec sleep 600",
+                      dir.path());
+        (void)pane.tmux({"pipe-pane", "-o", "cat >> " + shellQuoted(bytes.string())});
+        std::ofstream(go).put('\n');
+        ASSERT_TRUE(pane.waitFor([](const std::string& screen) { return screen.find("Geburtstag") != std::string::npos; }))
+            << pane.history();
+        pane.sendKeys({"x"});
+        ASSERT_TRUE(pane.waitForExit()) << pane.history();
+        EXPECT_EQ(pane.exitStatus(), 0);
+        const std::string written = readFile(bytes);
+        EXPECT_NE(written.find(c.expected), std::string::npos) << written;
+        EXPECT_NE(written.find("\x1b["), std::string::npos) << "the terminal form, painted with escape sequences";
+        if (c.expected != "Gr\u00E4fin Wei\u00DF") {
+            EXPECT_EQ(written.find('\xC3'), std::string::npos) << "no UTF-8";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zwrk::e2e
