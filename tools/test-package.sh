@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package (`make package`), installs it with dpkg, runs the
-# installed reminder on a sample database and without one, checks the
-# manual pages, removes the package and checks that nothing of it is left.
-# Installing a package takes root; as anyone else the check is skipped.
+# Builds the Debian package (`make package`) and checks it with lintian
+# (no error, no warning), installs it with dpkg, runs the installed reminder
+# on a sample database and without one, runs README's cron recipe as cron
+# runs it, on a day with news and on a quiet day, checks the manual pages,
+# removes the package and checks that nothing of it is left; then the same
+# recipe with a /usr/local install. Installing takes root; as anyone else
+# the check is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +13,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "test-package: skipped, dpkg -i needs root"
     exit 0
 fi
-for tool in dpkg dpkg-deb cpack; do
+for tool in dpkg dpkg-deb cpack lintian readelf faketime setsid; do
     command -v "$tool" >/dev/null 2>&1 || { echo "test-package: skipped, $tool is missing"; exit 0; }
 done
 
@@ -19,18 +22,29 @@ fail() { echo "test-package: FAIL: $*" >&2; echo "test-package: $passed passed, 
 pass() { passed=$((passed + 1)); echo "ok: $*"; }
 
 binary=/usr/bin/zwrk-birthdays
-manual_de=/usr/share/man/de/man1/zwrk-birthdays.1
-manual_en=/usr/share/man/man1/zwrk-birthdays.1
+manual_de=/usr/share/man/de/man1/zwrk-birthdays.1.gz
+manual_en=/usr/share/man/man1/zwrk-birthdays.1.gz
+docs=/usr/share/doc/zwrk-birthdays
+local_binary=/usr/local/bin/zwrk-birthdays
 
 if dpkg-query -W -f='${Status}' zwrk-birthdays 2>/dev/null | grep -q 'install ok installed'; then
     fail "zwrk-birthdays is installed already; remove it first (dpkg -r zwrk-birthdays)"
 fi
 [ ! -e "$binary" ] || fail "$binary exists outside the package; it would be overwritten"
+[ ! -e "$local_binary" ] || fail "$local_binary exists; the /usr/local check would overwrite it"
 
 make package
-deb=$(ls -t build/release/zwrk-birthdays_*.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || fail "make package left no build/release/zwrk-birthdays_*.deb"
+deb=$(ls -t build/package/zwrk-birthdays_*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "make package left no build/package/zwrk-birthdays_*.deb"
 pass "built $deb"
+
+# lintian, with the informational and pedantic tags shown: any error or
+# warning fails.
+lintian_out=$(lintian -I --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[ -n "$lintian_out" ] && echo "$lintian_out"
+if grep -qE '^[EW]: ' <<<"$lintian_out"; then fail "lintian reports errors or warnings"; fi
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian fails the package"
+pass "lintian -I --pedantic: no error, no warning"
 
 # The control fields and the files, before anything is installed.
 [ "$(dpkg-deb -f "$deb" Package)" = zwrk-birthdays ] || fail "package name is $(dpkg-deb -f "$deb" Package)"
@@ -39,13 +53,36 @@ pass "built $deb"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "Depends does not name libc6: $(dpkg-deb -f "$deb" Depends)"
 version=$(dpkg-deb -f "$deb" Version)
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-for path in "$binary" "$manual_de" "$manual_en"; do
+for path in "$binary" "$manual_de" "$manual_en" "$docs/copyright" "$docs/changelog.gz"; do
     grep -qxF ".$path" <<<"$contents" || fail "the package does not hold $path"
 done
 pass "control fields and files of version $version"
 
+# Depends names the package of every library the binary links, and nothing
+# else, however the C++ runtime is linked.
 workdir=$(mktemp -d)
+dpkg-deb -x "$deb" "$workdir/unpacked"
+depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g' | grep . | sort -u)
+needed_packages=$(
+    readelf -d "$workdir/unpacked$binary" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | while read -r library; do
+        path=$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')
+        [ -n "$path" ] || { echo "unknown:$library"; continue; }
+        { dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || echo "unknown:$library"; } | head -n 1 | cut -d: -f1
+    done | sort -u)
+[ "$depends" = "$needed_packages" ] ||
+    fail "Depends names"$'\n'"$depends"$'\n'"but the binary links libraries of"$'\n'"$needed_packages"
+zcat "$workdir/unpacked$docs/changelog.gz" | head -n 1 | grep -qF "zwrk-birthdays ($version)" ||
+    fail "the changelog does not start with version $version"
+head -n 1 "$workdir/unpacked$docs/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+grep -q '^License: Expat' "$workdir/unpacked$docs/copyright" || fail "the copyright file names no MIT (Expat) licence"
+pass "Depends ($(tr '\n' ' ' <<<"$depends")) as linked; changelog and copyright"
+
 cleanup() {
+    if [ -f build/package/install_manifest.txt ] && [ -e "$local_binary" ]; then
+        xargs -d '\n' rm -f <build/package/install_manifest.txt
+        rmdir /usr/local/share/doc/zwrk-birthdays 2>/dev/null || true
+    fi
     rm -rf "$workdir"
     if dpkg-query -W -f='${Status}' zwrk-birthdays 2>/dev/null | grep -q 'install ok installed'; then
         dpkg -r zwrk-birthdays >/dev/null 2>&1 || true
@@ -64,7 +101,7 @@ pass "--version and --help"
 # A run in a folder with a sample database, its output to a file and no
 # terminal anywhere: plain text, no key wait, exit code 0.
 mkdir "$workdir/adressen" "$workdir/leer"
-build/release/tools/zwrk-sample-db "$workdir/adressen/zwrk1_2.dat"
+build/package/tools/zwrk-sample-db "$workdir/adressen/zwrk1_2.dat"
 set +e
 (cd "$workdir/adressen" && timeout 30 "$binary" </dev/null >"$workdir/out" 2>"$workdir/err")
 code=$?
@@ -82,6 +119,53 @@ set -e
 [ "$code" -eq 2 ] || fail "the run without a database ended with $code"
 grep -q '^FEHLER!$' "$workdir/out" || fail "the run without a database showed no error screen"
 pass "run without a database: error screen, exit code 2"
+
+# README's crontab as cron runs it: its settings on top of cron's own
+# environment (PATH=/usr/bin:/bin, HOME, SHELL=/bin/sh, LOGNAME and nothing
+# else), no terminal, the job's command through /bin/sh -c; the clock moved
+# with faketime to a day with news and to a quiet one.
+faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
+[ -n "$faketime_library" ] || fail "faketime's library is missing"
+crontab=$(awk '/^```cron$/ { on = 1; next } /^```$/ { on = 0 } on' README.md)
+mapfile -t cron_settings < <(grep -E '^[A-Za-z_][A-Za-z0-9_]*=' <<<"$crontab")
+cron_command=$(grep -vE '^[A-Za-z_][A-Za-z0-9_]*=|^#|^$' <<<"$crontab" | head -n 1 | sed -E 's/^([^ ]+ +){5}//')
+[ ${#cron_settings[@]} -gt 0 ] && [ -n "$cron_command" ] || fail "README holds no crontab"
+news_day="2026-06-15 07:00:00"  # a Monday, the sample database's today
+quiet_day="2026-08-04 07:00:00"  # 50 days on: nobody's birthday in the window
+cron_home="$workdir/home"
+mkdir -p "$cron_home/Adressen"
+LD_PRELOAD=$faketime_library FAKETIME="@$news_day" build/package/tools/zwrk-sample-db "$cron_home/Adressen/zwrk1_2.dat"
+
+# cron_job DAY SETTING...: the job's exit code; its output in cron.out and cron.err.
+cron_job() {
+    local day=$1 code
+    shift
+    set +e
+    setsid -w env -i PATH=/usr/bin:/bin HOME="$cron_home" SHELL=/bin/sh LOGNAME="$(id -un)" "$@" \
+        LD_PRELOAD="$faketime_library" FAKETIME="@$day" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        /bin/sh -c "$cron_command" </dev/null >"$workdir/cron.out" 2>"$workdir/cron.err"
+    code=$?
+    set -e
+    return $code
+}
+# cron_recipe WHAT SETTING...: the news day and the quiet day.
+cron_recipe() {
+    local what=$1
+    shift
+    cron_job "$news_day" "$@" || fail "$what: the job ended with $?: $(cat "$workdir/cron.err")"
+    [ ! -s "$workdir/cron.err" ] || fail "$what: the job wrote to stderr: $(cat "$workdir/cron.err")"
+    grep -qF "Heute, am Montag, hat J"$'\xc3\xbc'"rgen M"$'\xc3\xbc'"ller Geburtstag" "$workdir/cron.out" ||
+        fail "$what: no UTF-8 notice for today:"$'\n'"$(cat "$workdir/cron.out")"
+    grep -q '^In einer Woche, am Montag' "$workdir/cron.out" || fail "$what: no notice for a week ahead"
+    if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$workdir/cron.out"; then fail "$what: control bytes in the mail"; fi
+    cron_job "$quiet_day" "$@" || fail "$what: the job ended with $? on a quiet day"
+    [ ! -s "$workdir/cron.out" ] && [ ! -s "$workdir/cron.err" ] ||
+        fail "$what: the job printed on a quiet day (cron would mail it):"$'\n'"$(cat "$workdir/cron.out" "$workdir/cron.err")"
+}
+cron_recipe "the package, README's crontab" "${cron_settings[@]}"
+mapfile -t settings_without_path < <(printf '%s\n' "${cron_settings[@]}" | grep -v '^PATH=')
+cron_recipe "the package, cron's own PATH" "${settings_without_path[@]}"
+pass "cron recipe with the package: the notices in UTF-8 on a day with news, nothing on a quiet day"
 
 for page in "$manual_de" "$manual_en"; do [ -f "$page" ] || fail "$page is not installed"; done
 if command -v man >/dev/null 2>&1; then
@@ -101,5 +185,14 @@ if dpkg-query -W -f='${Status}' zwrk-birthdays 2>/dev/null | grep -q 'install ok
     fail "dpkg still lists zwrk-birthdays as installed"
 fi
 pass "dpkg -r removes the binary and the manual"
+
+# The same recipe with an install under /usr/local instead of the package.
+cmake --install build/package --prefix /usr/local >/dev/null
+[ -x "$local_binary" ] || fail "no $local_binary after cmake --install"
+cron_recipe "/usr/local, README's crontab" "${cron_settings[@]}"
+code=0
+cron_job "$news_day" "${settings_without_path[@]}" || code=$?
+[ "$code" -eq 127 ] || fail "/usr/local without the PATH line: the job ended with $code, not 127 (not found)"
+pass "cron recipe with a /usr/local install: works with its PATH line, and needs it"
 
 echo "test-package: $passed passed, 0 failed"

@@ -71,9 +71,14 @@ render() {
     for phrase in "Heute" "Morgen" "In 2 Tagen" "In einer Woche" "zwrk1_2.dat" "--help" "--version" \
                   "NO_COLOR" "COLORTERM" "TERM" "Runtime error 100 at 0001:00D8." \
                   "Heute, am Montag, hat Jürgen Müller Geburtstag und wird 40 Jahre alt!" \
-                  "cd ~/Adressen && zwrk-birthdays | mail -E -s Geburtstage ich@example.org"; do
+                  "(cd ~/Adressen && zwrk-birthdays)" "LC_CTYPE"; do
         grep -qF -- "$phrase" <<<"$flat" || fail "$page does not mention: $phrase"
     done
+    # README's crontab lines, each as it stands there.
+    local line
+    while IFS= read -r line; do
+        grep -qF -- "$(tr -s ' ' <<<"$line")" <<<"$flat" || fail "$page lacks the crontab line: $line"
+    done < <(awk '/^```cron$/ { on = 1; next } /^```$/ { on = 0 } on' "$readme")
     # No raw roff or stray bytes leaked into the text.
     if grep -nE '\\|\[:|\xef\xbf\xbd' <<<"$text"; then fail "$page shows an escape that did not render"; fi
 
