@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,38 @@ TEST_F(DaysAndDateEndToEnd, DaysInATerminalInTheNoticesColours) {
     pane.sendKeys({"Enter"});
     ASSERT_TRUE(pane.waitForExit()) << pane.history();
     EXPECT_EQ(pane.exitStatus(), 0);
+}
+
+TEST(IcsEndToEnd, TheCalendarOnStandardOutputAndAStoppedExportOnStandardError) {
+    testing::TempDir dir;
+    testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
+    const Finished exported = runProgram({binary(), "--ics"}, dir.path());
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    EXPECT_TRUE(exported.out.starts_with("BEGIN:VCALENDAR\r\n")) << exported.out;
+    EXPECT_TRUE(exported.out.ends_with("END:VCALENDAR\r\n"));
+    EXPECT_NE(exported.out.find("SUMMARY:Geburtstag: J\u00FCrgen M\u00FCller\r\n"), std::string::npos);
+    EXPECT_EQ(exported.out.find("Stumm"), std::string::npos) << "no reminder wanted, no event";
+    EXPECT_EQ(exported.out.find('\x1b'), std::string::npos) << "nothing of the screen";
+
+    Streams full;
+    full.stdoutPath = "/dev/full";
+    EXPECT_EQ(runProgram({binary(), "--ics"}, dir.path(), full).exitCode, 101);
+
+    testing::TempDir empty;
+    const Finished missing = runProgram({binary(), "--ics"}, empty.path());
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              "FEHLER!\n\nZettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.\n"
+              "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!\n");
+    // A record read that fails: the run-time error report and its number, no half calendar.
+    const Finished failed = runProgram({binary(), "--ics"}, dir.path(), {},
+                                       {"LD_PRELOAD=" + std::string(ZWRK_READ_FAULT_PRELOAD), "ZWRK_FAIL_READ=3"});
+    EXPECT_EQ(failed.exitCode, 161) << failed.err;
+    EXPECT_EQ(failed.out, "");
+    EXPECT_TRUE(std::regex_match(failed.err, std::regex("Runtime error 161 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
+        << failed.err;
 }
 
 class DirectoryEndToEnd : public ::testing::Test {

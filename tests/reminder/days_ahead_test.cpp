@@ -153,5 +153,22 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
     }
 }
 
+// The day table has no entry for a date the calendar does not have; a run
+// on such a day finds nothing due instead of reading outside the table.
+TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
+    for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
+        for (const console::SystemDate& day : {console::SystemDate{2024, 2, 30, 5}, console::SystemDate{2023, 2, 29, 3},
+                                               console::SystemDate{2024, 13, 1, 0}}) {
+            SCOPED_TRACE(std::to_string(day.day) + "." + std::to_string(day.month) + "." + std::to_string(day.year));
+            console::ScriptedConsole sc(day);
+            database::SystemFiles files;
+            EXPECT_EQ(runReminder(sc.console, files, Options{Mode::screen, days, {}, {}}), 0);
+            EXPECT_EQ(sc.keyboard.keysRead, 0u);
+            EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "");
+            EXPECT_EQ(texts(days, day), std::vector<std::string>{});
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zwrk::reminder
