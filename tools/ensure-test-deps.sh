@@ -26,7 +26,7 @@ package_packages=(dpkg-dev)
 # (dbus, python3-dbusmock, notify-send from libnotify-bin), the desktop file
 # checker, lintian for the package, valgrind, and clang for the fuzzers.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db locales
-               python3-icalendar khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
+               python3-icalendar python3-dateutil khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
                clang-14 libclang-rt-14-dev)
 
 group=${1:-all}
