@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "database/database_file.hpp"
@@ -186,6 +190,77 @@ TEST_F(DatabaseFile, AFifoUnderTheNameIsRefusedWithoutHanging) {
     const auto probe = testing::runInChild([&] { return openProbe(files, databaseName); }, std::chrono::seconds(5));
     ASSERT_TRUE(probe.has_value()) << "the open hung";
     EXPECT_EQ(*probe, accessDenied);
+}
+
+// Whatever sits under the name instead of a regular file, and whenever it
+// comes: the check and the count refuse it, and so does a record read when
+// it took the database's place after the count. Each in a child of its own
+// that has left its session, so that /dev/tty is a terminal it does not
+// have, and so that an open that hangs fails the test instead of stalling it.
+TEST_F(DatabaseFile, EveryFileThatIsNotARegularOneGives5) {
+    const auto makeSocket = [](const fs::path& where) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", where.c_str());
+        const bool bound = s >= 0 && ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (s >= 0) ::close(s);
+        return bound;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+        {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+        {"a Unix socket", makeSocket},
+        {"/dev/tty without a controlling terminal",
+         [](const fs::path& p) { return ::symlink("/dev/tty", p.c_str()) == 0; }},
+        {"/dev/null", [](const fs::path& p) { return ::symlink("/dev/null", p.c_str()) == 0; }},
+    };
+    const auto inOwnSession = [](const std::function<int()>& body) {
+        return testing::runInChild(
+            [&] {
+                if (::setsid() < 0) return 98;
+                return body();
+            },
+            std::chrono::seconds(5));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove_all(file, ignored);
+        ASSERT_TRUE(c.make(file));
+        EXPECT_EQ(inOwnSession([&] { return openProbe(files, databaseName); }), accessDenied) << "the check";
+        EXPECT_EQ(inOwnSession([&] {
+                      try {
+                          (void)countRecords(files, databaseName);
+                      } catch (const RunTimeError& e) {
+                          return e.number;
+                      }
+                      return 0;
+                  }),
+                  accessDenied)
+            << "the count";
+
+        fs::remove_all(file);
+        writeDatabase(file, threePeople());
+        ASSERT_EQ(countRecords(files, databaseName), 3);
+        fs::remove(file);
+        ASSERT_TRUE(c.make(file));
+        EXPECT_EQ(inOwnSession([&] {
+                      AddressRecord current;
+                      try {
+                          readRecord(files, databaseName, 1, current);
+                      } catch (const RunTimeError& e) {
+                          return e.number;
+                      }
+                      return 0;
+                  }),
+                  accessDenied)
+            << "a record read after the count";
+    }
 }
 
 TEST_F(DatabaseFile, TooManyOpenFilesGives4) {
