@@ -7,6 +7,7 @@
 #include "database/database_file.hpp"
 #include "reminder/run.hpp"
 #include "textutil/text_helpers.hpp"
+#include "textutil/wrapped_writer.hpp"
 
 namespace zwrk::reminder {
 
@@ -53,10 +54,10 @@ bool matches(const DayEntry& entry, const BirthdayTexts& birthday) {
 }
 
 // Writes one piece of a notice so that it continues at the cursor.
-void writePiece(RunState& state, console::ConsoleServices& console, const Text& piece) {
+void writePiece(console::ConsoleServices& console, const Text& piece) {
     const auto row = static_cast<std::uint8_t>(console.whereRow().value);
     const auto offset = static_cast<std::uint8_t>(console.whereColumn().value - 1);
-    textutil::writeWrapped(state.writer, console, 1, row, 0, screenColumns, screenRows, piece, offset);
+    textutil::writeWrapped(console, 1, row, screenColumns, piece, offset);
 }
 
 void printNotice(RunState& state, console::ConsoleServices& console, const NoticeStyle& style) {
@@ -70,11 +71,11 @@ void printNotice(RunState& state, console::ConsoleServices& console, const Notic
     console.writeText(WeekdayNames[state.window.*style.weekday]);
     console.writeText(", hat");
     console.textColour(style.colour);
-    writePiece(state, console,
+    writePiece(console,
                " " + database::textOf(record, record.name1) + " " + database::textOf(record, record.name2));
     console.textColour(plainColour);
     if (record.birthDate.year.value() > 0) {
-        writePiece(state, console, " Geburtstag und wird");  // "has birthday and turns"
+        writePiece(console, " Geburtstag und wird");  // "has birthday and turns"
         console.textColour(style.colour);
         std::int16_t year = record.birthDate.year.value();
         // A birthday in an earlier month than today's falls in the next calendar year.
@@ -84,11 +85,11 @@ void printNotice(RunState& state, console::ConsoleServices& console, const Notic
         }
         const std::int16_t age = ageInYears(console, static_cast<std::uint8_t>(state.window.todayDay),
                                             static_cast<std::uint8_t>(state.window.todayMonth), year);
-        writePiece(state, console, " " + textutil::numberText(age, 0));
+        writePiece(console, " " + textutil::numberText(age, 0));
         console.textColour(plainColour);
-        writePiece(state, console, std::abs(age) == 1 ? " Jahr alt!" : " Jahre alt!");  // "year(s) old!"
+        writePiece(console, std::abs(age) == 1 ? " Jahr alt!" : " Jahre alt!");  // "year(s) old!"
     } else {
-        writePiece(state, console, " Geburtstag!");  // "has birthday!"
+        writePiece(console, " Geburtstag!");  // "has birthday!"
     }
     console.lineEnd();
 }

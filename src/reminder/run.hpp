@@ -9,7 +9,6 @@
 #include "database/file_access.hpp"
 #include "order/birthday_view.hpp"
 #include "reminder/calendar.hpp"
-#include "textutil/wrapped_writer.hpp"
 
 namespace zwrk::reminder {
 
@@ -22,7 +21,6 @@ struct RunState {
     std::int16_t lastPosition = 0;
     bool noticeShown = false;
     order::SortedView view;
-    textutil::WrappedWriter writer;
 };
 
 using zwrk::exitBreak;
