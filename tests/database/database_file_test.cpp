@@ -1,4 +1,4 @@
-// fileExists, countRecords and readRecord on real files in a fresh folder:
+// The existence check, countRecords and readRecord on real files in a fresh folder:
 // sizes, the last record, files that change between steps, things that are
 // not a database file, and permissions as an unprivileged user sees them.
 
@@ -89,7 +89,7 @@ TEST_F(DatabaseFile, CountsWholeRecordsOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bytes) + " bytes");
         writeBytes(file, c.bytes);
-        EXPECT_TRUE(fileExists(files, databaseName));
+        EXPECT_EQ(openProbe(files, databaseName), noError);
         EXPECT_EQ(countRecords(files, databaseName), c.records);
     }
 }
@@ -147,7 +147,7 @@ TEST_F(DatabaseFile, AFileThatShrankAfterTheCountStopsWithAShortRead) {
 
 TEST_F(DatabaseFile, AFileDeletedAfterTheCheckStopsWithNumber2) {
     writeDatabase(file, threePeople());
-    ASSERT_TRUE(fileExists(files, databaseName));
+    ASSERT_EQ(openProbe(files, databaseName), noError);
     fs::remove(file);
     const RunTimeError counting = countFailure();
     EXPECT_EQ(counting.number, fileNotFound);
@@ -158,7 +158,6 @@ TEST_F(DatabaseFile, AFileDeletedAfterTheCheckStopsWithNumber2) {
 
 TEST_F(DatabaseFile, AFolderUnderTheNameIsNoDatabase) {
     fs::create_directory(file);
-    EXPECT_FALSE(fileExists(files, databaseName));
     EXPECT_EQ(openProbe(files, databaseName), accessDenied);
     EXPECT_EQ(countFailure().number, accessDenied);
 }
@@ -180,7 +179,6 @@ TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.name + "\"");
         EXPECT_EQ(openProbe(files, Text(c.name)), c.number);
-        EXPECT_EQ(fileExists(files, Text(c.name)), c.number == noError);
     }
 }
 
@@ -294,7 +292,7 @@ TEST_F(DatabaseFileUnprivileged, AReadOnlyFileIsADatabase) {
     fs::permissions(file, fs::perms(0444));
     const auto result = testing::runUnprivileged([&] {
         if (::open(file.c_str(), O_RDWR) >= 0) return 99;  // writable after all: proves nothing
-        if (!fileExists(files, databaseName)) return 1;
+        if (openProbe(files, databaseName) != noError) return 1;
         if (countRecords(files, databaseName) != 3) return 2;
         AddressRecord current;
         readRecord(files, databaseName, 2, current);
@@ -304,7 +302,7 @@ TEST_F(DatabaseFileUnprivileged, AReadOnlyFileIsADatabase) {
     ASSERT_TRUE(result.has_value());
     if (*result == testing::childCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
     if (*result == 99) GTEST_SKIP() << "permission bits do not apply to this user";
-    EXPECT_EQ(*result, 0) << "1: fileExists false, 2: wrong count, 3: wrong record, 250: stopped";
+    EXPECT_EQ(*result, 0) << "1: the check refused it, 2: wrong count, 3: wrong record, 250: stopped";
 }
 
 TEST_F(DatabaseFileUnprivileged, AFileThatCannotBeReadIsRefusedWith5) {
