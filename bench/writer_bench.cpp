@@ -29,9 +29,8 @@ void writeWrapped(benchmark::State& state) {
     const Text text = fullText(state.range(1));
     const auto offset = static_cast<std::uint8_t>(state.range(0));
     console::ScriptedConsole scripted({2024, 3, 1, 5});
-    textutil::WrappedWriter writer;
     for (auto _ : state) {
-        textutil::writeWrapped(writer, scripted.console, 1, 5, 0, screenColumns, screenRows, text, offset);
+        textutil::writeWrapped(scripted.console, 1, 5, screenColumns, text, offset);
         benchmark::DoNotOptimize(scripted.console.screen());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.length()));
@@ -42,9 +41,8 @@ void writeWrappedScrolling(benchmark::State& state) {
     const Text text = fullText(state.range(1));
     const auto offset = static_cast<std::uint8_t>(state.range(0));
     console::ScriptedConsole scripted({2024, 3, 1, 5});
-    textutil::WrappedWriter writer;
     for (auto _ : state) {
-        textutil::writeWrapped(writer, scripted.console, 1, 25, 0, screenColumns, screenRows, text, offset);
+        textutil::writeWrapped(scripted.console, 1, 25, screenColumns, text, offset);
         benchmark::DoNotOptimize(scripted.console.screen());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.length()));

@@ -1,19 +1,22 @@
 // Fuzz target: writeWrapped on arbitrary text, cursor and parameters.
 //
-// Input: eight control bytes, then the text (its first 255 bytes).
-//   0 leftColumn, 1 row, 2 rightColumn, 3 width, 4 maxLines,
-//   5 firstLineOffset: passed as they are, unless bit 0 of byte 8 is set:
-//     then the call is made as the notices make it (column 1, the cursor's
-//     row, no margin, 80 columns, 25 lines, the cursor's column minus 1)
+// Input: nine control bytes, then the text (its first 255 bytes).
+//   0 leftColumn, 1 row, 3 width, 5 firstLineOffset: passed as they are,
+//     unless bit 0 of byte 8 is set: then the call is made as the notices
+//     make it (column 1, the cursor's row, 80 columns, the cursor's column
+//     minus 1)
+//   2, 4 unused, so that the seeds keep their meaning
 //   6 the cursor's column (modulo 80), 7 its row (modulo 25) before the call
 //   8 flags
 //
 // Checked for every input: no crash, no undefined behaviour, no leak, the
 // cursor on the screen after every change. For a text without control
-// bytes in lines that fit the screen, also: every character but the break
-// spaces reaches the screen, in order, none lost to an overwrite or to a
-// scroll too many; nothing lands left of the left column; and the cursor
-// ends right after the text's last character.
+// bytes, in lines that fit the screen and starting on a row of it, also:
+// every character but the break spaces reaches the screen, in order, none
+// lost to an overwrite or to a scroll too many; nothing lands left of the
+// left column; what the screen showed before the call's first column stays,
+// moved up only by the scrolls; and the cursor ends right after the text's
+// last character.
 
 #include <cstddef>
 #include <cstdint>
@@ -79,31 +82,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console.textColour(writerColour);
 
     const bool asTheNotices = (data[8] & 1) != 0;
-    std::uint8_t left = data[0], row = data[1], right = data[2], width = data[3], maxLines = data[4],
-                 offset = data[5];
+    std::uint8_t left = data[0], row = data[1], width = data[3], offset = data[5];
     if (asTheNotices) {
         left = 1;
         row = static_cast<std::uint8_t>(console.whereRow().value);
-        right = 0;
         width = screenColumns;
-        maxLines = screenRows;
         offset = static_cast<std::uint8_t>(console.whereColumn().value - 1);
     }
 
-    textutil::WrappedWriter writer;
-    textutil::writeWrapped(writer, console, left, row, right, width, maxLines, text, offset);
+    const console::Screen before = console.screen();
+    textutil::writeWrapped(console, left, row, width, text, offset);
 
     const console::Screen& screen = console.screen();
     check(fuzzing::onScreen(screen), "cursor off the screen at the end");
-    check(writer.lineNumber >= 1 && writer.lineNumber <= 26, "line number past the line history");
-    for (const std::uint8_t used : writer.LineLengths) check(used <= screenColumns + 1, "a line longer than the screen");
 
-    // A sane caller: lines within the screen, and wide enough that no text of
-    // 255 characters needs more lines than the history holds (a line that
-    // writes nothing, a break on a leading space, is always followed by one
-    // that consumes a full width, so at most 1 + 2 x 11 lines at 24 columns).
-    const bool withinScreen = left >= 1 && width >= 24 && left + width - 1 <= screenColumns;
+    // A sane caller: lines within the screen, the first on a row of it and
+    // its offset within the line.
+    const bool withinScreen = left >= 1 && width >= 1 && left + width - 1 <= screenColumns && row >= 1 &&
+                              row <= screenRows && offset <= width;
     if (hasControlBytes(text.view()) || !withinScreen) return 0;
+
+    const auto scrolls = static_cast<int>(screen.scrollCount() - before.scrollCount());
+    const int firstRow = row - scrolls;  // where the call's first line is now
+    for (int r = 1; r < firstRow; ++r)
+        check(screen.rowCells(Row(r)) == before.rowCells(Row(r + scrolls)), "a row above the text changed");
+    if (firstRow >= 1) {
+        for (int c = 1; c < left + offset && c <= screenColumns; ++c)
+            check(screen.cell(Column(c), Row(firstRow)) == before.cell(Column(c), Row(row)),
+                  "the text overwrote what stood before it on its first row");
+    }
 
     for (int r = 1; r <= screenRows; ++r) collectWritten(screen.rowCells(Row(r)), written);
     check(written == withoutSpaces(text.view()), "a character of the text was lost, doubled or moved");

@@ -45,8 +45,6 @@ ErrorNumber openProbe(FileAccess& files, const Text& name) {
     return sized != noError ? sized : closed;
 }
 
-bool fileExists(FileAccess& files, const Text& name) { return openProbe(files, name) == noError; }
-
 std::int16_t countRecords(FileAccess& files, const Text& name) {
     FileAccess::Handle handle = -1;
     ioCheck(files.open(name.str(), handle), countOpen);

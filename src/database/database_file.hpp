@@ -46,10 +46,9 @@ struct DatabaseTooLarge : std::runtime_error {
 // Stops the run when the step before it failed.
 void ioCheck(ErrorNumber result, CodeLocation location);
 
-// The number of the open that fileExists makes: 0 when the file can be
-// opened, else why not. The reminder's error screen ends with it.
+// Whether the database can be opened: 0 when it can, else why not. The
+// reminder shows its error screen for anything but 0 and ends with it.
 [[nodiscard]] ErrorNumber openProbe(FileAccess& files, const Text& name);
-[[nodiscard]] bool fileExists(FileAccess& files, const Text& name);
 // The number of whole records; a trailing partial record is not counted.
 [[nodiscard]] std::int16_t countRecords(FileAccess& files, const Text& name);
 // Fills `currentRecord` with record n (0-based).

@@ -33,6 +33,28 @@ ErrorNumber errorNumberFor(int systemError) {
     }
 }
 
+namespace {
+
+// Only a regular file is a database: a folder, a FIFO, a socket or a device
+// under its name is refused with 5, whichever step notices it. The steps of
+// a record read do not ask (an fstat per record would cost a sixth of the
+// read); they ask only once they have failed, so that a file replaced by
+// one of these during the run gives 5 too, and not the number of whatever
+// the step tripped over (ESPIPE from a FIFO's seek, ENXIO from a socket's
+// or a terminal's open).
+bool isRegular(const struct stat& info) { return S_ISREG(info.st_mode); }
+
+bool isOpenOnNonRegular(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && !isRegular(info);
+}
+
+ErrorNumber failedStep(int fd, int systemError) {
+    return isOpenOnNonRegular(fd) ? accessDenied : errorNumberFor(systemError);
+}
+
+}  // namespace
+
 ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
     // Reading only: the reminder never writes the database, so a read-only
     // file or medium is as good as any. O_NONBLOCK keeps a FIFO planted under
@@ -42,7 +64,14 @@ ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
     do {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errorNumberFor(errno);
+    if (fd < 0) {
+        const int openError = errno;
+        // A socket, or /dev/tty in a process without a terminal, cannot be
+        // opened at all (ENXIO); it is still no regular file.
+        struct stat info {};
+        if (::stat(name.c_str(), &info) == 0 && !isRegular(info)) return accessDenied;
+        return errorNumberFor(openError);
+    }
     handle = fd;
     return noError;
 }
@@ -50,15 +79,14 @@ ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
 ErrorNumber SystemFiles::sizeInBytes(Handle handle, std::uint64_t& size) {
     struct stat info {};
     if (::fstat(handle, &info) != 0) return errorNumberFor(errno);
-    // Only a regular file has a size in records: a folder, a FIFO or a
-    // device under the database's name is not a database.
-    if (!S_ISREG(info.st_mode)) return accessDenied;
+    // Only a regular file has a size in records.
+    if (!isRegular(info)) return accessDenied;
     size = static_cast<std::uint64_t>(info.st_size);
     return noError;
 }
 
 ErrorNumber SystemFiles::seek(Handle handle, std::uint64_t offset) {
-    if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return errorNumberFor(errno);
+    if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return failedStep(handle, errno);
     return noError;
 }
 
@@ -68,11 +96,14 @@ ErrorNumber SystemFiles::read(Handle handle, std::span<std::uint8_t> into, std::
         const ssize_t n = ::read(handle, into.data() + got, into.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errorNumberFor(errno);
+            return failedStep(handle, errno);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
+    // A device that reads as empty (/dev/null put in the file's place) is
+    // no database either, rather than a file that shrank.
+    if (got < into.size() && isOpenOnNonRegular(handle)) return accessDenied;
     return noError;
 }
 

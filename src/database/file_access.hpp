@@ -3,7 +3,8 @@
 // so that tests can fail any single step. Every step returns an error
 // number of the run-time error report: 0 for success, 2 file not found,
 // 3 path not found, 4 too many open files, 5 access denied, 100 a short
-// read, 150-162 device faults.
+// read, 161 a read fault, 162 any other failure. Every file that is not
+// a regular one gives 5, at whichever step it shows.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <numeric>
-#include <optional>
 #include <utility>
 
 #include "database/database_file.hpp"
@@ -26,16 +25,17 @@ int firstGap(int lastPosition) {
     return lastPosition > 0 ? lastPosition / 2 : 0;
 }
 
-// A byte as upperCaseText leaves it: only a-z change.
+// A byte upper-cased: only a-z change; accented letters, digits and the
+// byte 255 stay.
 constexpr unsigned char upperCased(unsigned char c) {
     return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
 // Keys compare upper-cased, byte by byte as unsigned values, a prefix
 // before the longer key. Only a strictly greater key is moved behind. The
-// bytes are upper-cased as they are compared: this is the order of
-// upperCaseText(a) > upperCaseText(b), without making two 255-character
-// texts for every comparison, which cost more than the whole sort else.
+// bytes are upper-cased as they are compared: this is the order of the two
+// keys upper-cased as whole texts, without making two 255-character texts
+// for every comparison, which cost more than the whole sort else.
 bool keyIsGreater(const BirthdayKey& a, const BirthdayKey& b) {
     const std::size_t common = std::min(a.length(), b.length());
     for (std::size_t i = 0; i < common; ++i) {
@@ -104,36 +104,15 @@ void showProgress(SortedView& view, console::ConsoleServices& console, std::uint
 
 namespace {
 
-// Keys as numbers that order as keyIsGreater orders the keys: the bytes
-// from the most significant down, zero past the key's length, and the
-// length in the lowest byte. A key that is a prefix of the other is padded
-// with zeros, which never makes it greater; when the other's rest is all
-// zero bytes the lengths decide. This holds for keys of at most 7 bytes
-// that upper-casing leaves as they are, which is every key birthdayKey
-// makes; for any other set of keys the sort compares the keys themselves.
-// Entry r is the number of the key of record r.
-std::optional<std::vector<std::uint64_t>> keysAsNumbers(const std::vector<BirthdayKey>& keys) {
-    std::vector<std::uint64_t> numbers(keys.size());
-    for (std::size_t r = 0; r < keys.size(); ++r) {
-        const BirthdayKey& key = keys[r];
-        if (key.length() > 7) return std::nullopt;
-        std::uint64_t n = 0;
-        for (std::size_t i = 0; i < 7; ++i) {
-            const unsigned char c = i < key.length() ? key[i] : 0;
-            if (upperCased(c) != c) return std::nullopt;
-            n = n << 8 | c;
-        }
-        numbers[r] = n << 8 | key.length();
-    }
-    return numbers;
-}
-
 // One pass of the exchange sort with gap g over viewIndex[0..last].
-template <typename IsGreater>
-void sortPass(std::vector<std::int16_t>& index, int last, int g, IsGreater isGreater) {
+void sortPass(SortedView& view, int last, int g) {
+    std::vector<std::int16_t>& index = view.viewIndex;
+    const auto keyOf = [&](int position) -> const BirthdayKey& {
+        return view.viewKeys[static_cast<std::size_t>(index[static_cast<std::size_t>(position)])];
+    };
     for (int j = 0; j <= last - g; ++j) {
         int k = j;
-        while (isGreater(index[static_cast<std::size_t>(k)], index[static_cast<std::size_t>(k + g)])) {
+        while (keyIsGreater(keyOf(k), keyOf(k + g))) {
             std::swap(index[static_cast<std::size_t>(k)], index[static_cast<std::size_t>(k + g)]);
             k = k > g ? k - g : 0;
         }
@@ -152,21 +131,11 @@ void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServi
     // Positions and gaps are ints: with lastPosition up to 32766 no sum of a
     // position and a gap may wrap as a 16-bit number would.
     const int last = lastPosition;
-    const auto numbers = keysAsNumbers(view.viewKeys);
-    auto numberIsGreater = [&](std::int16_t a, std::int16_t b) {
-        return (*numbers)[static_cast<std::size_t>(a)] > (*numbers)[static_cast<std::size_t>(b)];
-    };
-    auto keyOfRecordIsGreater = [&](std::int16_t a, std::int16_t b) {
-        return keyIsGreater(view.viewKeys[static_cast<std::size_t>(a)], view.viewKeys[static_cast<std::size_t>(b)]);
-    };
 
     const std::uint16_t total = passCount(lastPosition);
     std::uint16_t done = 0;
     for (int g = firstGap(last); g > 0; g /= 2) {
-        if (numbers)
-            sortPass(view.viewIndex, last, g, numberIsGreater);
-        else
-            sortPass(view.viewIndex, last, g, keyOfRecordIsGreater);
+        sortPass(view, last, g);
         ++done;
         showProgress(view, console, done, total, progressCaption);
         if (afterProgress) afterProgress(done, total);

@@ -12,6 +12,7 @@
 #include "database/database_file.hpp"
 #include "reminder/run.hpp"
 #include "textutil/text_helpers.hpp"
+#include "textutil/wrapped_writer.hpp"
 
 namespace zwrk::reminder {
 
@@ -88,10 +89,10 @@ std::vector<Piece> piecesOf(const Notice& notice) {
 }
 
 // Writes one piece of a notice so that it continues at the cursor.
-void writePiece(RunState& state, console::ConsoleServices& console, const Text& piece) {
+void writePiece(console::ConsoleServices& console, const Text& piece) {
     const auto row = static_cast<std::uint8_t>(console.whereRow().value);
     const auto offset = static_cast<std::uint8_t>(console.whereColumn().value - 1);
-    textutil::writeWrapped(state.writer, console, 1, row, 0, screenColumns, screenRows, piece, offset);
+    textutil::writeWrapped(console, 1, row, screenColumns, piece, offset);
 }
 
 // The notice of the usual window for the record in the buffer.
@@ -206,13 +207,13 @@ std::string noticeText(const Notice& notice) {
     return text;
 }
 
-void printNotice(RunState& state, console::ConsoleServices& console, const Notice& notice) {
+void printNotice(console::ConsoleServices& console, const Notice& notice) {
     console.textColour(plainColour);
     console.lineEnd();
     for (const Piece& piece : piecesOf(notice)) {
         console.textColour(piece.colour);
         if (piece.wrapped)
-            writePiece(state, console, piece.text);
+            writePiece(console, piece.text);
         else
             console.writeText(piece.text);
     }

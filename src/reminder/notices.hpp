@@ -46,7 +46,7 @@ bool forEachDueNotice(RunState& state, console::ConsoleServices& console, databa
 
 // Writes one notice at the cursor, in its colours: a line end, the line,
 // a line end.
-void printNotice(RunState& state, console::ConsoleServices& console, const Notice& notice);
+void printNotice(console::ConsoleServices& console, const Notice& notice);
 
 // The database cannot be opened (missing, a folder, not readable) on a run
 // without a screen, which cannot show the error screen: `number` is the

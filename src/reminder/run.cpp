@@ -55,7 +55,7 @@ int startUp(RunState& state, console::ConsoleServices& console, database::FileAc
     state.dayTable = &DayTable::forYear(state.today.year);
     state.window = computeDateWindow(*state.dayTable, state.today);
     const bool shown = forEachDueNotice(state, console, files, options.daysAhead,
-                                        [&](const Notice& notice) { printNotice(state, console, notice); });
+                                        [&](const Notice& notice) { printNotice(console, notice); });
     if (shown) console.readKey();
     return exitNormal;
 }

@@ -11,7 +11,6 @@
 #include "order/birthday_view.hpp"
 #include "reminder/calendar.hpp"
 #include "reminder/options.hpp"
-#include "textutil/wrapped_writer.hpp"
 
 namespace zwrk::reminder {
 
@@ -26,7 +25,6 @@ struct RunState {
     std::int16_t lastPosition = 0;
     bool noticeShown = false;
     order::SortedView view;
-    textutil::WrappedWriter writer;
 };
 
 using zwrk::exitBreak;

@@ -6,8 +6,8 @@ namespace zwrk::textutil {
 
 DigitText twoDigitDigits(std::int16_t value) {
     if (value <= 0) return {};
-    // The decimal digits, a leading "0" added below 10: what zeroPadLeft of
-    // numberText(value, 0) to two characters gives, made in place.
+    // The decimal digits, a leading "0" added below 10: numberText(value, 0)
+    // padded with zeros in front to two characters, made in place.
     char digits[DigitText::capacity];
     std::size_t n = 0;
     for (int v = value; v > 0 || n < 2; v /= 10) digits[sizeof digits - 1 - n++] = static_cast<char>('0' + v % 10);
@@ -24,11 +24,6 @@ Text numberText(std::int16_t value, std::uint8_t width) {
     return text;
 }
 
-Text zeroPadLeft(Text text, std::uint8_t length) {
-    while (text.length() < length) text = "0" + text;
-    return text;
-}
-
 Text centreText(Text text, std::int16_t width) {
     const std::size_t fieldWidth = width > 0 ? static_cast<std::size_t>(width) : 0;
     if (text.length() > fieldWidth) text = text.slice(1, fieldWidth);
@@ -39,13 +34,6 @@ Text centreText(Text text, std::int16_t width) {
     result += text;
     for (std::size_t i = h; i < d; ++i) result += " ";
     return result;
-}
-
-Text upperCaseText(Text text) {
-    std::string bytes = text.str();
-    for (char& c : bytes)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return Text(bytes);
 }
 
 void writeRepeated(console::ConsoleServices& console, Text text, std::uint16_t count) {

@@ -20,10 +20,7 @@ using DigitText = CountedString<5>;
 [[nodiscard]] DigitText twoDigitDigits(std::int16_t value);
 // Decimal digits, "-" in front when negative, spaces in front up to `width`.
 [[nodiscard]] Text numberText(std::int16_t value, std::uint8_t width);
-[[nodiscard]] Text zeroPadLeft(Text text, std::uint8_t length);
 [[nodiscard]] Text centreText(Text text, std::int16_t width);
-// Only a-z change; accented letters and every other byte stay.
-[[nodiscard]] Text upperCaseText(Text text);
 void writeRepeated(console::ConsoleServices& console, Text text, std::uint16_t count);
 [[nodiscard]] Text reverseText(Text text);
 // 1-based position of the last occurrence of a one-character `sub`, 0 if none.

@@ -9,86 +9,77 @@ namespace zwrk::textutil {
 
 namespace {
 
-// One entry of the line history per screen row. A text of 255 characters
-// needs at most 9 lines of 80 columns, so only a line far narrower than the
-// screen could ever reach this limit; the call then ends there rather than
-// write past the history.
-constexpr int historyLines = 25;
-
 void writePiece(console::ConsoleServices& console, const Text& piece) {
     // An empty write would still be a console step (a break check), and
     // none is wanted where nothing is shown.
     if (!piece.empty()) console.writeText(piece);
 }
 
+// Puts the cursor at the start of the row below the line just written,
+// scrolling when that line is on row 25. Whether the console has already
+// moved there is read from the console, not worked out from the line's
+// length: a line whose last character went into column 80 has made the
+// console wrap (and scroll on row 25) by itself, and then the cursor stands
+// in column 1 of a row it came down to; otherwise the cursor is still on
+// the line's row (or below it, after line feeds in the text), and the next
+// line goes on the row below the cursor.
+void startNextLine(console::ConsoleServices& console, int left, Row rowBefore, std::uint64_t scrollsBefore) {
+    const Column column = console.whereColumn();
+    const Row row = console.whereRow();
+    const bool cameDown = row > rowBefore || console.screen().scrollCount() > scrollsBefore;
+    if (cameDown && column == Column(1)) {
+        console.goTo(Column(left), row);
+    } else if (row.value < screenRows) {
+        console.goTo(Column(left), Row(row.value + 1));
+    } else {
+        console.lineEnd();  // scrolls, so that the next line does not overwrite this one
+        console.goTo(Column(left), Row(screenRows));
+    }
+}
+
 }  // namespace
 
-// The right margin and the line limit are taken but never narrow a call:
-// every caller passes no margin and a full screen of lines, which no text
-// can fill. The lines always run to the right edge.
-void writeWrapped(WrappedWriter& writer, console::ConsoleServices& console, std::uint8_t leftColumn,
-                  std::uint8_t row, [[maybe_unused]] std::uint8_t rightColumn, std::uint8_t width,
-                  [[maybe_unused]] std::uint8_t maxLines, Text text, std::uint8_t firstLineOffset) {
-    writer.LineLengths.fill(0);
-    writer.lineNumber = 1;
-
+void writeWrapped(console::ConsoleServices& console, std::uint8_t leftColumn, std::uint8_t row, std::uint8_t width,
+                  Text text, std::uint8_t firstLineOffset) {
     // Kept on the screen whatever the caller passes: a line never runs past
-    // column 80, so the console wraps only where the writer expects it to.
+    // column 80, so the console wraps only at a line's last column.
     const int left = std::clamp<int>(leftColumn, 1, screenColumns);
     const int lineWidth = std::clamp<int>(width, 1, screenColumns - left + 1);
-    int r = std::clamp<int>(row, 1, screenRows);
     int o = std::min<int>(firstLineOffset, lineWidth);
     Text rest = text;
 
-    console.goTo(Column(left), Row(r));
+    console.goTo(Column(left), Row(std::clamp<int>(row, 1, screenRows)));
+    // Every line but the first takes at least one character, so the loop
+    // ends after at most one line more than the text has characters.
     for (;;) {
-        if (o > 0 && left + o <= screenColumns) console.goTo(Column(left + o), Row(r));
+        if (o > 0 && left + o <= screenColumns) console.goTo(Column(left + o), console.whereRow());
+        const Row rowBefore = console.whereRow();
+        const std::uint64_t scrollsBefore = console.screen().scrollCount();
 
         const int room = lineWidth - o;
         const int length = static_cast<int>(rest.length());
-        std::uint8_t& used = writer.LineLengths[writer.lineNumber];
-
         if (o + length <= lineWidth) {
             // The rest fits, even when it ends in the last column.
             writePiece(console, rest);
-            rest = Text();
-        } else if (rest.slice(1, static_cast<std::size_t>(room)).view().find(' ') != std::string_view::npos) {
+            return;
+        }
+        if (rest.slice(1, static_cast<std::size_t>(room)).view().find(' ') != std::string_view::npos) {
             // Break at the last space that still leaves the line within the
             // edge; a space just past the edge counts, as it is not written.
             const Text probe = rest.slice(1, static_cast<std::size_t>(room) + 1);
             const int k = lastOccurrence(" ", probe);
             writePiece(console, rest.slice(1, static_cast<std::size_t>(k) - 1));
-            used = static_cast<std::uint8_t>(o + k - 1);
             rest = rest.slice(static_cast<std::size_t>(k) + 1, Text::capacity);
         } else {
             // No space to break at: cut at the edge, and let the one space
             // that follows go with the line so the next line starts on a word.
             writePiece(console, rest.slice(1, static_cast<std::size_t>(room)));
             rest = rest.slice(static_cast<std::size_t>(room) + 1, Text::capacity);
-            used = static_cast<std::uint8_t>(lineWidth);
-            if (!rest.empty() && rest[0] == ' ') {
-                rest = rest.slice(2, Text::capacity);
-                used = static_cast<std::uint8_t>(lineWidth + 1);
-            }
+            if (!rest.empty() && rest[0] == ' ') rest = rest.slice(2, Text::capacity);
         }
         o = 0;
-
-        ++r;
-        ++writer.lineNumber;
-        if (r > screenRows) {
-            r = screenRows;
-            // A line that reached column 80 has already made the console
-            // wrap and scroll; one that stopped short needs the line end to
-            // scroll, so that the next line does not overwrite it. The space
-            // dropped after a cut counts in the line's length but takes no
-            // column, so a cut line of a narrower width ends short of 80.
-            const int lastColumnUsed =
-                left - 1 + std::min<int>(writer.LineLengths[writer.lineNumber - 1], lineWidth);
-            if (!rest.empty() && lastColumnUsed < screenColumns) console.lineEnd();
-        }
-
-        if (rest.empty() || writer.lineNumber > historyLines) return;
-        console.goTo(Column(left), Row(r));
+        if (rest.empty()) return;
+        startNextLine(console, left, rowBefore, scrollsBefore);
     }
 }
 

@@ -1,18 +1,22 @@
-// fileExists, countRecords and readRecord on real files in a fresh folder:
+// The existence check, countRecords and readRecord on real files in a fresh folder:
 // sizes, the last record, files that change between steps, things that are
 // not a database file, and permissions as an unprivileged user sees them.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "database/database_file.hpp"
@@ -85,7 +89,7 @@ TEST_F(DatabaseFile, CountsWholeRecordsOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bytes) + " bytes");
         writeBytes(file, c.bytes);
-        EXPECT_TRUE(fileExists(files, databaseName));
+        EXPECT_EQ(openProbe(files, databaseName), noError);
         EXPECT_EQ(countRecords(files, databaseName), c.records);
     }
 }
@@ -143,7 +147,7 @@ TEST_F(DatabaseFile, AFileThatShrankAfterTheCountStopsWithAShortRead) {
 
 TEST_F(DatabaseFile, AFileDeletedAfterTheCheckStopsWithNumber2) {
     writeDatabase(file, threePeople());
-    ASSERT_TRUE(fileExists(files, databaseName));
+    ASSERT_EQ(openProbe(files, databaseName), noError);
     fs::remove(file);
     const RunTimeError counting = countFailure();
     EXPECT_EQ(counting.number, fileNotFound);
@@ -154,7 +158,6 @@ TEST_F(DatabaseFile, AFileDeletedAfterTheCheckStopsWithNumber2) {
 
 TEST_F(DatabaseFile, AFolderUnderTheNameIsNoDatabase) {
     fs::create_directory(file);
-    EXPECT_FALSE(fileExists(files, databaseName));
     EXPECT_EQ(openProbe(files, databaseName), accessDenied);
     EXPECT_EQ(countFailure().number, accessDenied);
 }
@@ -176,7 +179,6 @@ TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.name + "\"");
         EXPECT_EQ(openProbe(files, Text(c.name)), c.number);
-        EXPECT_EQ(fileExists(files, Text(c.name)), c.number == noError);
     }
 }
 
@@ -186,6 +188,77 @@ TEST_F(DatabaseFile, AFifoUnderTheNameIsRefusedWithoutHanging) {
     const auto probe = testing::runInChild([&] { return openProbe(files, databaseName); }, std::chrono::seconds(5));
     ASSERT_TRUE(probe.has_value()) << "the open hung";
     EXPECT_EQ(*probe, accessDenied);
+}
+
+// Whatever sits under the name instead of a regular file, and whenever it
+// comes: the check and the count refuse it, and so does a record read when
+// it took the database's place after the count. Each in a child of its own
+// that has left its session, so that /dev/tty is a terminal it does not
+// have, and so that an open that hangs fails the test instead of stalling it.
+TEST_F(DatabaseFile, EveryFileThatIsNotARegularOneGives5) {
+    const auto makeSocket = [](const fs::path& where) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", where.c_str());
+        const bool bound = s >= 0 && ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (s >= 0) ::close(s);
+        return bound;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+        {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+        {"a Unix socket", makeSocket},
+        {"/dev/tty without a controlling terminal",
+         [](const fs::path& p) { return ::symlink("/dev/tty", p.c_str()) == 0; }},
+        {"/dev/null", [](const fs::path& p) { return ::symlink("/dev/null", p.c_str()) == 0; }},
+    };
+    const auto inOwnSession = [](const std::function<int()>& body) {
+        return testing::runInChild(
+            [&] {
+                if (::setsid() < 0) return 98;
+                return body();
+            },
+            std::chrono::seconds(5));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove_all(file, ignored);
+        ASSERT_TRUE(c.make(file));
+        EXPECT_EQ(inOwnSession([&] { return openProbe(files, databaseName); }), accessDenied) << "the check";
+        EXPECT_EQ(inOwnSession([&] {
+                      try {
+                          (void)countRecords(files, databaseName);
+                      } catch (const RunTimeError& e) {
+                          return e.number;
+                      }
+                      return 0;
+                  }),
+                  accessDenied)
+            << "the count";
+
+        fs::remove_all(file);
+        writeDatabase(file, threePeople());
+        ASSERT_EQ(countRecords(files, databaseName), 3);
+        fs::remove(file);
+        ASSERT_TRUE(c.make(file));
+        EXPECT_EQ(inOwnSession([&] {
+                      AddressRecord current;
+                      try {
+                          readRecord(files, databaseName, 1, current);
+                      } catch (const RunTimeError& e) {
+                          return e.number;
+                      }
+                      return 0;
+                  }),
+                  accessDenied)
+            << "a record read after the count";
+    }
 }
 
 TEST_F(DatabaseFile, TooManyOpenFilesGives4) {
@@ -219,7 +292,7 @@ TEST_F(DatabaseFileUnprivileged, AReadOnlyFileIsADatabase) {
     fs::permissions(file, fs::perms(0444));
     const auto result = testing::runUnprivileged([&] {
         if (::open(file.c_str(), O_RDWR) >= 0) return 99;  // writable after all: proves nothing
-        if (!fileExists(files, databaseName)) return 1;
+        if (openProbe(files, databaseName) != noError) return 1;
         if (countRecords(files, databaseName) != 3) return 2;
         AddressRecord current;
         readRecord(files, databaseName, 2, current);
@@ -229,7 +302,7 @@ TEST_F(DatabaseFileUnprivileged, AReadOnlyFileIsADatabase) {
     ASSERT_TRUE(result.has_value());
     if (*result == testing::childCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
     if (*result == 99) GTEST_SKIP() << "permission bits do not apply to this user";
-    EXPECT_EQ(*result, 0) << "1: fileExists false, 2: wrong count, 3: wrong record, 250: stopped";
+    EXPECT_EQ(*result, 0) << "1: the check refused it, 2: wrong count, 3: wrong record, 250: stopped";
 }
 
 TEST_F(DatabaseFileUnprivileged, AFileThatCannotBeReadIsRefusedWith5) {

@@ -131,11 +131,8 @@ TEST_F(FileFaults, TheExistenceCheckNeverStopsAndReportsTheNumber) {
         FaultyFiles files;
         files.failAt(c.step, 1, c.number);
         EXPECT_EQ(openProbe(files, databaseName), c.number);
-        FaultyFiles again;
-        again.failAt(c.step, 1, c.number);
-        EXPECT_FALSE(fileExists(again, databaseName));
-        EXPECT_EQ(files.stillOpen() + again.stillOpen(), 0U);
-        EXPECT_EQ(files.strayHandleUses() + again.strayHandleUses(), 0U);
+        EXPECT_EQ(files.stillOpen(), 0U);
+        EXPECT_EQ(files.strayHandleUses(), 0U);
     }
 }
 
@@ -144,7 +141,7 @@ TEST_F(FileFaults, TheExistenceCheckNeverStopsAndReportsTheNumber) {
 TEST_F(FileFaults, TheNthCallFailsAndTheOnesBeforeItDoNot) {
     FaultyFiles files;
     files.failAt(FileStep::open, 4, tooManyOpenFiles);
-    EXPECT_TRUE(fileExists(files, databaseName));
+    EXPECT_EQ(openProbe(files, databaseName), noError);
     EXPECT_EQ(countRecords(files, databaseName), 2);
     AddressRecord current;
     readRecord(files, databaseName, 0, current);

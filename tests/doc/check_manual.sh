@@ -5,6 +5,11 @@
 #       PAGE renders with groff and with man without a single warning, has
 #       the sections of its LANGUAGE (de or en), names the four headlines,
 #       the cron example and exactly the exit codes of README's table.
+#   check_manual.sh codes HEADER README PAGE...
+#       The exit codes that the program's error-contract HEADER defines,
+#       those of README's table and those of each PAGE's exit status
+#       section (read from its source, so that no groff is needed) are the
+#       same set.
 #   check_manual.sh install BUILD_DIR
 #       `cmake --install` puts the binary and both pages where man finds
 #       them: the German page for a German reader, the English one otherwise.
@@ -33,6 +38,37 @@ readme_codes() {
 # The exit codes that the manual lists as items of its exit status section.
 manual_codes() {
     sed -n 's/^ \{7\}\([0-9][0-9]*\(, [0-9][0-9]*\)*\)\( .*\)\{0,1\}$/\1/p' | tr ',' '\n' | tr -d ' ' | grep . | sort -n
+}
+
+# The values of the header's "inline constexpr ExitCode name = N;" lines.
+header_codes() {
+    sed -n 's/^inline constexpr ExitCode [A-Za-z0-9_]* *= *\([0-9][0-9]*\);.*/\1/p' "$1" | sort -n
+}
+
+# The codes of a page's exit status section, from its source: the tag
+# lines after each .TP, ".B 5" or ".BR 161 \", \" 162".
+page_codes() {
+    awk '/^\.SH/ { on = ($0 ~ /^\.SH "?EXIT[- ]STATUS"?$/); next }
+         on && tag { print; tag = 0; next }
+         on && /^\.TP/ { tag = 1 }' "$1" |
+        sed -n 's/^\.BR\{0,1\} *\([0-9][0-9]*\)\( *", *" *\([0-9][0-9]*\)\)\{0,1\} *$/\1 \3/p' |
+        tr ' ' '\n' | grep . | sort -n
+}
+
+codes() {
+    local header=$1 readme=$2 want have page
+    shift 2
+    want=$(header_codes "$header")
+    [ -n "$want" ] || fail "no exit codes found in $header"
+    have=$(readme_codes "$readme")
+    [ "$have" = "$want" ] ||
+        fail "$readme lists the exit codes"$'\n'"$(tr '\n' ' ' <<<"$have")"$'\n'"but $header defines"$'\n'"$(tr '\n' ' ' <<<"$want")"
+    for page in "$@"; do
+        have=$(page_codes "$page")
+        [ "$have" = "$want" ] ||
+            fail "$page lists the exit codes"$'\n'"$(tr '\n' ' ' <<<"$have")"$'\n'"but $header defines"$'\n'"$(tr '\n' ' ' <<<"$want")"
+    done
+    echo "ok: the exit codes of $header, $readme and $* agree"
 }
 
 render() {
@@ -116,6 +152,7 @@ install_layout() {
 
 case ${1:-} in
     render) [ $# -eq 4 ] || fail "usage: $0 render PAGE LANGUAGE README"; render "$2" "$3" "$4" ;;
+    codes) [ $# -ge 4 ] || fail "usage: $0 codes HEADER README PAGE..."; shift; codes "$@" ;;
     install) [ $# -eq 2 ] || fail "usage: $0 install BUILD_DIR"; install_layout "$2" ;;
-    *) fail "usage: $0 render PAGE LANGUAGE README | install BUILD_DIR" ;;
+    *) fail "usage: $0 render PAGE LANGUAGE README | codes HEADER README PAGE... | install BUILD_DIR" ;;
 esac

@@ -200,19 +200,37 @@ Finished runProgram(const std::vector<std::string>& argv, const std::filesystem:
     return spawnAndWait(argv, dir, streams, env, 10s);
 }
 
+bool processEnded(int pid) {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr) return true;
+    char state = '?';
+    const int read = std::fscanf(stat, "%*d (%*[^)]) %c", &state);
+    std::fclose(stat);
+    return read == 1 && (state == 'Z' || state == 'X');
+}
+
 TmuxPane::TmuxPane(int columns, int rows, const std::string& script, const std::filesystem::path& dir)
-    : socket_("zwrk-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(paneCounter++)),
-      columns_(columns),
-      rows_(rows) {
+    : socket_((socketDir_ / ("zwrk-e2e-" + std::to_string(paneCounter++))).string()), columns_(columns), rows_(rows) {
     (void)tmux({"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";", "set-option", "-g",
                 "set-clipboard", "on", ";", "new-session", "-d", "-x", std::to_string(columns), "-y",
                 std::to_string(rows), "-c", dir.string(), script});
+    const std::string pid = query("#{pid}");
+    if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos) serverPid_ = std::stoi(pid);
 }
 
-TmuxPane::~TmuxPane() { (void)tmux({"kill-server"}); }
+TmuxPane::~TmuxPane() {
+    (void)tmux({"kill-server"});
+    if (serverPid_ > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (!processEnded(serverPid_) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);  // polling for the exit, bounded by the deadline
+        if (!processEnded(serverPid_)) ::kill(serverPid_, SIGKILL);
+    }
+    // socketDir_ goes next, with the socket in it.
+}
 
 std::string TmuxPane::tmux(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
+    std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", "/dev/null"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // A clean, known environment for the server and so for the pane.
     std::vector<std::string> env = {"LC_ALL=C.UTF-8", "TERM=xterm-256color", "HOME=/tmp"};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "vt_emulator.hpp"
 
 namespace zwrk::e2e {
@@ -36,6 +37,11 @@ inline constexpr const char* fakeNow = "2026-06-15 12:00:00";
 // replace a shell.
 [[nodiscard]] std::string directCall();
 
+// Whether process `pid` has ended: gone, or a zombie nobody reaps (a tmux
+// server is no child of ours, and a container's first process may not reap
+// the orphans it inherits).
+[[nodiscard]] bool processEnded(int pid);
+
 struct Finished {
     int exitCode = -1;  // -1 if killed by a signal
     int signal = 0;
@@ -54,6 +60,10 @@ struct Streams {
                                   const Streams& streams = {}, const std::vector<std::string>& extraEnvironment = {});
 
 // One pane on a private tmux server that runs `script` with sh in `dir`.
+// The server's socket lies in a folder of the pane's own; the destructor
+// ends the server, waits until it is gone and removes the folder, socket
+// and all (a tmux server that was told to end does not always remove its
+// socket itself).
 // A script reports how its program ended with a line "rc=N" and then
 // keeps the pane open (see framed() in the tests): the pane's own death
 // is not waited for, as tmux now and then misses it when the shell ends
@@ -89,7 +99,9 @@ public:
     int columns() const { return columns_; }
 
 private:
+    testing::TempDir socketDir_;
     std::string socket_;
+    int serverPid_ = -1;
     int columns_;
     int rows_;
     std::vector<std::string> seen_;

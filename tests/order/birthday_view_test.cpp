@@ -298,5 +298,88 @@ TEST(SortView, LeavesRecordsOfOneDayInRecordOrder) {
     }
 }
 
+// A key upper-cased as a whole text: only the letters a to z change.
+BirthdayKey upperCaseText(const BirthdayKey& key) {
+    std::string bytes = key.str();
+    for (char& c : bytes)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return BirthdayKey(bytes);
+}
+
+// The sort written out step by step: the halving gaps, j in increasing
+// order, and for each j the comparison of the upper-cased keys as texts,
+// exchanging and stepping back by the gap while the first is strictly
+// greater. The view's own sort must give exactly this order, equal keys
+// included.
+std::vector<std::int16_t> writtenOutSort(const std::vector<BirthdayKey>& keys) {
+    const int last = static_cast<int>(keys.size()) - 1;
+    std::vector<std::int16_t> index(keys.size());
+    std::iota(index.begin(), index.end(), std::int16_t{0});
+    const auto at = [&](int position) { return static_cast<std::size_t>(position); };
+    int g = last == 1 ? 1 : last > 0 ? last / 2 : 0;
+    while (g > 0) {
+        for (int j = 0; j <= last - g; ++j) {
+            int k = j;
+            for (;;) {
+                const BirthdayKey a = upperCaseText(keys[at(index[at(k)])]);
+                const BirthdayKey b = upperCaseText(keys[at(index[at(k + g)])]);
+                if (!(a > b)) break;
+                std::swap(index[at(k)], index[at(k + g)]);
+                k = k > g ? k - g : 0;
+            }
+        }
+        g /= 2;
+    }
+    return index;
+}
+
+// Key sets the view makes and ones it never makes: birthday keys of few or
+// many distinct days, three-digit months and days, and arbitrary bytes up to
+// the key's 12 characters, lower-case letters (which compare as capitals)
+// and zero bytes among them.
+TEST(SortView, FollowsTheWrittenOutStepsForAnyKeys) {
+    std::mt19937 random(4711);
+    const auto any = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(random); };
+    const auto birthdayKeys = [&](std::size_t count, int days, int highest) {
+        std::vector<BirthdayKey> keys;
+        for (std::size_t i = 0; i < count; ++i)
+            keys.push_back(birthdayKey(dateOf(bornOn(any(0, highest) % (days + 1), any(0, highest) % 13))));
+        return keys;
+    };
+    const auto arbitraryKeys = [&](std::size_t count, const std::string& alphabet) {
+        std::vector<BirthdayKey> keys;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string key(static_cast<std::size_t>(any(0, 12)), ' ');
+            for (char& c : key) c = alphabet[static_cast<std::size_t>(any(0, static_cast<int>(alphabet.size()) - 1))];
+            keys.push_back(BirthdayKey(key));
+        }
+        return keys;
+    };
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) everyByte.push_back(static_cast<char>(b));
+    struct Case {
+        std::string what;
+        std::vector<BirthdayKey> keys;
+    };
+    std::vector<Case> cases = {
+        {"letters in both cases", {BirthdayKey("b"), BirthdayKey("A"), BirthdayKey("a"), BirthdayKey("B")}},
+        {"a prefix and its longer key", {BirthdayKey("03\xFF" "1"), BirthdayKey("03\xFF")}},
+    };
+    for (const std::size_t count : {2u, 3u, 5u, 17u, 100u, 1001u, 5000u}) {
+        const std::string n = std::to_string(count);
+        cases.push_back({n + " birthday keys", birthdayKeys(count, 31, 255)});
+        cases.push_back({n + " birthday keys of three days", birthdayKeys(count, 2, 31)});
+        cases.push_back({n + " keys of a, A, b, B and 0", arbitraryKeys(count, std::string("aAbB\0", 5))});
+        cases.push_back({n + " keys of any bytes", arbitraryKeys(count, everyByte)});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewHarness h;
+        h.sortKeys(c.keys);
+        ASSERT_EQ(h.view.viewIndex, writtenOutSort(c.keys));
+    }
+    EXPECT_EQ(writtenOutSort(cases[0].keys), (std::vector<std::int16_t>{1, 2, 0, 3}));
+}
+
 }  // namespace
 }  // namespace zwrk::order

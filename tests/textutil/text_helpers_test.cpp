@@ -34,6 +34,23 @@ TEST(TwoDigitText, GivesTheComparisonForm) {
     }
 }
 
+// The two-digit text written out as its definition: empty for 0 and below,
+// otherwise numberText(value, 0) with "0" put in front while it is shorter
+// than two characters. twoDigitText and twoDigitDigits make it in place.
+std::string zeroPadLeft(std::string text, std::size_t length) {
+    while (text.size() < length) text = "0" + text;
+    return text;
+}
+
+TEST(TwoDigitText, IsTheNumberTextPaddedWithZerosToTwoForEveryValue) {
+    for (int v = -32768; v <= 32767; ++v) {
+        const auto value = static_cast<std::int16_t>(v);
+        const std::string expected = value <= 0 ? "" : zeroPadLeft(numberText(value, 0).str(), 2);
+        ASSERT_EQ(twoDigitText(value).str(), expected) << value;
+        ASSERT_EQ(twoDigitDigits(value).str(), expected) << value;
+    }
+}
+
 TEST(NumberText, PadsWithSpacesInFrontAndNeverCuts) {
     struct Case {
         std::int16_t value;
@@ -49,22 +66,6 @@ TEST(NumberText, PadsWithSpacesInFrontAndNeverCuts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " width " + std::to_string(c.width));
         EXPECT_EQ(numberText(c.value, c.width).str(), c.expected);
-    }
-}
-
-TEST(ZeroPadLeft, FillsWithZerosUpToTheLength) {
-    struct Case {
-        std::string text;
-        std::uint8_t length;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"7", 2, "07"},   {"123", 2, "123"}, {"12", 2, "12"},  {"", 2, "00"},
-        {"5", 0, "5"},    {"", 0, ""},       {" 5", 3, "0 5"}, {letters(200), 255, std::string(55, '0') + letters(200)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE("\"" + c.text + "\" to " + std::to_string(c.length));
-        EXPECT_EQ(zeroPadLeft(Text(c.text), c.length).str(), c.expected);
     }
 }
 
@@ -89,34 +90,6 @@ TEST(CentreText, PutsTheOddSpaceBehindAndCutsWhatIsTooLong) {
         const std::string text = letters(c.textLength);
         const std::string expected = spaces(c.before) + text.substr(0, c.kept) + spaces(c.after);
         EXPECT_EQ(centreText(Text(text), c.width).str(), expected);
-    }
-}
-
-TEST(UpperCaseText, ChangesOnlyTheLettersAToZ) {
-    struct Case {
-        std::string text;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
-        {"\x84", "\x84"},                      // a-umlaut in code page 850
-        {"M\x81ller", "M\x81LLER"},            // u-umlaut stays
-        {"12\xFF" "31", "12\xFF" "31"},        // a birthday key: digits and byte 255
-        {"@[`{", "@[`{"},                      // the neighbours of both alphabets
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(upperCaseText(Text(c.text)).str(), c.expected);
-    }
-}
-
-TEST(UpperCaseText, LeavesEveryOtherByteAlone) {
-    for (int byte = 0; byte < 256; ++byte) {
-        SCOPED_TRACE(byte);
-        const char c = static_cast<char>(byte);
-        const char expected = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : c;
-        EXPECT_EQ(upperCaseText(Text(std::string(1, c))).str(), std::string(1, expected));
     }
 }
 

@@ -43,10 +43,8 @@ std::string groups(int from, int to) {  // groups from..to of tenGroups(), 0-bas
 }
 
 struct Scene {
-    explicit Scene(WrappedWriter& writer) : writer(writer) {}
     console::ScriptedConsole sc{{2024, 5, 17, 5}};
     console::ConsoleServices& con = sc.console;
-    WrappedWriter& writer;
 
     // Every row above `row` carries its own mark and `row` is taken up to
     // the column before `column`; the cursor then stands at (column, row).
@@ -65,7 +63,7 @@ struct Scene {
     void writeAtCursor(const std::string& text) {
         const auto row = static_cast<std::uint8_t>(con.whereRow().value);
         const auto offset = static_cast<std::uint8_t>(con.whereColumn().value - 1);
-        writeWrapped(writer, con, 1, row, 0, 80, 25, Text(text), offset);
+        writeWrapped(con, 1, row, 80, Text(text), offset);
     }
 };
 
@@ -122,8 +120,6 @@ struct Example {
     int endColumn;
     int endRow;
     int scrolls;
-    // LineLengths from entry 1, one per line of the call; every later entry is 0.
-    std::vector<int> lineLengths;
 };
 
 const std::string L100 = letters(100);
@@ -134,81 +130,75 @@ const std::string S80(80, ' ');
 const std::vector<Example>& examples() {
     static const std::vector<Example> all = {
         // " Geburtstag und wird" has spaces in positions 1, 12 and 16.
-        {"fits in the rest of the line", 30, 5, piece, {{30, 5, piece}}, 50, 5, 0, {0}},
-        {"exactly fills the line", 61, 5, piece, {{61, 5, piece}}, 1, 6, 0, {0}},
-        {"break space one past the edge", 66, 5, piece, {{66, 5, " Geburtstag und"}, {1, 6, "wird"}}, 5, 6, 0,
-         {80, 0}},
-        {"break before the edge", 63, 5, piece, {{63, 5, " Geburtstag und"}, {1, 6, "wird"}}, 5, 6, 0, {77, 0}},
-        {"break on the leading space", 75, 5, piece, {{1, 6, "Geburtstag und wird"}}, 20, 6, 0, {74, 0}},
-        {"first-line offset 79", 80, 5, piece, {{1, 6, "Geburtstag und wird"}}, 20, 6, 0, {79, 0}},
+        {"fits in the rest of the line", 30, 5, piece, {{30, 5, piece}}, 50, 5, 0},
+        {"exactly fills the line", 61, 5, piece, {{61, 5, piece}}, 1, 6, 0},
+        {"break space one past the edge", 66, 5, piece, {{66, 5, " Geburtstag und"}, {1, 6, "wird"}}, 5, 6, 0},
+        {"break before the edge", 63, 5, piece, {{63, 5, " Geburtstag und"}, {1, 6, "wird"}}, 5, 6, 0},
+        {"break on the leading space", 75, 5, piece, {{1, 6, "Geburtstag und wird"}}, 20, 6, 0},
+        {"first-line offset 79", 80, 5, piece, {{1, 6, "Geburtstag und wird"}}, 20, 6, 0},
         {"ten groups from column 30", 30, 5, tenGroups(), {{30, 5, " " + groups(0, 4)}, {1, 6, groups(5, 9)}}, 50,
-         6, 0, {79, 0}},
+         6, 0},
         {"long word after a leading space", 1, 10, " " + L100,
-         {{1, 11, L100.substr(0, 80)}, {1, 12, L100.substr(80)}}, 21, 12, 0, {0, 80, 0}},
+         {{1, 11, L100.substr(0, 80)}, {1, 12, L100.substr(80)}}, 21, 12, 0},
         {"space after the cut is dropped", 1, 10, " " + L100.substr(0, 80) + " xy",
-         {{1, 11, L100.substr(0, 80)}, {1, 12, "xy"}}, 3, 12, 0, {0, 81, 0}},
+         {{1, 11, L100.substr(0, 80)}, {1, 12, "xy"}}, 3, 12, 0},
         {"space before the break space is kept", 1, 5, letters(70) + "  " + letters(20, 'A'),
-         {{1, 5, letters(70) + " "}, {1, 6, letters(20, 'A')}}, 21, 6, 0, {71, 0}},
+         {{1, 5, letters(70) + " "}, {1, 6, letters(20, 'A')}}, 21, 6, 0},
         {"second space after a full line starts the next", 1, 5, "ab " + letters(77) + "  cd",
-         {{1, 5, "ab " + letters(77)}, {1, 6, " cd"}}, 4, 6, 0, {80, 0}},
+         {{1, 5, "ab " + letters(77)}, {1, 6, " cd"}}, 4, 6, 0},
 
         // At the bottom of the screen.
         {"row 25, break short of the edge: line end", 65, 25, piece,
-         {{65, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25, 1, {79, 0}},
+         {{65, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25, 1},
         {"row 25, line reaches the edge: console wrap only", 66, 25, piece,
-         {{66, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25, 1, {80, 0}},
+         {{66, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25, 1},
         {"row 24 into row 25 without a scroll", 63, 24, piece, {{63, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25,
-         0, {77, 0}},
-        {"row 25, exactly fills the line", 61, 25, piece, {{61, 24, piece}}, 1, 25, 1, {0}},
-        {"row 25, first-line offset 79", 80, 25, piece, {{1, 25, "Geburtstag und wird"}}, 20, 25, 1, {79, 0}},
+         0},
+        {"row 25, exactly fills the line", 61, 25, piece, {{61, 24, piece}}, 1, 25, 1},
+        {"row 25, first-line offset 79", 80, 25, piece, {{1, 25, "Geburtstag und wird"}}, 20, 25, 1},
         {"row 25, ten groups", 30, 25, tenGroups(), {{30, 24, " " + groups(0, 4)}, {1, 25, groups(5, 9)}}, 50, 25,
-         1, {79, 0}},
+         1},
         {"row 25, long word after a leading space", 1, 25, " " + L100,
-         {{1, 24, L100.substr(0, 80)}, {1, 25, L100.substr(80)}}, 21, 25, 2, {0, 80, 0}},
+         {{1, 24, L100.substr(0, 80)}, {1, 25, L100.substr(80)}}, 21, 25, 2},
 
         // Texts at their limits.
-        {"empty text", 40, 7, "", {}, 40, 7, 0, {0}},
-        {"empty text in the last cell", 80, 25, "", {}, 80, 25, 0, {0}},
+        {"empty text", 40, 7, "", {}, 40, 7, 0},
+        {"empty text in the last cell", 80, 25, "", {}, 80, 25, 0},
         {"255 letters from column 1", 1, 5, L255,
          {{1, 5, L255.substr(0, 80)}, {1, 6, L255.substr(80, 80)}, {1, 7, L255.substr(160, 80)},
           {1, 8, L255.substr(240)}},
-         16, 8, 0, {80, 80, 80, 0}},
+         16, 8, 0},
         {"255 letters from column 80", 80, 1, L255,
          {{80, 1, L255.substr(0, 1)}, {1, 2, L255.substr(1, 80)}, {1, 3, L255.substr(81, 80)},
           {1, 4, L255.substr(161, 80)}, {1, 5, L255.substr(241)}},
-         15, 5, 0, {80, 80, 80, 80, 0}},
+         15, 5, 0},
         {"255 letters on row 25", 1, 25, L255,
          {{1, 22, L255.substr(0, 80)}, {1, 23, L255.substr(80, 80)}, {1, 24, L255.substr(160, 80)},
           {1, 25, L255.substr(240)}},
-         16, 25, 3, {80, 80, 80, 0}},
-        {"255 spaces", 1, 5, S255, {{1, 5, S80}, {1, 6, S80}, {1, 7, S80}, {1, 8, std::string(12, ' ')}}, 13, 8, 0,
-         {80, 80, 80, 0}},
+         16, 25, 3},
+        {"255 spaces", 1, 5, S255, {{1, 5, S80}, {1, 6, S80}, {1, 7, S80}, {1, 8, std::string(12, ' ')}}, 13, 8, 0},
         {"255 spaces from column 50 of row 25", 50, 25, S255,
-         {{50, 22, std::string(31, ' ')}, {1, 23, S80}, {1, 24, S80}, {1, 25, std::string(61, ' ')}}, 62, 25, 3,
-         {80, 80, 80, 0}},
+         {{50, 22, std::string(31, ' ')}, {1, 23, S80}, {1, 24, S80}, {1, 25, std::string(61, ' ')}}, 62, 25, 3},
 
         // Control bytes act on the console but still take their place in the line.
-        {"bells count as characters", 71, 5, "abc\a\a\a\a defg", {{71, 5, "abc"}, {1, 6, "defg"}}, 5, 6, 0,
-         {77, 0}},
+        {"bells count as characters", 71, 5, "abc\a\a\a\a defg", {{71, 5, "abc"}, {1, 6, "defg"}}, 5, 6, 0},
         {"backspaces count as characters", 71, 5, "abcdef\b\b\b\b xyz", {{71, 5, "abcdef"}, {1, 6, "xyz"}}, 4, 6,
-         0, {81, 0}},
-        {"carriage returns count as characters", 50, 5, std::string(40, '\r') + "abc", {{1, 6, "abc"}}, 4, 6, 0,
-         {80, 0}},
-        {"255 line feeds on row 25", 1, 25, std::string(255, '\n'), {}, 1, 25, 255, {80, 80, 80, 0}},
-        {"line feeds mid-screen", 1, 20, std::string(85, '\n') + "z", {{1, 25, "z"}}, 2, 25, 76, {80, 0}},
-        // The line feeds take the console to the bottom, but the writer's line
-        // was not on row 25, so it adds no line end of its own.
+         0},
+        {"carriage returns count as characters", 50, 5, std::string(40, '\r') + "abc", {{1, 6, "abc"}}, 4, 6, 0},
+        {"255 line feeds on row 25", 1, 25, std::string(255, '\n'), {}, 1, 25, 255},
+        // A line goes on from where the console's cursor is: line feeds that
+        // took it down leave it on a row of its own, which the next line takes.
+        {"line feeds mid-screen", 1, 20, std::string(85, '\n') + "z", {{1, 25, "z"}}, 2, 25, 80},
         {"line feeds, then a break mid-screen", 1, 5, std::string(30, '\n') + " " + letters(60),
-         {{1, 6, letters(60)}}, 61, 6, 10, {30, 0}},
+         {{1, 25, letters(60)}}, 61, 25, 10},
     };
     return all;
 }
 
 TEST(WriteWrapped, Examples) {
-    WrappedWriter writer;  // one for all, so that what a call leaves behind would show in the next
     for (const Example& e : examples()) {
         SCOPED_TRACE(e.what);
-        Scene s(writer);
+        Scene s;
         s.prepare(e.column, e.row);
         const auto before = imageOf(s.con.screen());
         const auto scrollsBefore = s.con.screen().scrollCount();
@@ -226,16 +216,11 @@ TEST(WriteWrapped, Examples) {
         EXPECT_EQ(screen.column().value, e.endColumn) << testing::dump(screen);
         EXPECT_EQ(screen.row().value, e.endRow) << testing::dump(screen);
 
-        std::vector<int> lengths(25, 0);
-        std::copy(e.lineLengths.begin(), e.lineLengths.end(), lengths.begin());
-        EXPECT_EQ(std::vector<int>(s.writer.LineLengths.begin() + 1, s.writer.LineLengths.end()), lengths);
-        EXPECT_EQ(s.writer.lineNumber, e.lineLengths.size() + 1);
     }
 }
 
 TEST(WriteWrapped, BellsAreRungNotShown) {
-    WrappedWriter writer;
-    Scene s(writer);
+    Scene s;
     s.prepare(71, 5);
     s.writeAtCursor("abc\a\a\a\a defg");
     EXPECT_EQ(s.con.screen().bellCount(), 4u);
@@ -243,8 +228,7 @@ TEST(WriteWrapped, BellsAreRungNotShown) {
 
 // Pieces of one notice follow one another, each continuing at the cursor.
 TEST(WriteWrapped, PiecesContinueAtTheCursor) {
-    WrappedWriter writer;
-    Scene s(writer);
+    Scene s;
     s.prepare(1, 25);
     s.con.writeText("Heute, am Freitag, hat");
     for (const std::string& p : {std::string(" Erika Mustermann-Beispielhausen-Schmidt"), piece, std::string(" 42"),
@@ -273,11 +257,10 @@ TEST(WriteWrapped, LinesBeginInTheLeftColumn) {
     const std::string line3 = groups(8, 9);
     for (const Case c : {Case{5, 0}, Case{25, 2}}) {
         SCOPED_TRACE("row " + std::to_string(c.row));
-        WrappedWriter writer;
-        Scene s(writer);
+        Scene s;
         s.prepare(40, c.row);
         const auto before = imageOf(s.con.screen());
-        writeWrapped(writer, s.con, 40, static_cast<std::uint8_t>(c.row), 0, 80, 25, Text(tenGroups()), 0);
+        writeWrapped(s.con, 40, static_cast<std::uint8_t>(c.row), 80, Text(tenGroups()), 0);
         const Screen& screen = s.con.screen();
         EXPECT_EQ(static_cast<int>(screen.scrollCount()), c.scrolls);
         const int top = std::min(c.row, 23);
@@ -289,19 +272,43 @@ TEST(WriteWrapped, LinesBeginInTheLeftColumn) {
     }
 }
 
-// A line narrower than the screen that is cut at its edge ends short of
-// column 80 even with the following space dropped; on row 25 the next line
-// needs its own scroll rather than overwrite it.
-TEST(WriteWrapped, ANarrowLineCutAtItsEdgeOnRow25ScrollsForTheNext) {
-    console::ScriptedConsole s(console::SystemDate{2026, 6, 15, 1});
-    WrappedWriter writer;
-    s.console.goTo(Column(71), Row(25));
-    writeWrapped(writer, s.console, 71, 25, 0, 9, 25, Text("abcdefghi jk"), 0);
-    const Screen& screen = s.console.screen();
-    EXPECT_EQ(screen.scrollCount(), 1u);
-    EXPECT_EQ(testing::trimmedRow(screen, 24), std::string(70, ' ') + "abcdefghi") << testing::dump(screen);
-    EXPECT_EQ(testing::trimmedRow(screen, 25), std::string(70, ' ') + "jk");
-    EXPECT_EQ(writer.LineLengths[1], 10);
+// Lines narrower than the screen on row 25: whatever the line before
+// left in the row, the next line comes after a scroll of its own and never
+// overwrites it. A line cut at its edge ends short of column 80 even with
+// the following space dropped; a first line with no room at all (the offset
+// takes the whole width) writes nothing and still counts as a line.
+TEST(WriteWrapped, NarrowLinesOnRow25ScrollForTheNext) {
+    struct Case {
+        const char* what;
+        int left;
+        int width;
+        int offset;
+        std::string text;
+        std::string row24;  // from column `left`
+        std::string row25;
+    };
+    const Case cases[] = {
+        {"cut at the edge of 9 columns", 71, 9, 0, "abcdefghi jk", "abcdefghi", "jk"},
+        {"no room in the first line", 71, 10, 10, "abc", "CCCCCCCCC", "abc"},
+        {"no room, a break on the leading space", 71, 10, 10, " abc", "CCCCCCCCC", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        console::ScriptedConsole s(console::SystemDate{2026, 6, 15, 1});
+        // The caller's text on row 25 from the left column, short of column
+        // 80, which it could not fill without a scroll.
+        s.console.goTo(Column(c.left), Row(25));
+        s.console.writeText(std::string(static_cast<std::size_t>(std::min(c.offset, 80 - c.left)), 'C'));
+        const auto scrollsBefore = s.console.screen().scrollCount();
+        writeWrapped(s.console, static_cast<std::uint8_t>(c.left), 25, static_cast<std::uint8_t>(c.width), Text(c.text),
+                     static_cast<std::uint8_t>(c.offset));
+        const Screen& screen = s.console.screen();
+        const auto pad = static_cast<std::size_t>(c.left - 1);
+        EXPECT_EQ(screen.scrollCount() - scrollsBefore, 1u) << testing::dump(screen);
+        EXPECT_EQ(testing::trimmedRow(screen, 24), std::string(pad, ' ') + c.row24) << testing::dump(screen);
+        EXPECT_EQ(testing::trimmedRow(screen, 25), std::string(pad, ' ') + c.row25);
+        EXPECT_EQ(screen.column().value, c.left + static_cast<int>(c.row25.size()));
+    }
 }
 
 // Whatever the caller passes, a call ends, stays within its line history and
@@ -323,14 +330,10 @@ TEST(WriteWrapped, OddParametersNeverRunAway) {
             SCOPED_TRACE("left " + std::to_string(c.leftColumn) + " row " + std::to_string(c.row) + " width " +
                          std::to_string(c.width) + " offset " + std::to_string(c.firstLineOffset) + " text of " +
                          std::to_string(text.size()));
-            WrappedWriter writer;
-            Scene s(writer);
+            Scene s;
             s.prepare(1, 1);
-            writeWrapped(writer, s.con, static_cast<std::uint8_t>(c.leftColumn), static_cast<std::uint8_t>(c.row), 0,
-                         static_cast<std::uint8_t>(c.width), 25, Text(text),
-                         static_cast<std::uint8_t>(c.firstLineOffset));
-            EXPECT_GE(writer.lineNumber, 2);
-            EXPECT_LE(writer.lineNumber, 26);
+            writeWrapped(s.con, static_cast<std::uint8_t>(c.leftColumn), static_cast<std::uint8_t>(c.row),
+                         static_cast<std::uint8_t>(c.width), Text(text), static_cast<std::uint8_t>(c.firstLineOffset));
             const Screen& screen = s.con.screen();
             EXPECT_TRUE(screen.column().value >= 1 && screen.column().value <= 80);
             EXPECT_TRUE(screen.row().value >= 1 && screen.row().value <= 25);
@@ -366,21 +369,17 @@ const console::Cell& cellAt(const Screen& screen, int index) {
 
 TEST(WriteWrapped, PropertiesOfRandomTexts) {
     std::mt19937 rng(20240517);
-    WrappedWriter writer;
     for (int n = 0; n < 3000; ++n) {
         const std::string text = randomText(rng);
         const int column = std::uniform_int_distribution<int>(1, 80)(rng);
         const int row = std::uniform_int_distribution<int>(1, 25)(rng);
         SCOPED_TRACE("case " + std::to_string(n) + ": column " + std::to_string(column) + " row " +
                      std::to_string(row) + " text \"" + text + "\"");
-        Scene s(writer);
+        Scene s;
         s.prepare(column, row);
         const Screen before = s.con.screen();
         s.writeAtCursor(text);
         const Screen& after = s.con.screen();
-
-        EXPECT_LE(writer.lineNumber, 10);  // no 255 characters need more than 9 lines
-        EXPECT_LE(*std::max_element(writer.LineLengths.begin(), writer.LineLengths.end()), 81);
 
         // Nothing above the starting row, nor left of the start on it, changes
         // except by scrolling.
