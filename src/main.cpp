@@ -4,10 +4,18 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/file_access.hpp"
+#include "export/calendar_export.hpp"
+#include "reminder/directory.hpp"
+#include "reminder/notices.hpp"
+#include "reminder/options.hpp"
 #include "reminder/run.hpp"
+#include "terminal/cp850.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/tty.hpp"
 
@@ -15,7 +23,9 @@ namespace {
 
 // German, as everything the program says.
 constexpr std::string_view usage =
-    "Aufruf: zwrk-birthdays [--help | --version]\n"  // usage
+    "Aufruf: zwrk-birthdays [-C ORDNER] [--days N] [--date DATUM]\n"  // usage
+    "        zwrk-birthdays [-C ORDNER] --ics\n"
+    "        zwrk-birthdays --help | --version\n"
     "\n"
     "Zeigt, wer heute, morgen, in zwei Tagen und in einer Woche Geburtstag hat,\n"  // shows whose birthday is ...
     "aus der Zettelwerk-Datenbankdatei zwrk1_2.dat im aktuellen Ordner, und\n"      // from the database in this folder
@@ -24,13 +34,60 @@ constexpr std::string_view usage =
     "Geht die Ausgabe nicht an ein Terminal, erscheinen die Meldungen als\n"  // not a terminal: plain text,
     "reiner Text, und es wird nicht auf eine Taste gewartet.\n"               // and no key is waited for
     "\n"
-    "  --help     diese Hilfe zeigen\n"    // show this help
-    "  --version  die Version zeigen\n";  // show the version
+    "  -C, --directory ORDNER  die Datenbankdatei im ORDNER lesen\n"                    // read the file in FOLDER
+    "      --days N            alle Geburtstage von heute bis in N Tagen (1 bis 366)\n"  // every birthday up to N days
+    "      --date DATUM        so tun, als w\u00E4re heute DATUM (2026-12-24 oder 24.12.2026)\n"  // as if today were
+    "      --ics               alle Geburtstage mit Erinnerung als iCalendar-Datei\n"   // every birthday as iCalendar
+    "                          auf die Standardausgabe schreiben\n"                     // on standard output
+    "      --notify            die f\u00E4lligen Geburtstage als Desktop-Benachrichtigung\n"  // as a desktop notification
+    "      --help              diese Hilfe zeigen\n"    // show this help
+    "      --version           die Version zeigen\n";  // show the version
 
 constexpr std::string_view version = "zwrk-birthdays " ZWRK_VERSION "\n";
 
 int say(std::string_view text) {
-    return zwrk::terminal::tty::writeAll(STDOUT_FILENO, text) ? 0 : zwrk::terminal::exitOutputFailed;
+    return zwrk::terminal::tty::writeAll(STDOUT_FILENO, text) ? 0 : zwrk::exitOutputFailed;
+}
+
+void complain(std::string_view line) { (void)zwrk::terminal::tty::writeAll(STDERR_FILENO, line); }
+
+// Code page 850 text as the terminal shows it.
+std::string utf8(std::string_view cp850) {
+    std::string text;
+    for (const char c : cp850) text += zwrk::terminal::glyphUtf8(static_cast<unsigned char>(c));
+    return text;
+}
+
+// A run without a screen that stopped on its database: the report on
+// standard error, and its exit code.
+int reportStopped() {
+    const zwrk::reminder::StoppedRun stopped = zwrk::reminder::stoppedRun(std::current_exception());
+    std::string text;
+    for (const std::string& line : stopped.lines) text += utf8(line) + "\n";
+    complain(text);
+    return stopped.exitCode;
+}
+
+// --ics: the calendar on standard output, nothing of the screen.
+int exportCalendar() {
+    zwrk::database::SystemFiles files;
+    std::string calendar;
+    try {
+        calendar = zwrk::exporting::calendarOf(files, std::time(nullptr));
+    } catch (...) {
+        return reportStopped();
+    }
+    return say(calendar);
+}
+
+int screenRun(const zwrk::reminder::Options& options) {
+    auto session = zwrk::terminal::openSession();
+    zwrk::reminder::RunClock clock(session->clock(), options.today);
+    zwrk::console::ConsoleServices console(session->display(), session->keyboard(), clock);
+    session->watch(console.screen());
+    zwrk::database::SystemFiles files;
+    const int code = zwrk::reminder::runReminder(console, files, options);
+    return session->finish(console.screen(), code);
 }
 
 }  // namespace
@@ -38,17 +95,30 @@ int say(std::string_view text) {
 int main(int argc, char** argv) {
     // A closed pipe is a write error like any other, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
-    // Every other argument is ignored.
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--help") return say(usage);
-        if (argument == "--version") return say(version);
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const zwrk::reminder::ParsedOptions parsed = zwrk::reminder::parseOptions(arguments);
+    if (const auto* error = std::get_if<zwrk::reminder::UsageError>(&parsed)) {
+        complain(zwrk::reminder::usageErrorLine(*error));
+        return zwrk::exitUsage;
     }
+    const auto& options = std::get<zwrk::reminder::Options>(parsed);
+    if (options.mode == zwrk::reminder::Mode::help) return say(usage);
+    if (options.mode == zwrk::reminder::Mode::version) return say(version);
 
-    auto session = zwrk::terminal::openSession();
-    zwrk::console::ConsoleServices console(session->display(), session->keyboard(), session->clock());
-    session->watch(console.screen());
-    zwrk::database::SystemFiles files;
-    const int code = zwrk::reminder::runReminder(console, files);
-    return session->finish(console.screen(), code);
+    if (options.directory) {
+        if (const auto failure = zwrk::reminder::enterDirectory(*options.directory)) {
+            complain(failure->message);
+            return failure->exitCode;
+        }
+    }
+    switch (options.mode) {
+        case zwrk::reminder::Mode::ics:
+            return exportCalendar();
+        case zwrk::reminder::Mode::notify:
+            // "--notify is not available in this build"
+            complain("zwrk-birthdays: --notify ist in diesem Build nicht verf\u00FCgbar\n");
+            return zwrk::exitUnavailable;
+        default:
+            return screenRun(options);
+    }
 }

@@ -1,5 +1,7 @@
 #include "reminder/calendar.hpp"
 
+#include <chrono>
+
 #include "textutil/text_helpers.hpp"
 
 namespace zwrk::reminder {
@@ -18,11 +20,39 @@ std::int16_t twoDigitsAt(const DayEntry& entry, std::size_t from) {
 
 bool isLeapYear(std::uint16_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-DayTable::DayTable(bool leap) {
+int daysInMonth(std::uint16_t year, std::uint16_t month) {
     static constexpr std::array<int, 12> monthLengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    return monthLengths[static_cast<std::size_t>(month - 1)] + (month == 2 && isLeapYear(year) ? 1 : 0);
+}
+
+std::optional<console::SystemDate> calendarDate(int year, int month, int day) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12) return std::nullopt;
+    if (day < 1 || day > daysInMonth(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month)))
+        return std::nullopt;
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                              std::chrono::day{static_cast<unsigned>(day)}};
+    return console::SystemDate{static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+                               static_cast<std::uint16_t>(day),
+                               static_cast<std::uint16_t>(weekday(sys_days(date)).c_encoding())};
+}
+
+console::SystemDate daysAfter(const console::SystemDate& date, int days) {
+    using namespace std::chrono;
+    const year_month_day from{std::chrono::year{date.year}, std::chrono::month{date.month},
+                              std::chrono::day{date.day}};
+    const year_month_day to{sys_days(from) + std::chrono::days{days}};
+    return {static_cast<std::uint16_t>(static_cast<int>(to.year())), static_cast<std::uint16_t>(unsigned(to.month())),
+            static_cast<std::uint16_t>(unsigned(to.day())), static_cast<std::uint16_t>(weekday(sys_days(to)).c_encoding())};
+}
+
+DayTable::DayTable(bool leap) {
+    // Any year of the right kind gives the month lengths.
+    const std::uint16_t year = leap ? 2000 : 2001;
     std::size_t n = 0;
     for (int month = 1; month <= 12; ++month) {
-        const int length = monthLengths[static_cast<std::size_t>(month - 1)] + (leap && month == 2 ? 1 : 0);
+        const int length = daysInMonth(year, static_cast<std::uint16_t>(month));
         for (int day = 1; day <= length; ++day) {
             entries_[n++] = DayEntry(textutil::twoDigitText(static_cast<std::int16_t>(day)) +
                                      textutil::twoDigitText(static_cast<std::int16_t>(month)));
@@ -37,21 +67,23 @@ const DayTable& DayTable::forYear(std::uint16_t year) {
     return isLeapYear(year) ? leap : common;
 }
 
-std::int16_t locateToday(const DayTable& table, std::uint16_t day, std::uint16_t month) {
+std::optional<std::int16_t> locateToday(const DayTable& table, std::uint16_t day, std::uint16_t month) {
     for (std::int16_t n = 1; n <= table.size(); ++n) {
         if (twoDigitsAt(table.entry(n), 1) != static_cast<std::int32_t>(day)) continue;
         if (twoDigitsAt(table.entry(n), 3) != static_cast<std::int32_t>(month)) continue;
         return n;
     }
-    return 0;
+    return std::nullopt;
 }
 
-DateWindow computeDateWindow(const DayTable& table, const console::SystemDate& today) {
+std::optional<DateWindow> computeDateWindow(const DayTable& table, const console::SystemDate& today) {
+    const std::optional<std::int16_t> todayNumber = locateToday(table, today.day, today.month);
+    if (!todayNumber) return std::nullopt;
     DateWindow w;
     w.todayDay = today.day;
     w.todayMonth = today.month;
     w.todayWeekday = today.weekday;
-    w.todayNumber = locateToday(table, today.day, today.month);
+    w.todayNumber = *todayNumber;
     const std::int16_t length = table.size();
     auto ahead = [&](int days) {
         int n = w.todayNumber + days;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "common/counted_string.hpp"
 #include "console/console_services.hpp"
@@ -20,7 +21,7 @@ class DayTable {
 public:
     [[nodiscard]] static const DayTable& forYear(std::uint16_t year);
     [[nodiscard]] std::int16_t size() const { return size_; }
-    // Entry n, 1 <= n <= size().
+    // Entry n, 1 <= n <= size(); a number from locateToday or the window.
     [[nodiscard]] const DayEntry& entry(std::int16_t n) const {
         return entries_[static_cast<std::size_t>(n - 1)];
     }
@@ -33,6 +34,17 @@ private:
 };
 
 [[nodiscard]] bool isLeapYear(std::uint16_t year);
+
+// The length of a month, 1-12, in the Gregorian calendar: the one table of
+// month lengths behind the day table and every date check.
+[[nodiscard]] int daysInMonth(std::uint16_t year, std::uint16_t month);
+
+// The clock's form of a calendar date, its weekday worked out; nothing for
+// a date the calendar does not have (30 February, month 13, day 0, year 0).
+[[nodiscard]] std::optional<console::SystemDate> calendarDate(int year, int month, int day);
+
+// The date `days` days after `date` (which must be a calendar date).
+[[nodiscard]] console::SystemDate daysAfter(const console::SystemDate& date, int days);
 
 // Index 0 is Sunday, as the clock numbers the weekdays.
 inline const std::array<WeekdayName, 7> WeekdayNames = {
@@ -61,11 +73,13 @@ struct DateWindow {
 };
 
 // The dayNumber of the entry for `day`.`month`, searched from entry 1 up,
-// comparing the day first. 0 when the table has no such entry.
-[[nodiscard]] std::int16_t locateToday(const DayTable& table, std::uint16_t day, std::uint16_t month);
+// comparing the day first; nothing when the table has no such entry.
+[[nodiscard]] std::optional<std::int16_t> locateToday(const DayTable& table, std::uint16_t day,
+                                                      std::uint16_t month);
 
-// The window for the date the clock gave.
-[[nodiscard]] DateWindow computeDateWindow(const DayTable& table, const console::SystemDate& today);
+// The window for the date the clock gave; nothing for a date the day table
+// does not hold (a clock that says 30 February), which has no days ahead.
+[[nodiscard]] std::optional<DateWindow> computeDateWindow(const DayTable& table, const console::SystemDate& today);
 
 // Full years from the birth date to `today`, in 16-bit arithmetic.
 [[nodiscard]] std::int16_t ageOn(const console::SystemDate& today, std::uint8_t day, std::uint8_t month,

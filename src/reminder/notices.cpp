@@ -1,8 +1,13 @@
 // The notice run: counts the records, has the birthday view built, clears
-// the screen and prints one coloured notice for every due birthday.
+// the screen and finds every due birthday; and the one way a notice is
+// written, on the screen and as plain text.
 
+#include "reminder/notices.hpp"
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 
 #include "database/database_file.hpp"
 #include "reminder/run.hpp"
@@ -12,10 +17,10 @@ namespace zwrk::reminder {
 
 namespace {
 
-enum class NoticeKind { InAWeek, InTwoDays, Tomorrow, Today };
+constexpr int plainColour = 7;
 
+// What the usual window announces: one of four days, each with its own look.
 struct NoticeStyle {
-    NoticeKind kind;
     std::int16_t DateWindow::*dayNumber;
     std::string_view headline;
     int colour;
@@ -24,13 +29,11 @@ struct NoticeStyle {
 
 // Tested in this order; at most one can match a record.
 constexpr std::array<NoticeStyle, 4> noticeKinds = {{
-    {NoticeKind::InAWeek, &DateWindow::inAWeekNumber, "In einer Woche", 9, &DateWindow::todayWeekday},  // in a week
-    {NoticeKind::InTwoDays, &DateWindow::inTwoDaysNumber, "In 2 Tagen", 6, &DateWindow::inTwoDaysWeekday},
-    {NoticeKind::Tomorrow, &DateWindow::tomorrowNumber, "Morgen", 14, &DateWindow::tomorrowWeekday},
-    {NoticeKind::Today, &DateWindow::todayNumber, "Heute", 10, &DateWindow::todayWeekday},
+    {&DateWindow::inAWeekNumber, "In einer Woche", 9, &DateWindow::todayWeekday},  // in a week
+    {&DateWindow::inTwoDaysNumber, "In 2 Tagen", 6, &DateWindow::inTwoDaysWeekday},  // in two days
+    {&DateWindow::tomorrowNumber, "Morgen", 14, &DateWindow::tomorrowWeekday},      // tomorrow
+    {&DateWindow::todayNumber, "Heute", 10, &DateWindow::todayWeekday},             // today
 }};
-
-constexpr int plainColour = 7;
 
 // Day and month as the window compares them. In a common year a birthday
 // stored as 29 February is celebrated on 28 February, so that it is not
@@ -52,6 +55,38 @@ bool matches(const DayEntry& entry, const BirthdayTexts& birthday) {
     return entry.slice(3, 2) == birthday.month;
 }
 
+Text displayedName(const database::AddressRecord& record) {
+    return " " + database::textOf(record, record.name1) + " " + database::textOf(record, record.name2);
+}
+
+// A piece of a notice: its text, its colour, and whether it goes through the
+// word-wrapping writer (the name and the phrase) or is written directly.
+struct Piece {
+    Text text;
+    int colour;
+    bool wrapped;
+};
+
+// The notice as the pieces it is written in, in order: the one description
+// of a notice's words and colours, for the screen and for plain text.
+std::vector<Piece> piecesOf(const Notice& notice) {
+    std::vector<Piece> pieces = {
+        {notice.headline, notice.colour, false},
+        {", am ", plainColour, false},
+        {WeekdayNames[notice.weekday], plainColour, false},
+        {", hat", plainColour, false},
+        {notice.name, notice.colour, true},
+    };
+    if (notice.age) {
+        pieces.push_back({" Geburtstag und wird", plainColour, true});  // "has birthday and turns"
+        pieces.push_back({" " + textutil::numberText(*notice.age, 0), notice.colour, true});
+        pieces.push_back({std::abs(*notice.age) == 1 ? " Jahr alt!" : " Jahre alt!", plainColour, true});  // "year(s) old!"
+    } else {
+        pieces.push_back({" Geburtstag!", plainColour, true});  // "has birthday!"
+    }
+    return pieces;
+}
+
 // Writes one piece of a notice so that it continues at the cursor.
 void writePiece(RunState& state, console::ConsoleServices& console, const Text& piece) {
     const auto row = static_cast<std::uint8_t>(console.whereRow().value);
@@ -59,65 +94,173 @@ void writePiece(RunState& state, console::ConsoleServices& console, const Text& 
     textutil::writeWrapped(state.writer, console, 1, row, 0, screenColumns, screenRows, piece, offset);
 }
 
-void printNotice(RunState& state, console::ConsoleServices& console, const NoticeStyle& style) {
+// The notice of the usual window for the record in the buffer.
+Notice windowNotice(RunState& state, console::ConsoleServices& console, const NoticeStyle& style) {
     database::AddressRecord& record = state.currentRecord;
-    console.textColour(plainColour);
-    console.lineEnd();
-    console.textColour(style.colour);
-    console.writeText(style.headline);
-    console.textColour(plainColour);
-    console.writeText(", am ");
-    console.writeText(WeekdayNames[state.window.*style.weekday]);
-    console.writeText(", hat");
-    console.textColour(style.colour);
-    writePiece(state, console,
-               " " + database::textOf(record, record.name1) + " " + database::textOf(record, record.name2));
-    console.textColour(plainColour);
+    const DateWindow& window = *state.window;
+    Notice notice{Text(style.headline), style.colour, window.*style.weekday, displayedName(record), std::nullopt};
     if (record.birthDate.year.value() > 0) {
-        writePiece(state, console, " Geburtstag und wird");  // "has birthday and turns"
-        console.textColour(style.colour);
         std::int16_t year = record.birthDate.year.value();
-        // A birthday in an earlier month than today's falls in the next calendar year.
-        if (record.birthDate.month < state.window.todayMonth) {
+        // A birthday in an earlier month than today's falls in the next
+        // calendar year. Counting from a year earlier, with today's own day
+        // and month, makes the age the one reached on that birthday. The
+        // record keeps the lowered year until the next read replaces it, as
+        // the address book's own reminder has always left it.
+        if (record.birthDate.month < window.todayMonth) {
             year = static_cast<std::int16_t>(year - 1);
             record.birthDate.year.set(year);
         }
-        const std::int16_t age = ageInYears(console, static_cast<std::uint8_t>(state.window.todayDay),
-                                            static_cast<std::uint8_t>(state.window.todayMonth), year);
-        writePiece(state, console, " " + textutil::numberText(age, 0));
-        console.textColour(plainColour);
-        writePiece(state, console, std::abs(age) == 1 ? " Jahr alt!" : " Jahre alt!");  // "year(s) old!"
-    } else {
-        writePiece(state, console, " Geburtstag!");  // "has birthday!"
+        notice.age = ageInYears(console, static_cast<std::uint8_t>(window.todayDay),
+                                static_cast<std::uint8_t>(window.todayMonth), year);
     }
-    console.lineEnd();
+    return notice;
 }
 
-}  // namespace
-
-void noticeRun(RunState& state, console::ConsoleServices& console, database::FileAccess& files) {
-    state.noticeShown = false;
-    state.lastPosition = static_cast<std::int16_t>(database::countRecords(files, database::databaseName) - 1);
-    order::buildBirthdayView(state.view, state.lastPosition, {console, files, state.currentRecord});
-    console.clearScreen();
-
+// The usual window: the records in birthday order, each announced as it is read.
+bool windowRun(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
+               const std::function<void(const Notice&)>& shown) {
+    bool any = false;
     const std::int16_t last = state.lastPosition;
     for (std::int32_t position = 0; position <= last; ++position) {
         database::readRecord(files, database::databaseName, state.view.viewIndex[static_cast<std::size_t>(position)],
                              state.currentRecord);
+        if (!state.window) continue;
         const auto [day, month] = celebratedOn(*state.dayTable, state.currentRecord.birthDate);
         const BirthdayTexts birthday{textutil::twoDigitDigits(day), textutil::twoDigitDigits(month)};
         const NoticeStyle* matched = nullptr;
         for (const NoticeStyle& style : noticeKinds) {
-            if (matches(state.dayTable->entry(state.window.*style.dayNumber), birthday)) matched = &style;
+            if (matches(state.dayTable->entry(state.window.value().*style.dayNumber), birthday)) matched = &style;
         }
         if (matched != nullptr && state.currentRecord.remindFlag != 0) {
-            printNotice(state, console, *matched);
-            state.noticeShown = true;
+            shown(windowNotice(state, console, *matched));
+            any = true;
         }
     }
+    return any;
+}
 
-    if (state.noticeShown) console.readKey();
+// The headline and colour of the day `days` ahead under --days.
+std::pair<Text, int> lookAhead(int days) {
+    switch (days) {
+        case 0:
+            return {"Heute", 10};  // today
+        case 1:
+            return {"Morgen", 14};  // tomorrow
+        case 2:
+            return {"In 2 Tagen", 6};
+        case 7:
+            return {"In einer Woche", 9};
+        default:
+            return {"In " + textutil::numberText(static_cast<std::int16_t>(days), 0) + " Tagen", furtherAheadColour};
+    }
+}
+
+// --days: every birthday from today to `daysAhead` days ahead, by the real
+// calendar, in date order from today; on one day in birthday order.
+bool daysRun(RunState& state, database::FileAccess& files, int daysAhead,
+             const std::function<void(const Notice&)>& shown) {
+    // For each birth day and month, the days ahead it is celebrated on: at
+    // most twice, when the days reach the same date a year later.
+    std::array<std::array<std::vector<int>, 32>, 13> celebrations;
+    std::vector<console::SystemDate> dates;
+    for (int ahead = 0; ahead <= daysAhead; ++ahead) {
+        const console::SystemDate date = daysAfter(state.today, ahead);
+        dates.push_back(date);
+        celebrations[date.month][date.day].push_back(ahead);
+        // 29 February birthdays fall on 28 February in a common year, as in the usual window.
+        if (date.month == 2 && date.day == 28 && !isLeapYear(date.year)) celebrations[2][29].push_back(ahead);
+    }
+    struct Due {
+        int ahead;
+        Notice notice;
+    };
+    std::vector<Due> due;
+    const std::int16_t last = state.lastPosition;
+    for (std::int32_t position = 0; position <= last; ++position) {
+        const database::AddressRecord& record = state.currentRecord;
+        database::readRecord(files, database::databaseName, state.view.viewIndex[static_cast<std::size_t>(position)],
+                             state.currentRecord);
+        const std::uint8_t day = record.birthDate.day;
+        const std::uint8_t month = record.birthDate.month;
+        if (record.remindFlag == 0 || month > 12 || day > 31) continue;
+        for (const int ahead : celebrations[month][day]) {
+            const console::SystemDate& on = dates[static_cast<std::size_t>(ahead)];
+            auto [headline, colour] = lookAhead(ahead);
+            Notice notice{headline, colour, on.weekday, displayedName(record), std::nullopt};
+            const std::int16_t year = record.birthDate.year.value();
+            if (year > 0) notice.age = ageOn(on, static_cast<std::uint8_t>(on.day), static_cast<std::uint8_t>(on.month), year);
+            due.push_back({ahead, notice});
+        }
+    }
+    // Stable: the birthday order of the view stays within a day.
+    std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.ahead < b.ahead; });
+    for (const Due& d : due) shown(d.notice);
+    return !due.empty();
+}
+
+}  // namespace
+
+std::string noticeText(const Notice& notice) {
+    std::string text;
+    for (const Piece& piece : piecesOf(notice)) text += piece.text.view();
+    return text;
+}
+
+void printNotice(RunState& state, console::ConsoleServices& console, const Notice& notice) {
+    console.textColour(plainColour);
+    console.lineEnd();
+    for (const Piece& piece : piecesOf(notice)) {
+        console.textColour(piece.colour);
+        if (piece.wrapped)
+            writePiece(state, console, piece.text);
+        else
+            console.writeText(piece.text);
+    }
+    console.lineEnd();
+}
+
+bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
+                      std::optional<int> daysAhead, const std::function<void(const Notice&)>& shown) {
+    state.noticeShown = false;
+    state.lastPosition = static_cast<std::int16_t>(database::countRecords(files, database::databaseName) - 1);
+    order::buildBirthdayView(state.view, state.lastPosition, {console, files, state.currentRecord});
+    console.clearScreen();
+    if (daysAhead && state.window)
+        state.noticeShown = daysRun(state, files, *daysAhead, shown);
+    else
+        state.noticeShown = windowRun(state, console, files, shown);
+    return state.noticeShown;
+}
+
+namespace {
+
+// A console that nobody sees, for the runs without a screen.
+class Unseen final : public console::Display, public console::Keyboard {
+public:
+    void show(const console::Screen&) override {}
+    void flush(const console::Screen&) override {}
+    void waitForKey() override {}
+    bool breakRequested() override { return false; }
+};
+
+}  // namespace
+
+std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
+                                        console::Clock& systemClock) {
+    if (const database::ErrorNumber failure = database::openProbe(files, database::databaseName);
+        failure != database::noError)
+        throw DatabaseMissing(failure);
+    Unseen unseen;
+    RunClock clock(systemClock, options.today);
+    console::ConsoleServices console(unseen, unseen, clock);
+    auto state = std::make_unique<RunState>();
+    state->today = console.date();
+    state->dayTable = &DayTable::forYear(state->today.year);
+    state->window = computeDateWindow(*state->dayTable, state->today);
+    std::vector<std::string> texts;
+    forEachDueNotice(*state, console, files, options.daysAhead,
+                     [&](const Notice& notice) { texts.push_back(noticeText(notice)); });
+    return texts;
 }
 
 }  // namespace zwrk::reminder

@@ -2,6 +2,7 @@
 // One run of the birthday reminder, from start-up to the last key.
 
 #include <cstdint>
+#include <optional>
 
 #include "common/exit_codes.hpp"
 #include "console/console_services.hpp"
@@ -9,6 +10,7 @@
 #include "database/file_access.hpp"
 #include "order/birthday_view.hpp"
 #include "reminder/calendar.hpp"
+#include "reminder/options.hpp"
 #include "textutil/wrapped_writer.hpp"
 
 namespace zwrk::reminder {
@@ -16,7 +18,9 @@ namespace zwrk::reminder {
 // Everything one run keeps, all starting zeroed. A fresh one per run, so
 // that a run can happen twice in one process.
 struct RunState {
-    DateWindow window;
+    console::SystemDate today;
+    // None when the day table has no entry for today, which no birthday is due on.
+    std::optional<DateWindow> window;
     const DayTable* dayTable = nullptr;
     database::AddressRecord currentRecord{};
     std::int16_t lastPosition = 0;
@@ -29,12 +33,23 @@ using zwrk::exitBreak;
 using zwrk::exitDatabaseTooLarge;
 using zwrk::exitNormal;
 
-// The whole run. Returns the exit code; every way out leaves the screen
-// model as the user last saw it.
-[[nodiscard]] int runReminder(console::ConsoleServices& console, database::FileAccess& files);
+// The clock of a run: --date's day when the options name one, else the
+// system's clock.
+class RunClock final : public console::Clock {
+public:
+    RunClock(console::Clock& system, std::optional<console::SystemDate> fixed) : system_(system), fixed_(fixed) {}
+    [[nodiscard]] console::SystemDate today() override { return fixed_ ? *fixed_ : system_.today(); }
 
-// The parts of the run, for tests that look inside.
-void showErrorScreen(console::ConsoleServices& console);
-void noticeRun(RunState& state, console::ConsoleServices& console, database::FileAccess& files);
+private:
+    console::Clock& system_;
+    std::optional<console::SystemDate> fixed_;
+};
+
+// The whole run on the screen: the usual window, or --days when the options
+// ask for it (their date is the console's clock's business, see RunClock).
+// Returns the exit code; every way out leaves the screen model as the user
+// last saw it.
+[[nodiscard]] int runReminder(console::ConsoleServices& console, database::FileAccess& files,
+                              const Options& options = {});
 
 }  // namespace zwrk::reminder

@@ -79,12 +79,6 @@ TEST_F(PipeEndToEnd, TheErrorScreenAsText) {
     EXPECT_EQ(run.out, errorScreen);
 }
 
-TEST_F(PipeEndToEnd, OtherArgumentsAreIgnored) {
-    const Finished run = this->run({}, {"--bunt", "-x", "datei.dat"});
-    EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_EQ(run.out, errorScreen);
-}
-
 TEST_F(PipeEndToEnd, HelpAndVersion) {
     const Finished help = this->run({}, {"--help"});
     EXPECT_EQ(help.exitCode, 0);

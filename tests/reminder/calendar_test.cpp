@@ -73,11 +73,41 @@ TEST(DayTable, EveryEntryIsFoundAtItsOwnNumber) {
     }
 }
 
-TEST(DayTable, ADateWithoutAnEntryIsNotFound) {
-    EXPECT_EQ(locateToday(DayTable::forYear(2023), 29, 2), 0);
-    EXPECT_EQ(locateToday(DayTable::forYear(2024), 30, 2), 0);
-    EXPECT_EQ(locateToday(DayTable::forYear(2024), 32, 1), 0);
-    EXPECT_EQ(locateToday(DayTable::forYear(2024), 0, 0), 0);
+TEST(DayTable, ADateWithoutAnEntryIsNotFoundAndHasNoWindow) {
+    struct Row {
+        std::uint16_t year, month, day;
+    };
+    const Row rows[] = {{2023, 2, 29}, {2024, 2, 30}, {2024, 1, 32}, {2024, 0, 0}, {2024, 13, 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.day) + "." + std::to_string(r.month) + "." + std::to_string(r.year));
+        const DayTable& table = DayTable::forYear(r.year);
+        EXPECT_EQ(locateToday(table, r.day, r.month), std::nullopt);
+        EXPECT_EQ(computeDateWindow(table, {r.year, r.month, r.day, 3}), std::nullopt);
+    }
+}
+
+TEST(Calendar, MonthLengthsAndDatesOfTheGregorianCalendar) {
+    struct Row {
+        std::uint16_t year, month;
+        int days;
+    };
+    const Row rows[] = {{2023, 1, 31}, {2023, 2, 28}, {2024, 2, 29}, {1900, 2, 28}, {2000, 2, 29},
+                        {2023, 4, 30}, {2023, 12, 31}, {2023, 0, 0}, {2023, 13, 0}};
+    for (const Row& r : rows) EXPECT_EQ(daysInMonth(r.year, r.month), r.days) << r.year << "-" << r.month;
+    // The table's own entries agree with the month lengths.
+    for (const std::uint16_t year : {2023, 2024}) {
+        int days = 0;
+        for (std::uint16_t month = 1; month <= 12; ++month) days += daysInMonth(year, month);
+        EXPECT_EQ(days, DayTable::forYear(year).size());
+    }
+    EXPECT_EQ(calendarDate(2026, 6, 15), (SystemDate{2026, 6, 15, 1}));  // a Monday
+    EXPECT_EQ(calendarDate(2028, 2, 29), (SystemDate{2028, 2, 29, 2}));
+    EXPECT_EQ(calendarDate(2027, 2, 29), std::nullopt);
+    EXPECT_EQ(calendarDate(2027, 4, 31), std::nullopt);
+    EXPECT_EQ(calendarDate(0, 1, 1), std::nullopt);
+    EXPECT_EQ(daysAfter({2026, 12, 31, 4}, 1), (SystemDate{2027, 1, 1, 5}));
+    EXPECT_EQ(daysAfter({2028, 2, 28, 1}, 1), (SystemDate{2028, 2, 29, 2}));
+    EXPECT_EQ(daysAfter({2026, 6, 15, 1}, 366), (SystemDate{2027, 6, 16, 3}));
 }
 
 TEST(WeekdayNames, FromSundayAtIndex0) {
@@ -114,7 +144,9 @@ TEST(DateWindow, TodayAndTheDaysAhead) {
     for (const WindowCase& c : cases) {
         SCOPED_TRACE(c.what);
         const DayTable& table = DayTable::forYear(c.date.year);
-        const DateWindow w = computeDateWindow(table, c.date);
+        const std::optional<DateWindow> window = computeDateWindow(table, c.date);
+        ASSERT_TRUE(window.has_value());
+        const DateWindow& w = *window;
         EXPECT_EQ(w.todayDay, c.date.day);
         EXPECT_EQ(w.todayMonth, c.date.month);
         EXPECT_EQ(w.todayWeekday, c.date.weekday);
@@ -138,7 +170,9 @@ TEST(DateWindow, EveryDayOfBothKindsOfYearStaysInsideTheTable) {
             const SystemDate date{year, static_cast<std::uint16_t>((e[2] - '0') * 10 + (e[3] - '0')),
                                   static_cast<std::uint16_t>((e[0] - '0') * 10 + (e[1] - '0')),
                                   static_cast<std::uint16_t>(n % 7)};
-            const DateWindow w = computeDateWindow(table, date);
+            const std::optional<DateWindow> window = computeDateWindow(table, date);
+            ASSERT_TRUE(window.has_value()) << n;
+            const DateWindow& w = *window;
             SCOPED_TRACE(std::to_string(year) + " " + e.str());
             EXPECT_EQ(w.todayNumber, n);
             for (const std::int16_t ahead : {w.tomorrowNumber, w.inTwoDaysNumber, w.inAWeekNumber}) {

@@ -1,17 +1,17 @@
 #pragma once
 // Clock dates for tests, with the weekday the calendar gives them.
 
-#include <chrono>
+#include <stdexcept>
 
 #include "console/console_services.hpp"
+#include "reminder/calendar.hpp"
 
 namespace zwrk::testing {
 
 inline console::SystemDate dateOf(int y, unsigned m, unsigned d) {
-    using namespace std::chrono;
-    const year_month_day date{year{y}, month{m}, day{d}};
-    return {static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(m), static_cast<std::uint16_t>(d),
-            static_cast<std::uint16_t>(weekday(sys_days(date)).c_encoding())};
+    const auto date = reminder::calendarDate(y, static_cast<int>(m), static_cast<int>(d));
+    if (!date) throw std::invalid_argument("not a calendar date");
+    return *date;
 }
 
 }  // namespace zwrk::testing

@@ -1,0 +1,76 @@
+#pragma once
+// The due notices of a run: which birthdays are due, how a notice reads,
+// and the notices as plain lines for the outputs without a screen.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/counted_string.hpp"
+#include "console/console_services.hpp"
+#include "database/file_access.hpp"
+#include "reminder/options.hpp"
+
+namespace zwrk::reminder {
+
+struct RunState;
+
+// One due birthday as it is announced.
+struct Notice {
+    Text headline;   // "Heute", "Morgen", "In 2 Tagen", "In einer Woche", "In 12 Tagen"
+    int colour = 7;  // of the headline, the name and the age
+    std::uint16_t weekday = 0;  // of the announced day, 0 = Sunday
+    Text name;                  // " " + name1 + " " + name2, code page 850
+    std::optional<std::int16_t> age;  // the age reached that day; none without a stored birth year
+    bool operator==(const Notice&) const = default;
+};
+
+// The colour of "In N Tagen", the days that the usual window does not name:
+// light cyan, apart from the four colours of the usual window.
+inline constexpr int furtherAheadColour = 11;
+
+// The notice as one line of plain text in code page 850, as the screen
+// reads it: "Heute, am Montag, hat J\x81rgen M\x81ller Geburtstag und wird 40 Jahre alt!".
+[[nodiscard]] std::string noticeText(const Notice& notice);
+
+// Counts the records, has the view built, clears the screen and hands every
+// due notice to `shown`, in the order the screen lists them: the usual
+// window (daysAhead empty) in birthday order, --days in date order from
+// today. Returns whether any notice was due.
+bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
+                      std::optional<int> daysAhead, const std::function<void(const Notice&)>& shown);
+
+// Writes one notice at the cursor, in its colours: a line end, the line,
+// a line end.
+void printNotice(RunState& state, console::ConsoleServices& console, const Notice& notice);
+
+// The database cannot be opened (missing, a folder, not readable) on a run
+// without a screen, which cannot show the error screen: `number` is the
+// open's error number and the exit code.
+struct DatabaseMissing : std::runtime_error {
+    explicit DatabaseMissing(database::ErrorNumber number);
+    database::ErrorNumber number;
+};
+
+// The due notices of one run as plain lines (noticeText), for the default
+// window or for --days, on --date's day or the clock's, read from
+// zwrk1_2.dat in the current folder (main enters -C's folder before any
+// run). Throws DatabaseMissing, database::RunTimeError and
+// database::DatabaseTooLarge as a run would stop on them.
+[[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
+                                                      console::Clock& systemClock);
+
+// A run without a screen that stopped on a file: the report a screen run
+// would show, as lines in code page 850 for standard error, and the exit code.
+struct StoppedRun {
+    std::vector<std::string> lines;
+    int exitCode = 0;
+};
+// For the exception being handled; any other exception is thrown on.
+[[nodiscard]] StoppedRun stoppedRun(const std::exception_ptr& failure);
+
+}  // namespace zwrk::reminder

@@ -1,0 +1,222 @@
+#include "reminder/options.hpp"
+
+#include <array>
+#include <charconv>
+
+#include "reminder/calendar.hpp"
+
+namespace zwrk::reminder {
+
+namespace {
+
+enum class Takes { nothing, number, date, folder };
+
+struct OptionSpec {
+    std::string_view longName;  // without the leading "--"
+    char shortName;             // 0: none
+    Takes takes;
+};
+
+constexpr std::array<OptionSpec, 7> optionTable = {{
+    {"days", 0, Takes::number},
+    {"date", 0, Takes::date},
+    {"directory", 'C', Takes::folder},
+    {"ics", 0, Takes::nothing},
+    {"notify", 0, Takes::nothing},
+    {"help", 0, Takes::nothing},
+    {"version", 0, Takes::nothing},
+}};
+
+// In German quotation marks, as every message names what the user typed.
+std::string quoted(std::string_view text) { return "\u201E" + std::string(text) + "\u201C"; }
+
+// What a missing value is called in "zu --days fehlt die Zahl".
+std::string_view valueNoun(Takes takes) {
+    switch (takes) {
+        case Takes::number:
+            return "die Zahl";  // the number
+        case Takes::date:
+            return "das Datum";  // the date
+        default:
+            return "der Ordner";  // the folder
+    }
+}
+
+const OptionSpec* findLong(std::string_view name) {
+    for (const OptionSpec& spec : optionTable)
+        if (spec.longName == name) return &spec;
+    return nullptr;
+}
+
+const OptionSpec* findShort(char name) {
+    for (const OptionSpec& spec : optionTable)
+        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+    return nullptr;
+}
+
+// Digits only: a sign or a space is as wrong as a letter.
+std::optional<int> wholeNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.front() == '-' || text.front() == '+')
+        return std::nullopt;
+    return value;
+}
+
+class Parser {
+public:
+    explicit Parser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+
+    ParsedOptions run() {
+        bool optionsEnded = false;
+        for (next_ = 0; next_ < arguments_.size();) {
+            const std::string_view argument = arguments_[next_++];
+            if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
+                // "unexpected argument ... (give the database's folder with -C)"
+                return UsageError{"unerwartetes Argument " + quoted(argument) +
+                                  " (den Ordner der Datenbank mit -C angeben)"};
+            }
+            if (argument == "--") {
+                optionsEnded = true;
+                continue;
+            }
+            std::optional<UsageError> failure =
+                argument.starts_with("--") ? longOption(argument) : shortOption(argument);
+            if (failure) return *failure;
+            if (options_.mode == Mode::help || options_.mode == Mode::version) return options_;
+        }
+        return conflicts() ? ParsedOptions(*conflicts()) : ParsedOptions(options_);
+    }
+
+private:
+    std::optional<UsageError> longOption(std::string_view argument) {
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
+        const std::string written = "--" + std::string(name);
+        const OptionSpec* spec = findLong(name);
+        if (spec == nullptr) return UsageError{"unbekannte Option " + quoted(written)};  // unknown option
+        if (equals != std::string_view::npos) {
+            // "option --ics takes no value"
+            if (spec->takes == Takes::nothing) return UsageError{"die Option " + quoted(written) + " nimmt keinen Wert"};
+            return apply(*spec, written, argument.substr(equals + 1));
+        }
+        return withValue(*spec, written);
+    }
+
+    std::optional<UsageError> shortOption(std::string_view argument) {
+        const std::string written = "-" + std::string(1, argument[1]);
+        const OptionSpec* spec = findShort(argument[1]);
+        if (spec == nullptr) return UsageError{"unbekannte Option " + quoted(written)};
+        // Only -C exists, and it takes a value: "-Cdir" or "-C dir".
+        if (argument.size() > 2) return apply(*spec, written, argument.substr(2));
+        return withValue(*spec, written);
+    }
+
+    // The value in the next argument, for an option that takes one.
+    std::optional<UsageError> withValue(const OptionSpec& spec, const std::string& written) {
+        if (spec.takes == Takes::nothing) return apply(spec, written, {});
+        if (next_ >= arguments_.size()) return missing(spec, written);
+        return apply(spec, written, arguments_[next_++]);
+    }
+
+    static UsageError missing(const OptionSpec& spec, const std::string& written) {
+        // "the number for --days is missing"
+        return UsageError{"zu " + quoted(written) + " fehlt " + std::string(valueNoun(spec.takes))};
+    }
+
+    std::optional<UsageError> apply(const OptionSpec& spec, const std::string& written, std::string_view value) {
+        if (spec.takes != Takes::nothing && value.empty()) return missing(spec, written);
+        switch (spec.takes) {
+            case Takes::number: {
+                const std::optional<int> days = wholeNumber(value);
+                if (!days || *days < fewestDaysAhead || *days > mostDaysAhead) {
+                    // "--days expects a number from 1 to 366, not ..."
+                    return UsageError{quoted(written) + " erwartet eine Zahl von 1 bis 366, nicht " + quoted(value)};
+                }
+                options_.daysAhead = *days;
+                daysWritten_ = written;
+                return std::nullopt;
+            }
+            case Takes::date: {
+                const std::optional<console::SystemDate> date = parseDate(value);
+                if (!date) {
+                    // "--date expects a date such as ..., not ..."
+                    return UsageError{quoted(written) + " erwartet ein Datum wie 2026-12-24 oder 24.12.2026, nicht " +
+                                      quoted(value)};
+                }
+                options_.today = *date;
+                dateWritten_ = written;
+                return std::nullopt;
+            }
+            case Takes::folder:
+                if (options_.directory && !value.starts_with("/"))
+                    options_.directory = *options_.directory + "/" + std::string(value);
+                else
+                    options_.directory = std::string(value);
+                return std::nullopt;
+            case Takes::nothing:
+                break;
+        }
+        if (spec.longName == "help") options_.mode = Mode::help;
+        if (spec.longName == "version") options_.mode = Mode::version;
+        if (spec.longName == "ics") ics_ = true;
+        if (spec.longName == "notify") notify_ = true;
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> conflicts() {
+        // "... and ... exclude each other"
+        auto exclusive = [](std::string_view a, std::string_view b) {
+            return UsageError{quoted(a) + " und " + quoted(b) + " schlie\u00DFen einander aus"};
+        };
+        if (ics_ && notify_) return exclusive("--ics", "--notify");
+        if (ics_ && options_.daysAhead) return exclusive("--ics", daysWritten_);
+        if (ics_ && options_.today) return exclusive("--ics", dateWritten_);
+        if (ics_) options_.mode = Mode::ics;
+        if (notify_) options_.mode = Mode::notify;
+        return std::nullopt;
+    }
+
+    std::span<const std::string_view> arguments_;
+    std::size_t next_ = 0;
+    Options options_;
+    bool ics_ = false;
+    bool notify_ = false;
+    std::string daysWritten_;
+    std::string dateWritten_;
+};
+
+}  // namespace
+
+std::optional<console::SystemDate> parseDate(std::string_view text) {
+    auto part = [&](std::size_t from, std::size_t to, std::size_t fewest, std::size_t most) -> std::optional<int> {
+        const std::string_view digits = text.substr(from, to - from);
+        if (digits.size() < fewest || digits.size() > most) return std::nullopt;
+        return wholeNumber(digits);
+    };
+    std::optional<int> year, month, day;
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        year = part(0, 4, 4, 4);
+        month = part(5, 7, 2, 2);
+        day = part(8, 10, 2, 2);
+    } else {
+        const std::size_t first = text.find('.');
+        const std::size_t second = first == std::string_view::npos ? first : text.find('.', first + 1);
+        if (second == std::string_view::npos) return std::nullopt;
+        day = part(0, first, 1, 2);
+        month = part(first + 1, second, 1, 2);
+        year = part(second + 1, text.size(), 4, 4);
+    }
+    if (!year || !month || !day) return std::nullopt;
+    return calendarDate(*year, *month, *day);
+}
+
+ParsedOptions parseOptions(std::span<const std::string_view> arguments) { return Parser(arguments).run(); }
+
+std::string usageErrorLine(const UsageError& error) {
+    // "... - see ..."
+    return "zwrk-birthdays: " + error.message + " \u2013 siehe \u201Ezwrk-birthdays --help\u201C\n";
+}
+
+}  // namespace zwrk::reminder
