@@ -323,8 +323,7 @@ TEST_F(NotifyEndToEnd, LeavesATerminalAlone) {
     writePeople(weekOfBirthdays());
     std::string call = "dbus-run-session -- " + shellQuoted(debianPython) + " " + shellQuoted(ZWRK_NOTIFICATION_SERVICE) +
                        " --calls " + shellQuoted((scratch / "calls").string()) + " --stderr " +
-                       shellQuoted((scratch / "err").string()) + " --";
-    for (const std::string& a : programArgv({"--notify"})) call += " " + shellQuoted(a);
+                       shellQuoted((scratch / "err").string()) + " -- env " + programCall({}, "--notify");
     // The bus daemon's own remarks are not the program's.
     call += " 2>/dev/null";
     TmuxPane pane(80, 25, "printf '$ vorher\\n'; " + call + "; echo \"rc=$?\"; exec sleep 600", dir.path());
