@@ -55,11 +55,10 @@ bool definedExit(int code) {
 }
 
 console::SystemDate dateFrom(const std::uint8_t* data) {
-    static constexpr std::array<int, 12> lengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     console::SystemDate date;
     date.year = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
     date.month = static_cast<std::uint16_t>(data[2] % 12 + 1);
-    const int length = lengths[date.month - 1U] + (date.month == 2 && reminder::isLeapYear(date.year) ? 1 : 0);
+    const int length = reminder::daysInMonth(date.year, date.month);
     date.day = static_cast<std::uint16_t>(data[3] % length + 1);
     // Sakamoto's rule on the Gregorian calendar, which repeats every 400 years.
     static constexpr std::array<int, 12> offsets = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};

@@ -1,0 +1,174 @@
+// --days on the screen and the due notices as plain lines (dueNoticeTexts):
+// every birthday up to N days ahead, in date order from today, across the
+// turn of the year and the end of February.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/scripted.hpp"
+#include "database/database_file.hpp"
+#include "database/file_access.hpp"
+#include "reminder/notices.hpp"
+#include "reminder/run.hpp"
+#include "support/dates.hpp"
+#include "support/days_ahead_cases.hpp"
+#include "support/faulty_files.hpp"
+#include "support/record_builder.hpp"
+#include "support/screen_text.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zwrk::reminder {
+namespace {
+
+using testing::dateOf;
+using testing::DaysCase;
+using testing::daysCases;
+using testing::dump;
+using testing::foregroundOf;
+using testing::Person;
+using testing::trimmedRow;
+const std::vector<Person>& people = testing::daysAheadPeople;
+
+constexpr int lightGreen = 10, yellow = 14, brown = 6, lightBlue = 9, lightCyan = 11;
+
+class DaysAhead : public ::testing::Test {
+protected:
+    void SetUp() override { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
+
+    std::vector<std::string> texts(std::optional<int> days, std::optional<console::SystemDate> today) {
+        console::FixedClock clock(dateOf(2000, 1, 1));  // --date wins over it
+        database::SystemFiles files;
+        return dueNoticeTexts(Options{Mode::notify, days, today, {}}, files, clock);
+    }
+
+    testing::TempDir dir;
+    testing::ScopedWorkingDir inDir{dir.path()};
+};
+
+TEST_F(DaysAhead, EveryBirthdayUpToNDaysInDateOrderFromToday) {
+    for (const DaysCase& c : daysCases()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(texts(c.days, c.today), c.lines);
+    }
+}
+
+TEST_F(DaysAhead, TheScreenShowsTheSameLinesInTheNoticesColours) {
+    for (const DaysCase& c : daysCases()) {
+        SCOPED_TRACE(c.what);
+        console::ScriptedConsole sc(c.today);
+        database::SystemFiles files;
+        EXPECT_EQ(runReminder(sc.console, files, Options{Mode::screen, c.days, {}, {}}), 0);
+        SCOPED_TRACE(dump(sc.console.screen()));
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const int row = 2 + 2 * static_cast<int>(i);
+            EXPECT_EQ(trimmedRow(sc.console.screen(), row), c.lines[i]);
+            const std::string& line = c.lines[i];
+            const int headlineColour = line.starts_with("Heute")            ? lightGreen
+                                       : line.starts_with("Morgen")         ? yellow
+                                       : line.starts_with("In 2 Tagen")     ? brown
+                                       : line.starts_with("In einer Woche") ? lightBlue
+                                                                            : lightCyan;
+            const int headlineLength = static_cast<int>(line.find(','));
+            EXPECT_EQ(foregroundOf(sc.console.screen(), 1, row, headlineLength), headlineColour) << line;
+            // The name in the headline's colour, ", am <weekday>, hat" in light grey.
+            const int nameAt = static_cast<int>(line.find(", hat") + 5) + 1;
+            EXPECT_EQ(foregroundOf(sc.console.screen(), headlineLength + 1, row, nameAt - headlineLength - 1), 7);
+            EXPECT_EQ(foregroundOf(sc.console.screen(), nameAt + 1, row, 4), headlineColour) << line;
+        }
+        EXPECT_EQ(trimmedRow(sc.console.screen(), 2 + 2 * static_cast<int>(c.lines.size())), "");
+        EXPECT_EQ(sc.keyboard.keysRead, 1u);
+    }
+}
+
+TEST_F(DaysAhead, AYearAheadReachesTheSameDateAgainAndTheNextLeapDay) {
+    // 1 March 2027 to 1 March 2028, 29 February 2028 on the way.
+    const std::vector<std::string> lines = texts(366, dateOf(2027, 3, 1));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Heute, am Montag, hat Erster M\x84rz Geburtstag und wird 27 Jahre alt!");
+    EXPECT_EQ(lines.back(), "In 366 Tagen, am Mittwoch, hat Erster M\x84rz Geburtstag und wird 28 Jahre alt!");
+    const std::vector<std::string> leapDay = {
+        "In 364 Tagen, am Montag, hat Acht Zwanzig Geburtstag und wird 28 Jahre alt!",
+        "In 365 Tagen, am Dienstag, hat Neun Zwanzig Geburtstag und wird 28 Jahre alt!"};
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end() - 1), leapDay);
+    // Everyone with a reminder and a birthday of the calendar, once, and the first of March twice.
+    EXPECT_EQ(lines.size(), people.size() - 2 + 1);
+}
+
+TEST_F(DaysAhead, TheUsualWindowAsPlainLinesIsWhatTheScreenShows) {
+    const console::SystemDate days[] = {dateOf(2026, 6, 15), dateOf(2026, 12, 28), dateOf(2027, 2, 28)};
+    for (const console::SystemDate& day : days) {
+        SCOPED_TRACE(std::to_string(day.month) + "-" + std::to_string(day.day));
+        console::ScriptedConsole sc(day);
+        database::SystemFiles files;
+        ASSERT_EQ(runReminder(sc.console, files), 0);
+        std::vector<std::string> shown;
+        for (int row = 2; row <= screenRows; row += 2)
+            if (const std::string text = trimmedRow(sc.console.screen(), row); !text.empty()) shown.push_back(text);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(texts(std::nullopt, day), shown);
+    }
+    // With the system's clock when no date is given.
+    console::FixedClock clock(dateOf(2026, 12, 28));
+    database::SystemFiles files;
+    EXPECT_EQ(dueNoticeTexts(Options{}, files, clock).front(),
+              "In einer Woche, am Montag, hat Vier Januar Geburtstag und wird 37 Jahre alt!");
+    EXPECT_EQ(texts(std::nullopt, dateOf(2026, 3, 10)), std::vector<std::string>{}) << "a quiet day";
+}
+
+TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
+    console::FixedClock clock(dateOf(2026, 6, 15));
+    {
+        testing::TempDir empty;
+        testing::ScopedWorkingDir there(empty.path());
+        database::SystemFiles files;
+        try {
+            (void)dueNoticeTexts(Options{}, files, clock);
+            ADD_FAILURE() << "no database, no lines";
+        } catch (const DatabaseMissing& missing) {
+            EXPECT_EQ(missing.number, 2);
+            const StoppedRun stopped = stoppedRun(std::current_exception());
+            EXPECT_EQ(stopped.exitCode, 2);
+            EXPECT_EQ(stopped.lines, (std::vector<std::string>{
+                                         "FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
+                                         "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!"}));
+        }
+    }
+    for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
+        testing::FaultyFiles files;
+        files.failAt(testing::FileStep::read, people.size() + 3, database::readFault);  // in the notice loop
+        try {
+            (void)dueNoticeTexts(Options{Mode::notify, days, {}, {}}, files, clock);
+            ADD_FAILURE() << "a failed read stops the lines";
+        } catch (const database::RunTimeError& error) {
+            EXPECT_EQ(error.number, database::readFault);
+            const StoppedRun stopped = stoppedRun(std::current_exception());
+            EXPECT_EQ(stopped.exitCode, database::readFault);
+            ASSERT_EQ(stopped.lines.size(), 1u);
+            EXPECT_TRUE(stopped.lines[0].starts_with("Runtime error 161 at ")) << stopped.lines[0];
+            EXPECT_EQ(stopped.lines[0].back(), '.');
+        }
+        EXPECT_EQ(files.stillOpen(), 0u);
+    }
+}
+
+// The day table has no entry for a date the calendar does not have; a run
+// on such a day finds nothing due instead of reading outside the table.
+TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
+    for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
+        for (const console::SystemDate& day : {console::SystemDate{2024, 2, 30, 5}, console::SystemDate{2023, 2, 29, 3},
+                                               console::SystemDate{2024, 13, 1, 0}}) {
+            SCOPED_TRACE(std::to_string(day.day) + "." + std::to_string(day.month) + "." + std::to_string(day.year));
+            console::ScriptedConsole sc(day);
+            database::SystemFiles files;
+            EXPECT_EQ(runReminder(sc.console, files, Options{Mode::screen, days, {}, {}}), 0);
+            EXPECT_EQ(sc.keyboard.keysRead, 0u);
+            EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "");
+            EXPECT_EQ(texts(days, day), std::vector<std::string>{});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zwrk::reminder
