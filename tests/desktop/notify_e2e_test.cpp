@@ -315,6 +315,20 @@ TEST_F(NotifyEndToEnd, AFailedFileStepReportsAsThePlainFormOnStandardError) {
     }
 }
 
+// -C's folder is entered before anything else, for every form alike.
+TEST_F(NotifyEndToEnd, AMissingFolderIsReportedAsForThePlainForm) {
+    needBus();
+    const std::string missing = (scratch / "gibt-es-nicht").string();
+    const Finished plain = runPlain({"-C", missing});
+    ASSERT_NE(plain.exitCode, 0);
+    const NotifyRun run = runWithService({"-C", missing, "--notify"});
+    EXPECT_SERVICE_RUN(run);
+    EXPECT_EQ(run.finished.exitCode, plain.exitCode);
+    EXPECT_EQ(run.err, plain.err);
+    EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
+    EXPECT_TRUE(run.calls.empty());
+}
+
 // Started from a terminal, --notify leaves it alone: nothing cleared,
 // nothing written, no key waited for.
 TEST_F(NotifyEndToEnd, LeavesATerminalAlone) {
