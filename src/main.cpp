@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "database/file_access.hpp"
+#include "desktop/notification.hpp"
 #include "export/calendar_export.hpp"
 #include "reminder/directory.hpp"
 #include "reminder/notices.hpp"
@@ -97,6 +99,38 @@ int exportCalendar() {
     return sayBytes(calendar);
 }
 
+// The local calendar day, for the runs without a terminal session.
+class LocalClock final : public zwrk::console::Clock {
+public:
+    zwrk::console::SystemDate today() override {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return {static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint16_t>(local.tm_mon + 1),
+                static_cast<std::uint16_t>(local.tm_mday), static_cast<std::uint16_t>(local.tm_wday)};
+    }
+};
+
+// --notify: the due notices as one desktop notification. Nothing goes to
+// a terminal and no key is waited for; with nothing due the desktop is not
+// asked at all.
+int notifyDesktop(const zwrk::reminder::Options& options) {
+    zwrk::database::SystemFiles files;
+    LocalClock clock;
+    std::vector<std::string> lines;
+    try {
+        for (const std::string& text : zwrk::reminder::dueNoticeTexts(options, files, clock))
+            lines.push_back(utf8(text));
+    } catch (...) {
+        return reportStopped();
+    }
+    if (lines.empty()) return zwrk::exitNormal;
+    const zwrk::desktop::NotifyResult result = zwrk::desktop::notifyBirthdays("Geburtstage", lines);  // "birthdays"
+    if (result.delivery == zwrk::desktop::Delivery::shown) return zwrk::exitNormal;
+    complain(zwrk::desktop::failureLine(result));
+    return zwrk::exitUnavailable;
+}
+
 int screenRun(const zwrk::reminder::Options& options) {
     auto session = zwrk::terminal::openSession();
     zwrk::reminder::RunClock clock(session->clock(), options.today);
@@ -132,9 +166,7 @@ int main(int argc, char** argv) {
         case zwrk::reminder::Mode::ics:
             return exportCalendar();
         case zwrk::reminder::Mode::notify:
-            // "--notify is not available in this build"
-            complain("zwrk-birthdays: --notify ist in diesem Build nicht verf\u00FCgbar\n");
-            return zwrk::exitUnavailable;
+            return notifyDesktop(options);
         default:
             return screenRun(options);
     }

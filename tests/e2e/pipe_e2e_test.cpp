@@ -55,16 +55,7 @@ TEST_F(PipeEndToEnd, RowsThatScrolledOffAreIncluded) {
 }
 
 TEST_F(PipeEndToEnd, NothingToAnnouncePrintsNothing) {
-    struct Case {
-        const char* name;
-        std::vector<testing::Person> people;
-    };
-    const Case cases[] = {
-        {"empty database", {}},
-        {"no birthday in the window", {{"Karl", "Kein", 1, 1, 1950, 1}}},
-        {"no reminder wanted", {{"Frieda", "Stumm", 15, 6, 1970, 0}}},
-    };
-    for (const Case& c : cases) {
+    for (const QuietDatabase& c : quietDatabases()) {
         SCOPED_TRACE(c.name);
         testing::writeDatabase(dir / "zwrk1_2.dat", c.people);
         const Finished run = this->run();

@@ -39,6 +39,21 @@ inline const std::vector<Notice>& weekNotices() {
     return notices;
 }
 
+// Databases with nothing to announce on the harness's Monday.
+struct QuietDatabase {
+    const char* name;
+    std::vector<testing::Person> people;
+};
+
+inline const std::vector<QuietDatabase>& quietDatabases() {
+    static const std::vector<QuietDatabase> databases = {
+        {"empty database", {}},
+        {"no birthday in the window", {{"Karl", "Kein", 1, 1, 1950, 1}}},
+        {"no reminder wanted", {{"Frieda", "Stumm", 15, 6, 1970, 0}}},
+    };
+    return databases;
+}
+
 // Someone whose birthday is today by the real clock.
 inline std::vector<testing::Person> bornOnTheRealToday() {
     const std::time_t now = std::time(nullptr);
