@@ -15,7 +15,6 @@
 #include "reminder/notices.hpp"
 #include "reminder/options.hpp"
 #include "reminder/run.hpp"
-#include "terminal/cp850.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/tty.hpp"
 
@@ -51,19 +50,12 @@ int say(std::string_view text) {
 
 void complain(std::string_view line) { (void)zwrk::terminal::tty::writeAll(STDERR_FILENO, line); }
 
-// Code page 850 text as the terminal shows it.
-std::string utf8(std::string_view cp850) {
-    std::string text;
-    for (const char c : cp850) text += zwrk::terminal::glyphUtf8(static_cast<unsigned char>(c));
-    return text;
-}
-
 // A run without a screen that stopped on its database: the report on
 // standard error, and its exit code.
 int reportStopped() {
     const zwrk::reminder::StoppedRun stopped = zwrk::reminder::stoppedRun(std::current_exception());
     std::string text;
-    for (const std::string& line : stopped.lines) text += utf8(line) + "\n";
+    for (const std::string& line : stopped.lines) text += zwrk::exporting::utf8Of(line) + "\n";
     complain(text);
     return stopped.exitCode;
 }

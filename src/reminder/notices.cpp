@@ -219,6 +219,12 @@ void printNotice(RunState& state, console::ConsoleServices& console, const Notic
     console.lineEnd();
 }
 
+void setToday(RunState& state, const console::SystemDate& today) {
+    state.today = today;
+    state.dayTable = &DayTable::forYear(today.year);
+    state.window = computeDateWindow(*state.dayTable, today);
+}
+
 bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
                       std::optional<int> daysAhead, const std::function<void(const Notice&)>& shown) {
     state.noticeShown = false;
@@ -254,9 +260,7 @@ std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAc
     RunClock clock(systemClock, options.today);
     console::ConsoleServices console(unseen, unseen, clock);
     auto state = std::make_unique<RunState>();
-    state->today = console.date();
-    state->dayTable = &DayTable::forYear(state->today.year);
-    state->window = computeDateWindow(*state->dayTable, state->today);
+    setToday(*state, console.date());
     std::vector<std::string> texts;
     forEachDueNotice(*state, console, files, options.daysAhead,
                      [&](const Notice& notice) { texts.push_back(noticeText(notice)); });
