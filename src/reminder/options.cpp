@@ -86,7 +86,8 @@ public:
             if (failure) return *failure;
             if (options_.mode == Mode::help || options_.mode == Mode::version) return options_;
         }
-        return conflicts() ? ParsedOptions(*conflicts()) : ParsedOptions(options_);
+        if (std::optional<UsageError> conflict = conflicts()) return *conflict;
+        return options_;
     }
 
 private:
@@ -165,6 +166,7 @@ private:
         return std::nullopt;
     }
 
+    // The modes that exclude each other; sets the mode when they do not.
     std::optional<UsageError> conflicts() {
         // "... and ... exclude each other"
         auto exclusive = [](std::string_view a, std::string_view b) {
