@@ -17,7 +17,6 @@
 #include "reminder/notices.hpp"
 #include "reminder/options.hpp"
 #include "reminder/run.hpp"
-#include "terminal/cp850.hpp"
 #include "terminal/output_charset.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/tty.hpp"
@@ -69,19 +68,12 @@ void complain(std::string_view line) {
     (void)zwrk::terminal::tty::writeAll(STDERR_FILENO, bytes);
 }
 
-// Code page 850 text as the terminal shows it.
-std::string utf8(std::string_view cp850) {
-    std::string text;
-    for (const char c : cp850) text += zwrk::terminal::glyphUtf8(static_cast<unsigned char>(c));
-    return text;
-}
-
 // A run without a screen that stopped on its database: the report on
 // standard error, and its exit code.
 int reportStopped() {
     const zwrk::reminder::StoppedRun stopped = zwrk::reminder::stoppedRun(std::current_exception());
     std::string text;
-    for (const std::string& line : stopped.lines) text += utf8(line) + "\n";
+    for (const std::string& line : stopped.lines) text += zwrk::exporting::utf8Of(line) + "\n";
     complain(text);
     return stopped.exitCode;
 }
@@ -120,7 +112,7 @@ int notifyDesktop(const zwrk::reminder::Options& options) {
     std::vector<std::string> lines;
     try {
         for (const std::string& text : zwrk::reminder::dueNoticeTexts(options, files, clock))
-            lines.push_back(utf8(text));
+            lines.push_back(zwrk::exporting::utf8Of(text));
     } catch (...) {
         return reportStopped();
     }

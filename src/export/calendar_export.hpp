@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 
 namespace zwrk::exporting {
+
+// Code page 850 text in UTF-8, each byte as the screen shows it.
+[[nodiscard]] std::string utf8Of(std::string_view cp850);
 
 // A record's birthday as the calendar file holds it.
 struct Birthday {

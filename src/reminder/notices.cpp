@@ -103,10 +103,11 @@ Notice windowNotice(RunState& state, console::ConsoleServices& console, const No
     if (record.birthDate.year.value() > 0) {
         std::int16_t year = record.birthDate.year.value();
         // A birthday in an earlier month than today's falls in the next
-        // calendar year. Counting from a year earlier, with today's own day
-        // and month, makes the age the one reached on that birthday. The
-        // record keeps the lowered year until the next read replaces it, as
-        // the address book's own reminder has always left it.
+        // calendar year. ageInYears is asked with today's own day and month,
+        // so that it counts whole years to today; from a birth year one
+        // lower that is the age reached on that birthday next year. The
+        // lowered year is written into the record buffer, where the next
+        // read replaces it; nothing reads it in between.
         if (record.birthDate.month < window.todayMonth) {
             year = static_cast<std::int16_t>(year - 1);
             record.birthDate.year.set(year);
@@ -220,6 +221,12 @@ void printNotice(console::ConsoleServices& console, const Notice& notice) {
     console.lineEnd();
 }
 
+void setToday(RunState& state, const console::SystemDate& today) {
+    state.today = today;
+    state.dayTable = &DayTable::forYear(today.year);
+    state.window = computeDateWindow(*state.dayTable, today);
+}
+
 bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
                       std::optional<int> daysAhead, const std::function<void(const Notice&)>& shown) {
     state.noticeShown = false;
@@ -255,9 +262,7 @@ std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAc
     RunClock clock(systemClock, options.today);
     console::ConsoleServices console(unseen, unseen, clock);
     auto state = std::make_unique<RunState>();
-    state->today = console.date();
-    state->dayTable = &DayTable::forYear(state->today.year);
-    state->window = computeDateWindow(*state->dayTable, state->today);
+    setToday(*state, console.date());
     std::vector<std::string> texts;
     forEachDueNotice(*state, console, files, options.daysAhead,
                      [&](const Notice& notice) { texts.push_back(noticeText(notice)); });

@@ -37,6 +37,9 @@ inline constexpr int furtherAheadColour = 11;
 // reads it: "Heute, am Montag, hat J\x81rgen M\x81ller Geburtstag und wird 40 Jahre alt!".
 [[nodiscard]] std::string noticeText(const Notice& notice);
 
+// Sets the run's today, its day table and its window.
+void setToday(RunState& state, const console::SystemDate& today);
+
 // Counts the records, has the view built, clears the screen and hands every
 // due notice to `shown`, in the order the screen lists them: the usual
 // window (daysAhead empty) in birthday order, --days in date order from

@@ -11,13 +11,13 @@ namespace {
 
 enum class Takes { nothing, number, date, folder };
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view longName;  // without the leading "--"
     char shortName;             // 0: none
     Takes takes;
 };
 
-constexpr std::array<OptionSpec, 7> optionTable = {{
+constexpr std::array<KnownOption, 7> optionTable = {{
     {"days", 0, Takes::number},
     {"date", 0, Takes::date},
     {"directory", 'C', Takes::folder},
@@ -42,15 +42,15 @@ std::string_view valueNoun(Takes takes) {
     }
 }
 
-const OptionSpec* findLong(std::string_view name) {
-    for (const OptionSpec& spec : optionTable)
-        if (spec.longName == name) return &spec;
+const KnownOption* findLong(std::string_view name) {
+    for (const KnownOption& known : optionTable)
+        if (known.longName == name) return &known;
     return nullptr;
 }
 
-const OptionSpec* findShort(char name) {
-    for (const OptionSpec& spec : optionTable)
-        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+const KnownOption* findShort(char name) {
+    for (const KnownOption& known : optionTable)
+        if (known.shortName != 0 && known.shortName == name) return &known;
     return nullptr;
 }
 
@@ -86,7 +86,8 @@ public:
             if (failure) return *failure;
             if (options_.mode == Mode::help || options_.mode == Mode::version) return options_;
         }
-        return conflicts() ? ParsedOptions(*conflicts()) : ParsedOptions(options_);
+        if (std::optional<UsageError> conflict = conflicts()) return *conflict;
+        return options_;
     }
 
 private:
@@ -94,40 +95,40 @@ private:
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
         const std::string written = "--" + std::string(name);
-        const OptionSpec* spec = findLong(name);
-        if (spec == nullptr) return UsageError{"unbekannte Option " + quoted(written)};  // unknown option
+        const KnownOption* known = findLong(name);
+        if (known == nullptr) return UsageError{"unbekannte Option " + quoted(written)};  // unknown option
         if (equals != std::string_view::npos) {
             // "option --ics takes no value"
-            if (spec->takes == Takes::nothing) return UsageError{"die Option " + quoted(written) + " nimmt keinen Wert"};
-            return apply(*spec, written, argument.substr(equals + 1));
+            if (known->takes == Takes::nothing) return UsageError{"die Option " + quoted(written) + " nimmt keinen Wert"};
+            return apply(*known, written, argument.substr(equals + 1));
         }
-        return withValue(*spec, written);
+        return withValue(*known, written);
     }
 
     std::optional<UsageError> shortOption(std::string_view argument) {
         const std::string written = "-" + std::string(1, argument[1]);
-        const OptionSpec* spec = findShort(argument[1]);
-        if (spec == nullptr) return UsageError{"unbekannte Option " + quoted(written)};
+        const KnownOption* known = findShort(argument[1]);
+        if (known == nullptr) return UsageError{"unbekannte Option " + quoted(written)};
         // Only -C exists, and it takes a value: "-Cdir" or "-C dir".
-        if (argument.size() > 2) return apply(*spec, written, argument.substr(2));
-        return withValue(*spec, written);
+        if (argument.size() > 2) return apply(*known, written, argument.substr(2));
+        return withValue(*known, written);
     }
 
     // The value in the next argument, for an option that takes one.
-    std::optional<UsageError> withValue(const OptionSpec& spec, const std::string& written) {
-        if (spec.takes == Takes::nothing) return apply(spec, written, {});
-        if (next_ >= arguments_.size()) return missing(spec, written);
-        return apply(spec, written, arguments_[next_++]);
+    std::optional<UsageError> withValue(const KnownOption& known, const std::string& written) {
+        if (known.takes == Takes::nothing) return apply(known, written, {});
+        if (next_ >= arguments_.size()) return missing(known, written);
+        return apply(known, written, arguments_[next_++]);
     }
 
-    static UsageError missing(const OptionSpec& spec, const std::string& written) {
+    static UsageError missing(const KnownOption& known, const std::string& written) {
         // "the number for --days is missing"
-        return UsageError{"zu " + quoted(written) + " fehlt " + std::string(valueNoun(spec.takes))};
+        return UsageError{"zu " + quoted(written) + " fehlt " + std::string(valueNoun(known.takes))};
     }
 
-    std::optional<UsageError> apply(const OptionSpec& spec, const std::string& written, std::string_view value) {
-        if (spec.takes != Takes::nothing && value.empty()) return missing(spec, written);
-        switch (spec.takes) {
+    std::optional<UsageError> apply(const KnownOption& known, const std::string& written, std::string_view value) {
+        if (known.takes != Takes::nothing && value.empty()) return missing(known, written);
+        switch (known.takes) {
             case Takes::number: {
                 const std::optional<int> days = wholeNumber(value);
                 if (!days || *days < fewestDaysAhead || *days > mostDaysAhead) {
@@ -158,13 +159,14 @@ private:
             case Takes::nothing:
                 break;
         }
-        if (spec.longName == "help") options_.mode = Mode::help;
-        if (spec.longName == "version") options_.mode = Mode::version;
-        if (spec.longName == "ics") ics_ = true;
-        if (spec.longName == "notify") notify_ = true;
+        if (known.longName == "help") options_.mode = Mode::help;
+        if (known.longName == "version") options_.mode = Mode::version;
+        if (known.longName == "ics") ics_ = true;
+        if (known.longName == "notify") notify_ = true;
         return std::nullopt;
     }
 
+    // The modes that exclude each other; sets the mode when they do not.
     std::optional<UsageError> conflicts() {
         // "... and ... exclude each other"
         auto exclusive = [](std::string_view a, std::string_view b) {

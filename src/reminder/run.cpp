@@ -51,9 +51,7 @@ int startUp(RunState& state, console::ConsoleServices& console, database::FileAc
         // The open's own number, so that a calling script learns what went wrong.
         return failure;
     }
-    state.today = console.date();
-    state.dayTable = &DayTable::forYear(state.today.year);
-    state.window = computeDateWindow(*state.dayTable, state.today);
+    setToday(state, console.date());
     const bool shown = forEachDueNotice(state, console, files, options.daysAhead,
                                         [&](const Notice& notice) { printNotice(console, notice); });
     if (shown) console.readKey();

@@ -148,6 +148,16 @@ TEST_F(DaysAndDateEndToEnd, DaysInATerminalInTheNoticesColours) {
     EXPECT_EQ(pane.exitStatus(), 0);
 }
 
+TEST(OptionsEndToEnd, TheHelpListsEveryOption) {
+    testing::TempDir dir;
+    const Finished help = runProgram({binary(), "--help"}, dir.path());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* option : {"-C, --directory ORDNER", "--days N", "--date DATUM", "--ics", "--notify", "--help",
+                               "--version"})
+        EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option << "\n" << help.out;
+}
+
 TEST(IcsEndToEnd, TheCalendarOnStandardOutputAndAStoppedExportOnStandardError) {
     testing::TempDir dir;
     testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
