@@ -71,7 +71,20 @@ needed_packages=$(
     done | sort -u)
 [ "$depends" = "$needed_packages" ] ||
     fail "Depends names"$'\n'"$depends"$'\n'"but the binary links libraries of"$'\n'"$needed_packages"
-zcat "$workdir/unpacked$docs/changelog.gz" | head -n 1 | grep -qF "zwrk-birthdays ($version)" ||
+# Debian's hardening: a position-independent executable, relocations
+# read-only and bound at start-up, the stack protector, fortified calls.
+elf="$workdir/unpacked$binary"
+header=$(readelf -h "$elf") dynamic=$(readelf -d "$elf") segments=$(readelf -lW "$elf")
+symbols=$(readelf -sW --dyn-syms "$elf") sections=$(readelf -SW "$elf")
+grep -q 'Type: *DYN' <<<"$header" || fail "the binary is not position-independent"
+grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "the binary is not linked with -z now"
+grep -q GNU_RELRO <<<"$segments" || fail "the binary has no read-only relocations (-z relro)"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "the binary has no stack protector"
+grep -qE '__[a-z]+_chk' <<<"$symbols" || fail "the binary calls no fortified function"
+if grep -q '\.comment' <<<"$sections"; then fail "the binary keeps its .comment section"; fi
+pass "hardened binary: PIE, relro, now, stack protector, fortified calls"
+changelog=$(zcat "$workdir/unpacked$docs/changelog.gz")
+[[ ${changelog%%$'\n'*} == "zwrk-birthdays ($version) "* ]] ||
     fail "the changelog does not start with version $version"
 head -n 1 "$workdir/unpacked$docs/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format"
