@@ -180,14 +180,21 @@ mapfile -t settings_without_path < <(printf '%s\n' "${cron_settings[@]}" | grep 
 cron_recipe "the package, cron's own PATH" "${settings_without_path[@]}"
 pass "cron recipe with the package: the notices in UTF-8 on a day with news, nothing on a quiet day"
 
-for page in "$manual_de" "$manual_en"; do [ -f "$page" ] || fail "$page is not installed"; done
-if command -v man >/dev/null 2>&1; then
+# Minimal images (Debian's container images) tell dpkg to leave out every
+# manual page; there the package's pages cannot be looked up.
+man_excluded=$(grep -hs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/* || true)
+if [ -n "$man_excluded" ]; then
+    pass "manual pages not looked up: dpkg leaves them out here ($man_excluded)"
+elif ! command -v man >/dev/null 2>&1; then
+    for page in "$manual_de" "$manual_en"; do [ -f "$page" ] || fail "$page is not installed"; done
+    pass "manual pages installed (man is missing, so not looked up)"
+else
+    for page in "$manual_de" "$manual_en"; do [ -f "$page" ] || fail "$page is not installed"; done
+    man_page=$(LC_ALL=C.UTF-8 man -L de -P cat zwrk-birthdays 2>/dev/null)
     [ "$(LC_ALL=C.UTF-8 man -L de -w zwrk-birthdays)" = "$manual_de" ] || fail "man -L de does not find $manual_de"
     [ "$(LC_ALL=C.UTF-8 LANGUAGE='' man -L C -w zwrk-birthdays)" = "$manual_en" ] || fail "man -L C does not find $manual_en"
-    LC_ALL=C.UTF-8 man -L de -P cat zwrk-birthdays 2>/dev/null | grep -q BESCHREIBUNG || fail "the German page does not render"
+    grep -q BESCHREIBUNG <<<"$man_page" || fail "the German page does not render"
     pass "manual pages installed, found and rendered by man"
-else
-    pass "manual pages installed (man is missing, so not looked up)"
 fi
 
 dpkg -r zwrk-birthdays
