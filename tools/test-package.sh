@@ -58,9 +58,22 @@ for path in "$binary" "$manual_de" "$manual_en" "$docs/copyright" "$docs/changel
 done
 pass "control fields and files of version $version"
 
+# On every way out: the /usr/local install and the package go again.
+workdir=$(mktemp -d)
+cleanup() {
+    if [ -f build/package/install_manifest.txt ] && [ -e "$local_binary" ]; then
+        xargs -d '\n' rm -f <build/package/install_manifest.txt
+        rmdir /usr/local/share/doc/zwrk-birthdays 2>/dev/null || true
+    fi
+    rm -rf "$workdir"
+    if dpkg-query -W -f='${Status}' zwrk-birthdays 2>/dev/null | grep -q 'install ok installed'; then
+        dpkg -r zwrk-birthdays >/dev/null 2>&1 || true
+    fi
+}
+trap cleanup EXIT
+
 # Depends names the package of every library the binary links, and nothing
 # else, however the C++ runtime is linked.
-workdir=$(mktemp -d)
 dpkg-deb -x "$deb" "$workdir/unpacked"
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g' | grep . | sort -u)
 needed_packages=$(
@@ -91,17 +104,6 @@ head -n 1 "$workdir/unpacked$docs/copyright" | grep -q '^Format: https://www.deb
 grep -q '^License: Expat' "$workdir/unpacked$docs/copyright" || fail "the copyright file names no MIT (Expat) licence"
 pass "Depends ($(tr '\n' ' ' <<<"$depends")) as linked; changelog and copyright"
 
-cleanup() {
-    if [ -f build/package/install_manifest.txt ] && [ -e "$local_binary" ]; then
-        xargs -d '\n' rm -f <build/package/install_manifest.txt
-        rmdir /usr/local/share/doc/zwrk-birthdays 2>/dev/null || true
-    fi
-    rm -rf "$workdir"
-    if dpkg-query -W -f='${Status}' zwrk-birthdays 2>/dev/null | grep -q 'install ok installed'; then
-        dpkg -r zwrk-birthdays >/dev/null 2>&1 || true
-    fi
-}
-trap cleanup EXIT
 
 dpkg -i "$deb"
 [ -x "$binary" ] || fail "no $binary after dpkg -i"
