@@ -58,26 +58,8 @@ for path in "$binary" "$manual_de" "$manual_en" "$docs/copyright" "$docs/changel
 done
 pass "control fields and files of version $version"
 
-# Depends names the package of every library the binary links, and nothing
-# else, however the C++ runtime is linked.
+# On every way out: the /usr/local install and the package go again.
 workdir=$(mktemp -d)
-dpkg-deb -x "$deb" "$workdir/unpacked"
-depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g' | grep . | sort -u)
-needed_packages=$(
-    readelf -d "$workdir/unpacked$binary" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | while read -r library; do
-        path=$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')
-        [ -n "$path" ] || { echo "unknown:$library"; continue; }
-        { dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || echo "unknown:$library"; } | head -n 1 | cut -d: -f1
-    done | sort -u)
-[ "$depends" = "$needed_packages" ] ||
-    fail "Depends names"$'\n'"$depends"$'\n'"but the binary links libraries of"$'\n'"$needed_packages"
-zcat "$workdir/unpacked$docs/changelog.gz" | head -n 1 | grep -qF "zwrk-birthdays ($version)" ||
-    fail "the changelog does not start with version $version"
-head -n 1 "$workdir/unpacked$docs/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
-    fail "the copyright file is not in the machine-readable format"
-grep -q '^License: Expat' "$workdir/unpacked$docs/copyright" || fail "the copyright file names no MIT (Expat) licence"
-pass "Depends ($(tr '\n' ' ' <<<"$depends")) as linked; changelog and copyright"
-
 cleanup() {
     if [ -f build/package/install_manifest.txt ] && [ -e "$local_binary" ]; then
         xargs -d '\n' rm -f <build/package/install_manifest.txt
@@ -89,6 +71,39 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
+
+# Depends names the package of every library the binary links, and nothing
+# else, however the C++ runtime is linked.
+dpkg-deb -x "$deb" "$workdir/unpacked"
+depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g' | grep . | sort -u)
+needed_packages=$(
+    readelf -d "$workdir/unpacked$binary" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | while read -r library; do
+        path=$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')
+        [ -n "$path" ] || { echo "unknown:$library"; continue; }
+        { dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || echo "unknown:$library"; } | head -n 1 | cut -d: -f1
+    done | sort -u)
+[ "$depends" = "$needed_packages" ] ||
+    fail "Depends names"$'\n'"$depends"$'\n'"but the binary links libraries of"$'\n'"$needed_packages"
+# Debian's hardening: a position-independent executable, relocations
+# read-only and bound at start-up, the stack protector, fortified calls.
+elf="$workdir/unpacked$binary"
+header=$(readelf -h "$elf") dynamic=$(readelf -d "$elf") segments=$(readelf -lW "$elf")
+symbols=$(readelf -sW --dyn-syms "$elf") sections=$(readelf -SW "$elf")
+grep -q 'Type: *DYN' <<<"$header" || fail "the binary is not position-independent"
+grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "the binary is not linked with -z now"
+grep -q GNU_RELRO <<<"$segments" || fail "the binary has no read-only relocations (-z relro)"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "the binary has no stack protector"
+grep -qE '__[a-z]+_chk' <<<"$symbols" || fail "the binary calls no fortified function"
+if grep -q '\.comment' <<<"$sections"; then fail "the binary keeps its .comment section"; fi
+pass "hardened binary: PIE, relro, now, stack protector, fortified calls"
+changelog=$(zcat "$workdir/unpacked$docs/changelog.gz")
+[[ ${changelog%%$'\n'*} == "zwrk-birthdays ($version) "* ]] ||
+    fail "the changelog does not start with version $version"
+head -n 1 "$workdir/unpacked$docs/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+grep -q '^License: Expat' "$workdir/unpacked$docs/copyright" || fail "the copyright file names no MIT (Expat) licence"
+pass "Depends ($(tr '\n' ' ' <<<"$depends")) as linked; changelog and copyright"
+
 
 dpkg -i "$deb"
 [ -x "$binary" ] || fail "no $binary after dpkg -i"
@@ -167,14 +182,21 @@ mapfile -t settings_without_path < <(printf '%s\n' "${cron_settings[@]}" | grep 
 cron_recipe "the package, cron's own PATH" "${settings_without_path[@]}"
 pass "cron recipe with the package: the notices in UTF-8 on a day with news, nothing on a quiet day"
 
-for page in "$manual_de" "$manual_en"; do [ -f "$page" ] || fail "$page is not installed"; done
-if command -v man >/dev/null 2>&1; then
+# Minimal images (Debian's container images) tell dpkg to leave out every
+# manual page; there the package's pages cannot be looked up.
+man_excluded=$(grep -hs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/* || true)
+if [ -n "$man_excluded" ]; then
+    pass "manual pages not looked up: dpkg leaves them out here ($man_excluded)"
+elif ! command -v man >/dev/null 2>&1; then
+    for page in "$manual_de" "$manual_en"; do [ -f "$page" ] || fail "$page is not installed"; done
+    pass "manual pages installed (man is missing, so not looked up)"
+else
+    for page in "$manual_de" "$manual_en"; do [ -f "$page" ] || fail "$page is not installed"; done
+    man_page=$(LC_ALL=C.UTF-8 man -L de -P cat zwrk-birthdays 2>/dev/null)
     [ "$(LC_ALL=C.UTF-8 man -L de -w zwrk-birthdays)" = "$manual_de" ] || fail "man -L de does not find $manual_de"
     [ "$(LC_ALL=C.UTF-8 LANGUAGE='' man -L C -w zwrk-birthdays)" = "$manual_en" ] || fail "man -L C does not find $manual_en"
-    LC_ALL=C.UTF-8 man -L de -P cat zwrk-birthdays 2>/dev/null | grep -q BESCHREIBUNG || fail "the German page does not render"
+    grep -q BESCHREIBUNG <<<"$man_page" || fail "the German page does not render"
     pass "manual pages installed, found and rendered by man"
-else
-    pass "manual pages installed (man is missing, so not looked up)"
 fi
 
 dpkg -r zwrk-birthdays

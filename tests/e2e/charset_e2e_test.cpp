@@ -47,6 +47,16 @@ protected:
         return made.exitCode == 0 ? locales.string() : std::string();
     }
 
+    // The variables that select the test's own ISO-8859-15 locale. The C
+    // library keeps the search list it makes from LOCPATH for the whole
+    // process, which the leak checker of a sanitized build reports; that
+    // one allocation is not the program's and is let pass.
+    std::vector<std::string> latin9Environment(const std::string& locales, const std::string& variable) {
+        const std::filesystem::path suppressions = dir / "lsan-suppressions";
+        std::ofstream(suppressions) << "leak:__argz_add_sep\n";
+        return {"LOCPATH=" + locales, variable + "=de_DE.ISO-8859-15", "LSAN_OPTIONS=suppressions=" + suppressions.string()};
+    }
+
     // The program with no environment but the clock and `locale`.
     Finished runIn(const std::vector<std::string>& locale) {
         std::vector<std::string> argv = {"env", "-i", "PATH=/usr/bin:/bin", "HOME=" + dir.path().string()};
@@ -85,7 +95,7 @@ TEST_F(CharsetEndToEnd, BehindAPipeInEachLocale) {
     if (locales.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-15 (package locales)";
     for (const char* variable : {"LANG", "LC_CTYPE", "LC_ALL"}) {
         SCOPED_TRACE(variable);
-        const Finished run = runIn({"LOCPATH=" + locales, std::string(variable) + "=de_DE.ISO-8859-15"});
+        const Finished run = runIn(latin9Environment(locales, variable));
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, "\n" + noticeLatin9 + "\n");
     }
@@ -95,15 +105,21 @@ TEST_F(CharsetEndToEnd, InATerminalTheCodesetOfTheLocaleAndTheEscapesIntact) {
     if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
     const std::string locales = latin9Locales();
     if (locales.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-15 (package locales)";
+    // In the pane's shell, before the call.
+    std::string latin9;
+    for (const std::string& variable : latin9Environment(locales, "LANG")) {
+        const std::size_t equals = variable.find('=');
+        latin9 += " " + variable.substr(0, equals + 1) + shellQuoted(variable.substr(equals + 1));
+    }
     struct Case {
         const char* name;
-        std::string environment;  // before the call, in the pane's shell
+        std::string environment;
         std::string expected;
+        bool utf8;
     };
     const Case cases[] = {
-        {"LANG=C", "LC_ALL= LANG=C", "Gr\u00E4fin Wei\u00DF"},
-        {"LANG=de_DE.ISO-8859-15", "LC_ALL= LANG=de_DE.ISO-8859-15 LOCPATH=" + shellQuoted(locales),
-         "Gr\xE4" "fin Wei\xDF"},
+        {"LANG=C", "LC_ALL= LANG=C", "Gr\u00E4fin Wei\u00DF", true},
+        {"LANG=de_DE.ISO-8859-15", "LC_ALL=" + latin9, "Gr\xE4" "fin Wei\xDF", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +142,7 @@ TEST_F(CharsetEndToEnd, InATerminalTheCodesetOfTheLocaleAndTheEscapesIntact) {
         const std::string written = readFile(bytes);
         EXPECT_NE(written.find(c.expected), std::string::npos) << written;
         EXPECT_NE(written.find("\x1b["), std::string::npos) << "the terminal form, painted with escape sequences";
-        if (c.expected != "Gr\u00E4fin Wei\u00DF") {
+        if (!c.utf8) {
             EXPECT_EQ(written.find('\xC3'), std::string::npos) << "no UTF-8";
         }
     }
