@@ -44,15 +44,15 @@ class TerminalSession final : public Session, console::Display, console::Keyboar
 public:
     TerminalSession(int inputFd, bool ownsInput, bool keyWait, RenderOptions options)
         : inputFd_(inputFd), ownsInput_(ownsInput), keyWait_(keyWait), options_(options) {
-        tty::beginSession();
-        if (inputFd_ >= 0) tty::enterRawMode(inputFd_);
         tty::installSignalHandlers();
+        tty::beginSession();
+        // Without raw mode a key would need Enter: no wait then.
+        if (inputFd_ >= 0 && !tty::enterRawMode(inputFd_)) keyWait_ = false;
         std::optional<std::pair<int, int>> cursor;
         if (inputFd_ >= 0) {
             // Generous for a remote terminal; a terminal that never answers
             // only delays the start.
             cursor = tty::queryCursor(inputFd_, STDOUT_FILENO, typeahead_, 400);
-            lateReport_ = !cursor;
         }
         if (!keyWait_) typeahead_.clear();
         view_ = TerminalView::atCursor(console::Screen{}, cursor, options_);
@@ -91,7 +91,12 @@ public:
 
     void waitForKey() override {
         if (!keyWait_) return;
-        tty::readKey(inputFd_, typeahead_, lateReport_, [this] {
+        // A key that came in with the cursor report was typed ahead.
+        if (!typeahead_.empty()) {
+            typeahead_.clear();
+            return;
+        }
+        tty::readKey(inputFd_, [this] {
             wake();
             if (screen_ != nullptr) render(*screen_);
         });
@@ -143,7 +148,6 @@ private:
     int inputFd_;
     bool ownsInput_;
     bool keyWait_;
-    bool lateReport_ = false;
     bool outputFailed_ = false;
     RenderOptions options_;
     TerminalView view_;
@@ -157,11 +161,12 @@ private:
 class PlainSession final : public Session, console::Display, console::Keyboard {
 public:
     explicit PlainSession(int keyFd) : keyFd_(keyFd) {
+        tty::installSignalHandlers();
         if (keyFd_ >= 0) {
             tty::beginSession();
-            tty::enterRawMode(keyFd_);
+            // Without raw mode a key would need Enter: no wait then.
+            keyWait_ = tty::enterRawMode(keyFd_);
         }
-        tty::installSignalHandlers();
     }
     ~PlainSession() override {
         if (keyFd_ >= 0) tty::restoreTerminal();
@@ -185,14 +190,14 @@ public:
     void flush(const console::Screen& screen) override { emit(transcript_.take(screen)); }
 
     void waitForKey() override {
-        if (keyFd_ < 0) return;
-        tty::readKey(keyFd_, typeahead_, false, {});
+        if (!keyWait_) return;
+        tty::readKey(keyFd_, {});
     }
     bool breakRequested() override { return tty::breakRequested(); }
 
     int finish(const console::Screen& screen, int code) override {
         emit(transcript_.take(screen));
-        if (keyFd_ >= 0) tty::finishSession({});
+        if (keyFd_ >= 0 && !tty::finishSession({})) outputFailed_ = true;
         return finalCode(code, outputFailed_);
     }
 
@@ -203,9 +208,9 @@ private:
     }
 
     int keyFd_;
+    bool keyWait_ = false;
     bool outputFailed_ = false;
     PlainTranscript transcript_;
-    std::string typeahead_;
     SystemClock clock_;
 };
 
