@@ -120,11 +120,13 @@ void settle() {
 }
 
 // After a stop: raw mode again and a full repaint, but only while the
-// program is the terminal's foreground (not after `bg`).
+// program is the terminal's foreground (not after `bg`). A terminal that
+// is not the controlling one has no foreground to ask about.
 void takeTerminalAgain() {
     if (!gOpen || gActive) return;
     if (gHaveModes) {
-        if (::tcgetpgrp(gModesFd) != ::getpgrp()) return;
+        const pid_t foreground = ::tcgetpgrp(gModesFd);
+        if (foreground != -1 && foreground != ::getpgrp()) return;
         ::tcsetattr(gModesFd, TCSANOW, &gRaw);
     }
     gActive = 1;

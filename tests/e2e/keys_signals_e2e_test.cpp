@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "harness.hpp"
 #include "pty_program.hpp"
@@ -183,13 +184,18 @@ TEST_F(PtyEndToEnd, ASignalDuringTheLastWriteStillRestoresTheTerminal) {
 }
 
 TEST_F(PtyEndToEnd, APlainFormOnATerminalWritesNoControlByteOnASignal) {
-    for (const int s : {SIGTERM, SIGTSTP}) {
-        SCOPED_TRACE(strsignal(s));
+    struct Case {
+        int signal;
+        bool controlling;
+    };
+    for (const Case c : {Case{SIGTERM, true}, Case{SIGTSTP, true}, Case{SIGTSTP, false}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.controlling ? "" : ", no controlling terminal"));
         PtyOptions options;
         options.environment = {"TERM=dumb"};
+        options.controlling = c.controlling;
         auto program = start(options);
-        ASSERT_EQ(::kill(program->pid(), s), 0);
-        if (s == SIGTSTP) {
+        ASSERT_EQ(::kill(program->pid(), c.signal), 0);
+        if (c.signal == SIGTSTP) {
             // Alone in its session, the program cannot stop: it goes on
             // waiting, in raw mode again, and takes a key without Enter.
             EXPECT_TRUE(program->waitUntilWaiting());
