@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -216,6 +217,19 @@ TEST_F(PtyEndToEnd, AFailedLastWriteEndsWithTheOutputFailure) {
     program->hangUp();  // the key wait sees the end of input, the last frame has nowhere to go
     ASSERT_TRUE(program->waitForExit());
     EXPECT_EQ(program->exitCode, 101);
+}
+
+// Without raw mode a key would need Enter, which the notice does not ask
+// for: no key wait at all then.
+TEST_F(PtyEndToEnd, ATerminalThatRefusesRawModeGetsTheNoticesWithoutAWait) {
+    const char* own = std::getenv("ASAN_OPTIONS");
+    PtyOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + ZWRK_MODES_FAULT_PRELOAD,
+                           std::string("ASAN_OPTIONS=") + (own != nullptr ? own : "") + ":verify_asan_link_order=0"};
+    PtyProgram program(dir.path(), options);
+    ASSERT_TRUE(program.waitForExit()) << visible(program.output());
+    EXPECT_EQ(program.exitCode, 0);
+    EXPECT_NE(program.output().find("Geburtstag"), std::string::npos) << visible(program.output());
 }
 
 // In tmux, with a shell that reads whatever the program leaves.
