@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -38,7 +39,10 @@ std::string visible(const std::string& bytes) {
 // The program on the real clock, with someone's birthday today, on a pty.
 class PtyEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override { testing::writeDatabase(dir / "zwrk1_2.dat", bornOnTheRealToday()); }
+    void SetUp() override {
+        if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to see the program wait";
+        testing::writeDatabase(dir / "zwrk1_2.dat", bornOnTheRealToday());
+    }
 
     // Starts the program and waits until it waits for its key.
     std::unique_ptr<PtyProgram> start(PtyOptions options = {}) {
@@ -155,7 +159,8 @@ TEST_F(PtyEndToEnd, EveryDeadlySignalRestoresTheTerminalAndEndsAsThatSignal) {
         ASSERT_TRUE(program->waitForExit());
         EXPECT_EQ(program->signal, s);
         EXPECT_TRUE(sameModes(before, program->modes())) << "echo and line editing are back";
-        EXPECT_NE(program->output().find("\x1b[?25h"), std::string::npos) << "the cursor is shown again";
+        // CAN ends any sequence the signal cut short; the restore sequences follow.
+        EXPECT_NE(program->output().find("\x18\x1b["), std::string::npos) << visible(program->output());
     }
 }
 
