@@ -49,15 +49,15 @@ public:
           keyWait_(keyWait),
           options_(options),
           charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::cells)) {
-        tty::beginSession();
-        if (inputFd_ >= 0) tty::enterRawMode(inputFd_);
         tty::installSignalHandlers();
+        tty::beginSession();
+        // Without raw mode a key would need Enter: no wait then.
+        if (inputFd_ >= 0 && !tty::enterRawMode(inputFd_)) keyWait_ = false;
         std::optional<std::pair<int, int>> cursor;
         if (inputFd_ >= 0) {
             // Generous for a remote terminal; a terminal that never answers
             // only delays the start.
             cursor = tty::queryCursor(inputFd_, STDOUT_FILENO, typeahead_, 400);
-            lateReport_ = !cursor;
         }
         if (!keyWait_) typeahead_.clear();
         view_ = TerminalView::atCursor(console::Screen{}, cursor, options_);
@@ -96,7 +96,12 @@ public:
 
     void waitForKey() override {
         if (!keyWait_) return;
-        tty::readKey(inputFd_, typeahead_, lateReport_, [this] {
+        // A key that came in with the cursor report was typed ahead.
+        if (!typeahead_.empty()) {
+            typeahead_.clear();
+            return;
+        }
+        tty::readKey(inputFd_, [this] {
             wake();
             if (screen_ != nullptr) render(*screen_);
         });
@@ -150,7 +155,6 @@ private:
     int inputFd_;
     bool ownsInput_;
     bool keyWait_;
-    bool lateReport_ = false;
     bool outputFailed_ = false;
     RenderOptions options_;
     OutputCharset charset_;
@@ -165,11 +169,12 @@ private:
 class PlainSession final : public Session, console::Display, console::Keyboard {
 public:
     explicit PlainSession(int keyFd) : keyFd_(keyFd), charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::text)) {
+        tty::installSignalHandlers();
         if (keyFd_ >= 0) {
             tty::beginSession();
-            tty::enterRawMode(keyFd_);
+            // Without raw mode a key would need Enter: no wait then.
+            keyWait_ = tty::enterRawMode(keyFd_);
         }
-        tty::installSignalHandlers();
     }
     ~PlainSession() override {
         if (keyFd_ >= 0) tty::restoreTerminal();
@@ -193,15 +198,15 @@ public:
     void flush(const console::Screen& screen) override { emit(transcript_.take(screen)); }
 
     void waitForKey() override {
-        if (keyFd_ < 0) return;
-        tty::readKey(keyFd_, typeahead_, false, {});
+        if (!keyWait_) return;
+        tty::readKey(keyFd_, {});
     }
     bool breakRequested() override { return tty::breakRequested(); }
 
     int finish(const console::Screen& screen, int code) override {
         emit(transcript_.take(screen));
         emitConverted(charset_.finish());
-        if (keyFd_ >= 0) tty::finishSession({});
+        if (keyFd_ >= 0 && !tty::finishSession({})) outputFailed_ = true;
         return finalCode(code, outputFailed_);
     }
 
@@ -212,10 +217,10 @@ private:
     }
 
     int keyFd_;
+    bool keyWait_ = false;
     bool outputFailed_ = false;
     OutputCharset charset_;
     PlainTranscript transcript_;
-    std::string typeahead_;
     SystemClock clock_;
 };
 

@@ -1,16 +1,21 @@
 #include "terminal/tty.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "terminal/key_sequence.hpp"
 
 namespace zwrk::terminal::tty {
 
@@ -23,11 +28,17 @@ volatile std::sig_atomic_t gBreak = 0;    // Ctrl-C seen
 volatile std::sig_atomic_t gResumed = 0;  // continued after a stop
 volatile std::sig_atomic_t gResized = 0;  // window size changed
 volatile std::sig_atomic_t gOpen = 0;     // a session owns the terminal
-volatile std::sig_atomic_t gActive = 0;   // the terminal is in the session's state now
-int gModesFd = -1;                        // valid while gHaveModes
-bool gHaveModes = false;
+// The terminal is in the session's state now; cleared only once the modes
+// are back, so that a signal at any moment before that restores.
+volatile std::sig_atomic_t gActive = 0;
+volatile std::sig_atomic_t gHaveModes = 0;  // gSaved, gRaw and gModesFd are set
+int gModesFd = -1;
 termios gSaved{};
 termios gRaw{};
+// A second opening of the output terminal that never blocks, for the
+// handlers: a termination must not wait on a terminal that takes no
+// output (flow control, a hung connection). -1: none could be opened.
+int gQuickFd = -1;
 
 // The restore bytes, double-buffered: the program fills the idle slot and
 // then flips gSlot, so a handler always finds a complete sequence.
@@ -38,36 +49,97 @@ struct RestoreSlot {
 RestoreSlot gRestore[2] = {};
 volatile std::sig_atomic_t gSlot = 0;
 
-void writeQuietly(const char* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a dead terminal is not insisted on
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
+const RestoreSlot& currentSlot() {
+    const RestoreSlot& slot = gRestore[gSlot];
+    // The slot's bytes are read only after the flag that names it.
+    std::atomic_signal_fence(std::memory_order_acquire);
+    return slot;
+}
+
+// Writes as much as the terminal takes within a moment; gives up on a
+// terminal that takes nothing. Safe in a signal handler.
+void writeWithoutWaiting(const char* bytes, std::size_t length) {
+    int fd = gQuickFd;
+    int flags = -1;
+    if (fd < 0) {
+        // No opening of our own: make the shared one non-blocking for this write only.
+        fd = STDOUT_FILENO;
+        flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || (flags & O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) flags = -1;
     }
+    int patience = 2;  // waits of 50 ms for a busy terminal to take more
+    while (length > 0) {
+        const ssize_t n = ::write(fd, bytes, length);
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && patience-- > 0) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 50);
+            continue;
+        }
+        break;  // a stopped or dead terminal is not insisted on
+    }
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags);
 }
 
 void putModesBack() {
     if (gHaveModes) ::tcsetattr(gModesFd, TCSANOW, &gSaved);
 }
 
+// In a handler, with every signal blocked.
 void restoreFromSignal() {
     if (!gActive) return;
-    // A signal can cut a frame short in the middle of a control sequence;
-    // CAN makes the terminal drop it before the restore bytes.
-    writeQuietly("\x18", 1);
-    restoreTerminal();
+    const RestoreSlot& slot = currentSlot();
+    if (slot.length > 0) {
+        // A signal can cut a frame short in the middle of a control
+        // sequence; CAN makes the terminal drop it before the restore
+        // bytes. The plain form writes no control sequences, so it gets none.
+        char bytes[1 + sizeof slot.bytes];
+        bytes[0] = '\x18';
+        std::memcpy(bytes + 1, slot.bytes, slot.length);
+        writeWithoutWaiting(bytes, 1 + slot.length);
+    }
+    putModesBack();
+    gActive = 0;
+}
+
+// The last step of every restore outside a handler: the modes and the flag
+// change together, so that no signal finds one without the other.
+void settle() {
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
+    putModesBack();
+    gActive = 0;
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// After a stop: raw mode again and a full repaint, but only while the
+// program is the terminal's foreground (not after `bg`). A terminal that
+// is not the controlling one has no foreground to ask about.
+void takeTerminalAgain() {
+    if (!gOpen || gActive) return;
+    if (gHaveModes) {
+        const pid_t foreground = ::tcgetpgrp(gModesFd);
+        if (foreground != -1 && foreground != ::getpgrp()) return;
+        ::tcsetattr(gModesFd, TCSANOW, &gRaw);
+    }
+    gActive = 1;
+    gResumed = 1;
 }
 
 void onBreak(int) { gBreak = 1; }
 void onResize(int) { gResized = 1; }
 
 void onContinue(int) {
-    if (!gOpen) return;
-    if (gHaveModes) ::tcsetattr(gModesFd, TCSANOW, &gRaw);
-    gActive = 1;
-    gResumed = 1;
+    const int savedErrno = errno;
+    takeTerminalAgain();
+    errno = savedErrno;
 }
 
 void raiseDefault(int signal) {
@@ -95,7 +167,7 @@ void install(int signal, void (*handler)(int), bool blockAll) {
     // A signal ignored by whoever started the program (nohup, a background
     // job) stays ignored.
     struct sigaction current {};
-    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = handler;
     if (blockAll)
@@ -110,7 +182,10 @@ void onStop(int signal) {
     const int savedErrno = errno;
     restoreFromSignal();
     raiseDefault(signal);  // stops here until SIGCONT
-    install(SIGTSTP, onStop, true);
+    install(signal, onStop, true);
+    // The kernel drops the stop of an orphaned process group; then no
+    // SIGCONT comes, and the terminal is taken again here.
+    takeTerminalAgain();
     errno = savedErrno;
 }
 
@@ -145,24 +220,62 @@ int millisecondsLeft(SteadyClock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Reads what arrives on `fd` within `quietMilliseconds` of the last byte,
-// for at most `limitMilliseconds` in all.
-void drain(int fd, int quietMilliseconds, int limitMilliseconds) {
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(limitMilliseconds);
-    char buffer[256];
-    for (;;) {
-        const int wait = std::min(quietMilliseconds, millisecondsLeft(deadline));
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, wait);
-        if (ready < 0 && errno == EINTR) {
-            if (gBreak) return;
-            continue;
-        }
-        if (ready <= 0 || (p.revents & POLLIN) == 0) return;
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) return;
-    }
+// Every signal whose default action ends the process, apart from SIGINT
+// (the break) and SIGPIPE (ignored: a closed pipe is a write error).
+constexpr int deadlySignals[] = {
+    SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+// A second, non-blocking opening of the terminal on standard output.
+int openQuickly() {
+    if (::isatty(STDOUT_FILENO) != 1) return -1;
+    const int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    char name[256];
+    if (::ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) return -1;
+    return ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
+
+// Blocks the signals that wake a key wait for as long as it lives, so that
+// a flag checked before the wait cannot be missed; the caller's mask comes
+// back as it was.
+class WakersBlocked {
+public:
+    WakersBlocked() {
+        sigset_t wakers;
+        sigemptyset(&wakers);
+        for (const int s : wakingSignals) sigaddset(&wakers, s);
+        ::sigprocmask(SIG_BLOCK, &wakers, &previous_);
+        during_ = previous_;
+        for (const int s : wakingSignals) sigdelset(&during_, s);
+    }
+    ~WakersBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    WakersBlocked(const WakersBlocked&) = delete;
+    WakersBlocked& operator=(const WakersBlocked&) = delete;
+    // The mask while the wait sleeps: the caller's, with the wakers let through.
+    const sigset_t* during() const { return &during_; }
+
+private:
+    static constexpr int wakingSignals[] = {SIGINT, SIGWINCH, SIGCONT};
+    sigset_t previous_;
+    sigset_t during_;
+};
 
 }  // namespace
 
@@ -172,6 +285,7 @@ void beginSession() {
         std::atexit(restoreAtExit);
         registered = true;
     }
+    if (gQuickFd < 0) gQuickFd = openQuickly();
     gOpen = 1;
     gActive = 1;
 }
@@ -185,18 +299,23 @@ bool enterRawMode(int fd) {
     gRaw.c_cc[VMIN] = 1;
     gRaw.c_cc[VTIME] = 0;
     gModesFd = fd;
-    gHaveModes = true;
-    return ::tcsetattr(fd, TCSANOW, &gRaw) == 0;
+    // The handlers may use the modes once the flag says they are there.
+    std::atomic_signal_fence(std::memory_order_release);
+    gHaveModes = 1;
+    // TCSANOW, not TCSAFLUSH: a key typed early still counts.
+    if (::tcsetattr(fd, TCSANOW, &gRaw) != 0) return false;
+    // tcsetattr succeeds when any of the changes was made; check the ones a key wait needs.
+    termios now{};
+    return ::tcgetattr(fd, &now) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0 && now.c_cc[VMIN] == 1;
 }
 
 void installSignalHandlers() {
     install(SIGINT, onBreak, false);
     install(SIGWINCH, onResize, false);
-    install(SIGCONT, onContinue, false);
+    install(SIGCONT, onContinue, true);
     install(SIGTSTP, onStop, true);
-    for (const int fatal : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        install(fatal, onFatal, true);
-    std::signal(SIGPIPE, SIG_IGN);
+    for (const int deadly : deadlySignals) install(deadly, onFatal, true);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, onFatal, true);
 }
 
 bool breakRequested() { return gBreak != 0; }
@@ -218,28 +337,28 @@ void setRestoreBytes(std::string_view bytes) {
     RestoreSlot& slot = gRestore[idle];
     slot.length = std::min(bytes.size(), sizeof slot.bytes);
     std::memcpy(slot.bytes, bytes.data(), slot.length);
+    // The bytes are complete before a handler can find the slot.
+    std::atomic_signal_fence(std::memory_order_release);
     gSlot = idle;
 }
 
 void restoreTerminal() {
     if (!gActive) return;
-    gActive = 0;
-    const RestoreSlot& slot = gRestore[gSlot];
-    writeQuietly(slot.bytes, slot.length);
-    putModesBack();
+    const RestoreSlot& slot = currentSlot();
+    writeAll(STDOUT_FILENO, std::string_view(slot.bytes, slot.length));
+    settle();
 }
 
 bool finishSession(std::string_view lastFrame) {
-    gOpen = 0;
     bool ok = true;
     if (gActive) {
-        gActive = 0;
-        const RestoreSlot& slot = gRestore[gSlot];
+        const RestoreSlot& slot = currentSlot();
         std::string bytes(lastFrame);
         bytes.append(slot.bytes, slot.length);
         ok = writeAll(STDOUT_FILENO, bytes);
-        putModesBack();
     }
+    gOpen = 0;
+    settle();
     return ok;
 }
 
@@ -287,59 +406,52 @@ std::optional<std::pair<int, int>> queryCursor(int inFd, int outFd, std::string&
     return std::nullopt;
 }
 
-KeyResult readKey(int fd, std::string& typeahead, bool ignoreCursorReport, const std::function<void()>& onWake) {
-    // The rest of a key's escape sequence, or of a paste, follows within a few
-    // milliseconds; a held key repeats more slowly than that, and the drain
-    // ends after a quarter of a second in any case.
-    constexpr int quiet = 40;
-    constexpr int limit = 250;
-    if (!typeahead.empty()) {
-        typeahead.clear();
-        drain(fd, quiet, limit);
-        return KeyResult::key;
-    }
-    sigset_t wakers;
-    sigemptyset(&wakers);
-    for (const int s : {SIGINT, SIGWINCH, SIGCONT}) sigaddset(&wakers, s);
-    sigset_t during;
-    ::sigprocmask(SIG_BLOCK, &wakers, &during);
-    sigdelset(&during, SIGINT);
-    sigdelset(&during, SIGWINCH);
-    sigdelset(&during, SIGCONT);
-    KeyResult result = KeyResult::endOfInput;
+KeyResult readKey(int fd, const std::function<void()>& onWake) {
+    // How long the rest of a sequence may take after ESC or a UTF-8 lead
+    // byte: a terminal sends a key's bytes together, a person cannot type
+    // two keys this fast.
+    constexpr int restOfSequenceMs = 150;
+    // More than any key or answer; what piles up beyond it is noise.
+    constexpr std::size_t mostPending = 2048;
+    const WakersBlocked blocked;
+    std::string pending;  // read, but not yet a whole key
+    bool waitedOut = false;
     for (;;) {
-        if (gBreak) {
-            result = KeyResult::interrupted;
-            break;
-        }
+        if (gBreak) return KeyResult::interrupted;
         const bool resumed = takeResumed();
         if (const bool resized = takeResized(); resumed || resized) {
             if (onWake) onWake();
             continue;
         }
+        const bool shortWait = !pending.empty() && !waitedOut;
+        const timespec rest{0, restOfSequenceMs * 1'000'000L};
         pollfd p{fd, POLLIN, 0};
-        const int ready = ::ppoll(&p, 1, nullptr, &during);
+        const int ready = ::ppoll(&p, 1, shortWait ? &rest : nullptr, blocked.during());
         if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) break;
-        char buffer[64];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;  // end of input ends the wait
-        if (ignoreCursorReport) {
-            std::string bytes(buffer, static_cast<std::size_t>(n));
-            if (parseCursorReport(bytes) && bytes.empty()) continue;
+        if (ready < 0) return KeyResult::endOfInput;
+        if (ready == 0) {
+            waitedOut = true;
+            const KeyScanResult scan = scanKey(pending, false);
+            if (scan.kind == KeyScan::key) return KeyResult::key;
+            if (scan.kind == KeyScan::notAKey) pending.erase(0, scan.length);
+            continue;
         }
-        drain(fd, quiet, limit);
-        result = KeyResult::key;
-        break;
+        // One byte at a time: a byte read is gone for the shell, so nothing
+        // past the key's last byte is read.
+        char byte = 0;
+        const ssize_t n = ::read(fd, &byte, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return KeyResult::endOfInput;
+        pending += byte;
+        waitedOut = false;
+        for (;;) {
+            const KeyScanResult scan = scanKey(pending, true);
+            if (scan.kind == KeyScan::key) return KeyResult::key;
+            if (scan.kind == KeyScan::needMore) break;
+            pending.erase(0, scan.length);  // an answer of the terminal's, dropped
+        }
+        if (pending.size() > mostPending) pending.clear();
     }
-    sigset_t none;
-    sigemptyset(&none);
-    sigaddset(&none, SIGINT);
-    sigaddset(&none, SIGWINCH);
-    sigaddset(&none, SIGCONT);
-    ::sigprocmask(SIG_UNBLOCK, &none, nullptr);
-    return result;
 }
 
 }  // namespace zwrk::terminal::tty

@@ -1,6 +1,6 @@
 #pragma once
-// The POSIX side of the terminal: its modes, the signals, the cursor
-// report and the key. All process-wide state lives in tty.cpp.
+// The POSIX side of the terminal: its modes, the signals and the key. All
+// process-wide state lives in tty.cpp.
 
 #include <functional>
 #include <optional>
@@ -15,11 +15,13 @@ namespace zwrk::terminal::tty {
 // modes saved by enterRawMode.
 void beginSession();
 // Keys without echo or line editing, one byte at a time; Ctrl-C and Ctrl-Z
-// still raise their signals. Applied at once (pending input is kept).
-bool enterRawMode(int fd);
-// Ctrl-C raises the break flag; SIGTERM, SIGHUP, SIGQUIT and the crash
-// signals give the terminal back and end the process; Ctrl-Z gives it back,
-// stops, and takes it again on SIGCONT; a closed pipe becomes a write error.
+// still raise their signals. Applied at once (pending input is kept). False
+// when the terminal did not take the modes: a key wait cannot work then.
+[[nodiscard]] bool enterRawMode(int fd);
+// Ctrl-C raises the break flag; every signal whose default ends the process
+// gives the terminal back without waiting on it and then ends the process as
+// that signal does; Ctrl-Z gives it back, stops, and takes it again on
+// SIGCONT. Install before entering raw mode. (SIGPIPE is main's: ignored.)
 void installSignalHandlers();
 
 [[nodiscard]] bool breakRequested();
@@ -31,10 +33,11 @@ void installSignalHandlers();
 // What the terminal is to be sent on the way out (at most 400 bytes).
 void setRestoreBytes(std::string_view bytes);
 // Sends the restore bytes and puts the modes back. Does nothing the second
-// time; safe in a signal handler.
+// time. A signal at any moment before the modes are back restores too.
 void restoreTerminal();
-// Sends `lastFrame` and the restore bytes in one write, then puts the modes back.
-bool finishSession(std::string_view lastFrame);
+// Sends `lastFrame` and the restore bytes in one write, then puts the modes
+// back; false when the write failed.
+[[nodiscard]] bool finishSession(std::string_view lastFrame);
 
 // Writes all of `bytes`; false on a write error (closed pipe, full disk, hang-up).
 bool writeAll(int fd, std::string_view bytes);
@@ -48,11 +51,12 @@ bool writeAll(int fd, std::string_view bytes);
                                                              int timeoutMilliseconds);
 
 enum class KeyResult { key, endOfInput, interrupted };
-// Waits for one key on `fd` and consumes it whole: the rest of an escape
-// sequence or a paste is drained. A key in `typeahead` counts at once.
-// `onWake` runs whenever a resume or a resize interrupts the wait (the
-// flags are taken by then). With
-// `ignoreCursorReport`, a cursor report arriving late is not taken for a key.
-KeyResult readKey(int fd, std::string& typeahead, bool ignoreCursorReport, const std::function<void()>& onWake);
+// Waits for one key on `fd` and consumes exactly that key: one byte, one
+// UTF-8 character or one escape sequence, however it is split across reads.
+// Everything after it stays unread for the next program. Answers the
+// terminal sends (cursor reports, device attributes) are read and dropped
+// and never end the wait. `onWake` runs whenever a resume or a resize
+// interrupts the wait (the flags are taken by then).
+KeyResult readKey(int fd, const std::function<void()>& onWake);
 
 }  // namespace zwrk::terminal::tty

@@ -217,7 +217,6 @@ TEST_F(TerminalEndToEnd, AKeyOfSeveralBytesIsConsumedWhole) {
     const Case cases[] = {
         {"arrow", {"Up"}, nullptr},
         {"function key", {"F5"}, nullptr},
-        {"pasted word", {}, "Hallo Welt"},
     };
     writeWeek();
     const std::string leftover =

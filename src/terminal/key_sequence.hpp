@@ -1,0 +1,29 @@
+#pragma once
+// Where one key ends in the bytes a terminal sends, and which of those
+// bytes are the terminal's own answers rather than keys. Pure: no I/O.
+
+#include <cstddef>
+#include <string_view>
+
+namespace zwrk::terminal {
+
+enum class KeyScan {
+    key,       // the first `length` bytes are one key
+    needMore,  // the bytes so far begin a key or an answer that is not complete yet
+    notAKey,   // the first `length` bytes are a terminal's answer or a broken sequence
+};
+
+struct KeyScanResult {
+    KeyScan kind;
+    std::size_t length;
+    bool operator==(const KeyScanResult&) const = default;
+};
+
+// Looks at `bytes` from its first byte. `moreMayCome` is false once the
+// short wait for the rest of a sequence has run out: a lone ESC is then the
+// Escape key, an ESC with one more byte an Alt key, a cut UTF-8 character
+// a key of the bytes that came. Longer beginnings of a sequence still need
+// their end, as only a terminal sends them.
+[[nodiscard]] KeyScanResult scanKey(std::string_view bytes, bool moreMayCome);
+
+}  // namespace zwrk::terminal
