@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The whole-run benchmark: the reminder from start to end, beside two floor
-# programs that do its work in the plainest way, on databases of 1001 and
-# 32767 records with many due birthdays.
+# The whole-run benchmark: the reminder from start to end, beside three
+# floor programs that do its work in the plainest way, on databases of 1001
+# and 32767 records with many due birthdays, and on an empty one.
 #
 #   bench/whole-run.sh            # from the repository root, as root or not
 #
 # Builds the release preset, makes the databases (birthdays relative to
 # today), then:
 #   - times the reminder (plain form: output to a file, input from
-#     /dev/null) and the two floors, alternating run by run, and reports the
-#     medians and the ratios reminder/floor; hyperfine gives a second,
-#     non-alternating view of the same commands;
+#     /dev/null) and the floors, alternating run by run, and reports the
+#     medians and the ratios reminder/floor: the prescribed file access
+#     written in C (no C++ runtime to load, so also the floor of starting
+#     up), the same in C++, and the whole file in one read; hyperfine gives
+#     a second, non-alternating view of the same commands;
 #   - peak memory (maximum resident set size, /usr/bin/time) at 32767
 #     records and on an empty database;
 #   - the bytes the reminder writes to a terminal (tmux, 80x25) in a run with
@@ -25,6 +27,8 @@
 #   ZWRK_BENCH_CMAKE_ARGS  extra arguments for the configure step
 #   ZWRK_BENCH_SKIP_BUILD  1: use the build folder as it is
 #   ZWRK_BENCH_DUE_EVERY   one record in this many is due (default 8)
+#   ZWRK_BENCH_NO_INSTALL  1: install nothing; without hyperfine its view is
+#                          left out
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,7 +43,11 @@ say() { printf '%s\n' "$*" >&2; }
 
 # --- Tools --------------------------------------------------------------
 need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
+noInstall=${ZWRK_BENCH_NO_INSTALL:-0}
+haveHyperfine=1
+if ! command -v hyperfine >/dev/null; then
+    if [[ $noInstall == 1 ]]; then haveHyperfine=0; else need+=(hyperfine); fi
+fi
 [[ -x /usr/bin/time ]] || need+=(time)
 command -v tmux >/dev/null || need+=(tmux)
 if ((${#need[@]})); then
@@ -61,19 +69,20 @@ if [[ ${ZWRK_BENCH_SKIP_BUILD:-0} != 1 ]]; then
     else
         cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZWRK_BUILD_BENCHMARKS=ON "${extra[@]}" >/dev/null
     fi
-    cmake --build "$build" -j "$(nproc)" --target zwrk-birthdays floor_prescribed floor_single_read zwrk-bench-db \
-        >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target zwrk-birthdays floor_prescribed_c floor_prescribed \
+        floor_single_read zwrk-bench-db >/dev/null
 fi
 program=$root/$build/zwrk-birthdays
+floorC=$root/$build/bench/floor_prescribed_c
 floorPrescribed=$root/$build/bench/floor_prescribed
 floorSingle=$root/$build/bench/floor_single_read
 makeDatabase=$root/$build/bench/zwrk-bench-db
 
 # --- Databases ----------------------------------------------------------
 work=$(mktemp -d /tmp/zwrk-whole-run.XXXXXX)
-tmuxSocket=zwrk-whole-run-$$
+tmuxSocket=$work/tmux.socket  # in the folder that cleanup removes
 cleanup() {
-    tmux -L "$tmuxSocket" kill-server 2>/dev/null || true
+    tmux -S "$tmuxSocket" kill-server 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -91,11 +100,11 @@ notices[twenty]=$("$makeDatabase" "$work/twenty/zwrk1_2.dat" 200 22)
 # The notice headlines in an output: one per notice.
 countNotices() { grep -cE '^(Heute|Morgen|In 2 Tagen|In einer Woche), am ' "$1" || true; }
 
-# All three print the same notices: the comparison is fair only then.
+# All of them print the same notices: the comparison is fair only then.
 for n in 1001 32767; do
-    (cd "$work/$n" && "$program" </dev/null >program.out && "$floorPrescribed" >prescribed.out &&
+    (cd "$work/$n" && "$program" </dev/null >program.out && "$floorC" >c.out && "$floorPrescribed" >prescribed.out &&
         "$floorSingle" >single.out)
-    for out in program prescribed single; do
+    for out in program c prescribed single; do
         got=$(countNotices "$work/$n/$out.out")
         if [[ $got != "${notices[$n]}" ]]; then
             say "$n records: $out printed $got notices, expected ${notices[$n]}"
@@ -107,13 +116,12 @@ done
 # --- Time, alternating --------------------------------------------------
 # One round runs each command once, the order rotating from round to
 # round; the first round warms the caches and is not counted.
-names=(program floor_prescribed floor_single_read)
-commands=("$program" "$floorPrescribed" "$floorSingle")
+commands=("$program" "$floorC" "$floorPrescribed" "$floorSingle")
 declare -A samples
 timeRound() {  # size, round
     local n=$1 r=$2 i k t0 t1
-    for ((k = 0; k < 3; k++)); do
-        i=$(((k + r) % 3))
+    for ((k = 0; k < ${#commands[@]}; k++)); do
+        i=$(((k + r) % ${#commands[@]}))
         t0=$EPOCHREALTIME
         (cd "$work/$n" && exec "${commands[$i]}" </dev/null >/dev/null)
         t1=$EPOCHREALTIME
@@ -127,16 +135,16 @@ done
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 declare -A med
 for n in empty 1001 32767; do
-    for i in 0 1 2; do med[$n,$i]=$(median <<<"${samples[$n,$i]}"); done
+    for i in 0 1 2 3; do med[$n,$i]=$(median <<<"${samples[$n,$i]}"); done
 done
-# The reminder over the prescribed floor round by round (each round runs
-# both within a few hundred milliseconds): quartiles of that ratio.
-roundRatios() {  # size
-    paste <(tr ' ' '\n' <<<"${samples[$1,0]}" | grep -v '^$') <(tr ' ' '\n' <<<"${samples[$1,1]}" | grep -v '^$') |
+# The reminder over a floor round by round (each round runs both within a
+# few hundred milliseconds): quartiles of that ratio.
+roundRatios() {  # size, floor
+    paste <(tr ' ' '\n' <<<"${samples[$1,0]}" | grep -v '^$') <(tr ' ' '\n' <<<"${samples[$1,$2]}" | grep -v '^$') |
         awk '{ printf "%.6f\n", $1 / $2 }' | sort -g
 }
-quartiles() {  # size: "q1 median q3"
-    roundRatios "$1" | awk '{ v[NR] = $1 } END {
+quartiles() {  # size, floor: "q1 median q3"
+    roundRatios "$1" "$2" | awk '{ v[NR] = $1 } END {
         printf "%.3f %.3f %.3f", v[int((NR + 3) / 4)], v[int((NR + 1) / 2)], v[int((3 * NR + 1) / 4)] }'
 }
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
@@ -145,11 +153,13 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 # --- hyperfine, for a second view ---------------------------------------
 declare -A hyper
 for n in 1001 32767; do
+    ((haveHyperfine)) || break
     # Through the shell, for the input from /dev/null; hyperfine takes the
     # shell's own start-up time off.
     (cd "$work/$n" && hyperfine --warmup 3 --runs "$runs" --output null --export-json "$work/hyperfine-$n.json" \
-        "'$program' </dev/null" "'$floorPrescribed' </dev/null" "'$floorSingle' </dev/null" >/dev/null 2>&1)
-    for i in 0 1 2; do
+        "'$program' </dev/null" "'$floorC' </dev/null" "'$floorPrescribed' </dev/null" "'$floorSingle' </dev/null" \
+        >/dev/null 2>&1)
+    for i in 0 1 2 3; do
         # The results come in the order of the commands, each with one "median".
         hyper[$n,$i]=$(grep -o '"median": *[0-9.eE+-]*' "$work/hyperfine-$n.json" | sed -n "$((i + 1))s/.*: *//p")
     done
@@ -173,21 +183,21 @@ terminalBytes() {  # rows, columns, COLORTERM value ("" for none); prints the by
     local rows=$1 columns=$2 colorterm=$3 out=$work/terminal-$1x$2-${3:-none}.bytes
     printf 'set -g status off\nset -g default-size %sx%s\n' "$columns" "$rows" >"$work/tmux.conf"
     : >"$out"
-    tmux -L "$tmuxSocket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$rows" -s run \
+    tmux -S "$tmuxSocket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$rows" -s run \
         "sleep 0.5; cd '$work/twenty' && exec env -u COLORTERM ${colorterm:+COLORTERM=$colorterm} '$program'"
-    tmux -L "$tmuxSocket" pipe-pane -O -t run "cat >>'$out'"
+    tmux -S "$tmuxSocket" pipe-pane -O -t run "cat >>'$out'"
     local k
     for ((k = 0; k < 50; k++)); do
         sleep 0.1
-        tmux -L "$tmuxSocket" capture-pane -p -t run 2>/dev/null | grep -q 'alt!\|Geburtstag!' && break
+        tmux -S "$tmuxSocket" capture-pane -p -t run 2>/dev/null | grep -q 'alt!\|Geburtstag!' && break
     done
     sleep 0.3
-    tmux -L "$tmuxSocket" send-keys -t run x
+    tmux -S "$tmuxSocket" send-keys -t run x
     for ((k = 0; k < 50; k++)); do
-        tmux -L "$tmuxSocket" has-session -t run 2>/dev/null || break
+        tmux -S "$tmuxSocket" has-session -t run 2>/dev/null || break
         sleep 0.1
     done
-    tmux -L "$tmuxSocket" kill-server 2>/dev/null || true
+    tmux -S "$tmuxSocket" kill-server 2>/dev/null || true
     sleep 0.2
     wc -c <"$out"
 }
@@ -213,23 +223,29 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
     echo
     echo "## Time"
     echo
-    echo "| records | notices | reminder ms | floor_prescribed ms | floor_single_read ms | reminder / prescribed | reminder / single read |"
-    echo "|---:|---:|---:|---:|---:|---:|---:|"
+    echo "| records | notices | reminder ms | floor_prescribed_c ms | floor_prescribed ms | floor_single_read ms | reminder / prescribed in C | reminder / prescribed | reminder / single read |"
+    echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     for n in empty 1001 32767; do
         shown=${notices[$n]:-0}
-        echo "| $n | $shown | $(ms "${med[$n,0]}") | $(ms "${med[$n,1]}") | $(ms "${med[$n,2]}") | $(ratio "${med[$n,0]}" "${med[$n,1]}") | $(ratio "${med[$n,0]}" "${med[$n,2]}") |"
+        echo "| $n | $shown | $(ms "${med[$n,0]}") | $(ms "${med[$n,1]}") | $(ms "${med[$n,2]}") | $(ms "${med[$n,3]}") | $(ratio "${med[$n,0]}" "${med[$n,1]}") | $(ratio "${med[$n,0]}" "${med[$n,2]}") | $(ratio "${med[$n,0]}" "${med[$n,3]}") |"
     done
     echo
-    echo "Reminder / floor_prescribed taken round by round, first quartile, median, third quartile:"
-    echo "1001: $(quartiles 1001); 32767: $(quartiles 32767)."
+    echo "Reminder / floor_prescribed_c taken round by round, first quartile, median, third quartile:"
+    echo "empty: $(quartiles empty 1); 1001: $(quartiles 1001 1); 32767: $(quartiles 32767 1)."
+    echo "Reminder / floor_prescribed the same way:"
+    echo "empty: $(quartiles empty 2); 1001: $(quartiles 1001 2); 32767: $(quartiles 32767 2)."
     echo
-    echo "hyperfine ($runs runs each after 3 warm-ups, not alternating, shell start-up taken off), medians:"
-    echo
-    echo "| records | reminder ms | floor_prescribed ms | floor_single_read ms | reminder / prescribed |"
-    echo "|---:|---:|---:|---:|---:|"
-    for n in 1001 32767; do
-        echo "| $n | $(ms "${hyper[$n,0]}") | $(ms "${hyper[$n,1]}") | $(ms "${hyper[$n,2]}") | $(ratio "${hyper[$n,0]}" "${hyper[$n,1]}") |"
-    done
+    if ((haveHyperfine)); then
+        echo "hyperfine ($runs runs each after 3 warm-ups, not alternating, shell start-up taken off), medians:"
+        echo
+        echo "| records | reminder ms | floor_prescribed_c ms | floor_prescribed ms | floor_single_read ms | reminder / prescribed in C |"
+        echo "|---:|---:|---:|---:|---:|---:|"
+        for n in 1001 32767; do
+            echo "| $n | $(ms "${hyper[$n,0]}") | $(ms "${hyper[$n,1]}") | $(ms "${hyper[$n,2]}") | $(ms "${hyper[$n,3]}") | $(ratio "${hyper[$n,0]}" "${hyper[$n,1]}") |"
+        done
+    else
+        echo "hyperfine is not installed: its view is left out."
+    fi
     echo
     echo "Time per record of the reminder, net of its run on an empty database:"
     echo "$(perRecord 1001) µs at 1001, $(perRecord 32767) µs at 32767, ratio" \

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     write(run / "too-large", controlBytes({2024, 6, 17, 10, 1, 0}) + database(records(week)));
     write(run / "break", controlBytes({2024, 6, 17, 0, 0, 0, 12}) + database(records(week)));
 
-    // writeWrapped: control bytes (left, row, right, width, lines, offset,
+    // writeWrapped: control bytes (left, row, unused, width, unused, offset,
     // cursor column - 1, cursor row - 1, flags) and the text.
     auto wrappedInput = [&](const std::string& name, int column, int row, const std::string& text) {
         const std::string control = {1, static_cast<char>(row), 0, 80, 25, static_cast<char>(column - 1),
@@ -133,5 +133,8 @@ int main(int argc, char** argv) {
     wrappedInput("control-bytes", 70, 25, " a\r\nb\bc\a  d  ");
     const std::string narrow = {10, 3, 40, 20, 5, 4, 0, 0, 0};
     write(wrapped / "narrow-margins", narrow + std::string(" Jahre alt! ") + std::string(120, 'q'));
+    // A first line with no room on row 25: the offset takes the whole width.
+    const std::string noRoom = {71, 25, 0, 10, 0, 10, 70, 24, 0};
+    write(wrapped / "no-room-on-row-25", noRoom + std::string("abc def"));
     return 0;
 }

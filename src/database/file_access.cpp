@@ -13,6 +13,9 @@ ErrorNumber errorNumberFor(int systemError) {
             return noError;
         case ENOENT:
             return fileNotFound;
+        // "Path not found": the name cannot be followed. The database's name
+        // holds no folder, so only a symbolic link in its place leads here:
+        // a loop of links, a target too long, or one through a plain file.
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:

@@ -167,6 +167,9 @@ TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
     std::ofstream(dir / "plain").close();
     fs::create_symlink("zwrk1_2.dat", dir / "link");
     fs::create_symlink("gone", dir / "dangling");
+    fs::create_symlink("loop", dir / "loop");
+    fs::create_symlink("zwrk1_2.dat/inside", dir / "through-a-file");
+    fs::create_symlink(std::string(300, 'x'), dir / "too-long");  // a name past 255
     struct Case {
         const char* name;
         ErrorNumber number;
@@ -175,6 +178,7 @@ TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
         {"zwrk1_2.dat", noError},       {"./zwrk1_2.dat", noError},   {"link", noError},
         {"missing.dat", fileNotFound},  {"dangling", fileNotFound},   {"nofolder/zwrk1_2.dat", fileNotFound},
         {"plain/zwrk1_2.dat", pathNotFound}, {"", fileNotFound},
+        {"loop", pathNotFound},         {"through-a-file", pathNotFound}, {"too-long", pathNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.name + "\"");

@@ -1,10 +1,8 @@
 #include "harness.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
+#include "support/child_process.hpp"
+
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,13 +19,6 @@ namespace zwrk::e2e {
 
 namespace {
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-    std::vector<char*> p;
-    for (std::string& s : strings) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-}
-
 std::vector<std::string> currentEnvironment() {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -41,89 +32,20 @@ std::string sanitizerOptions() {
     return "ASAN_OPTIONS=" + options + "verify_asan_link_order=0";
 }
 
-struct Spawned {
-    pid_t pid = -1;
-    int out = -1;
-    int err = -1;
-};
-
-void readAll(Spawned& child, Finished& result, std::chrono::milliseconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
-    int open = (child.out >= 0 ? 1 : 0) + (child.err >= 0 ? 1 : 0);
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-    }
-    for (pollfd& p : fds)
-        if (p.fd >= 0) ::close(p.fd);
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(child.pid, &status, WNOHANG);
-        if (done == child.pid) break;
-        if (std::chrono::steady_clock::now() > end) {
-            ::kill(child.pid, SIGKILL);
-            ::waitpid(child.pid, &status, 0);
-            result.err += "\n[harness: killed after the deadline]";
-            break;
-        }
-        std::this_thread::sleep_for(5ms);  // polling for the exit, bounded by the deadline
-    }
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-}
-
-Finished spawnAndWait(std::vector<std::string> argv, const std::filesystem::path& dir, const Streams& streams,
-                      std::vector<std::string> env, std::chrono::milliseconds deadline) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int outPipe[2] = {-1, -1};
-    int errPipe[2] = {-1, -1};
-    if (::pipe2(errPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    if (!streams.stdinPath.empty()) posix_spawn_file_actions_addopen(&actions, 0, streams.stdinPath.c_str(), O_RDONLY, 0);
-    if (streams.stdoutPath)
-        posix_spawn_file_actions_addopen(&actions, 1, streams.stdoutPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    else
-        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    const std::string where = dir.string();
-    posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
-    if (streams.closedPipe) {
-        ::close(outPipe[0]);  // nobody will ever read
-        outPipe[0] = -1;
-    }
-    std::vector<char*> args = pointers(argv);
-    std::vector<char*> envp = pointers(env);
-    Spawned child;
-    const int failed = posix_spawnp(&child.pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
+Finished runAndWait(const std::vector<std::string>& argv, const std::filesystem::path& dir, const Streams& streams,
+                    const std::vector<std::string>& env) {
+    testing::ChildStreams child;
+    child.stdinPath = streams.stdinPath;
+    child.stdoutPath = streams.stdoutPath;
+    child.closedStdout = streams.closedPipe;
+    child.timeout = 10s;
+    const testing::ChildEnd end = testing::runProgram(argv, dir.string(), env, child);
     Finished result;
-    if (failed != 0) {
-        if (outPipe[0] >= 0) ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        result.err = std::string("spawn failed: ") + std::strerror(failed);
-        return result;
-    }
-    child.out = outPipe[0];
-    child.err = errPipe[0];
-    readAll(child, result, deadline);
+    result.exitCode = end.exitCode.value_or(-1);
+    result.signal = end.signal;
+    result.out = end.out;
+    result.err = end.err;
+    if (end.timedOut) result.err += "\n[harness: killed after the deadline]";
     return result;
 }
 
@@ -197,7 +119,7 @@ Finished runProgram(const std::vector<std::string>& argv, const std::filesystem:
         if (e.rfind("ASAN_OPTIONS=", 0) != 0) env.push_back(std::move(e));
     env.push_back(sanitizerOptions());
     for (const std::string& e : extraEnvironment) env.push_back(e);
-    return spawnAndWait(argv, dir, streams, env, 10s);
+    return runAndWait(argv, dir, streams, env);
 }
 
 bool processEnded(int pid) {
@@ -237,8 +159,7 @@ std::string TmuxPane::tmux(const std::vector<std::string>& arguments) {
     if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TMPDIR"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    Streams streams;
-    return spawnAndWait(argv, std::filesystem::current_path(), streams, env, 10s).out;
+    return runAndWait(argv, std::filesystem::current_path(), Streams{}, env).out;
 }
 
 std::string TmuxPane::capture(bool colours) {

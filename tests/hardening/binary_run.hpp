@@ -27,7 +27,7 @@ struct BinaryRun {
 // Exit statuses of the child when it could not get as far as the binary.
 inline constexpr int cannotMount = 200;
 inline constexpr int cannotDrop = 201;
-inline constexpr int cannotExec = 202;
+inline constexpr int cannotExec = 127;  // as a shell reports a command it cannot run
 
 struct BinaryResult {
     std::optional<int> exitCode;  // empty: killed by a signal or timed out

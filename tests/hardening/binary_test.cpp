@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -173,55 +174,56 @@ TEST_F(RealBinary, RunsLeaveTheFileAsItWas) {
     }
 }
 
-TEST_F(RealBinary, AFileReadableButNotWritableShowsItsNotices) {
-    writeFile(recordsOf(dueAroundToday()), fs::perms(0444));
-    const FileState before = FileState::of(file);
-    BinaryRun asNobody = how();
-    asNobody.asNobody = true;
-    const BinaryResult r = run(asNobody);
-    if (r.exitCode == cannotDrop) GTEST_SKIP() << "cannot become user nobody here";
-    ASSERT_NE(r.exitCode, cannotExec) << "nobody cannot run the binary";
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find(notice), std::string::npos) << r.out;
-    EXPECT_TRUE(FileState::of(file) == before);
-}
-
-TEST_F(RealBinary, AFileTheUserCannotReadGivesTheErrorScreenAnd5) {
-    writeFile(recordsOf(dueAroundToday()), fs::perms(0200));
-    const FileState before = FileState::of(file);
-    BinaryRun asNobody = how();
-    asNobody.asNobody = true;
-    const BinaryResult r = run(asNobody);
-    if (r.exitCode == cannotDrop) GTEST_SKIP() << "cannot become user nobody here";
-    EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
-    EXPECT_EQ(r.out.rfind(errorScreen, 0), 0U) << r.out;
-    EXPECT_TRUE(FileState::of(file) == before);
-}
-
-TEST_F(RealBinary, OnAReadOnlyMountItShowsItsNotices) {
-    writeFile(recordsOf(dueAroundToday()));
-    const FileState before = FileState::of(file);
-    BinaryRun readOnly = how();
-    readOnly.readOnlyMount = true;
-    const BinaryResult r = run(readOnly);
-    if (r.exitCode == cannotMount) GTEST_SKIP() << "no read-only bind mount in this sandbox (needs root)";
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find(notice), std::string::npos) << r.out;
-    EXPECT_TRUE(FileState::of(file) == before);
-}
-
-TEST_F(RealBinary, WithNoDescriptorToSpareItShowsTheErrorScreenAnd4) {
-    if (ZWRK_SANITIZED)
-        GTEST_SKIP() << "the undefined-behaviour checker opens a pipe to check each virtual call, so a checked "
-                        "binary cannot run without spare descriptors; the plain build runs this test";
-    writeFile(recordsOf(dueAroundToday()));
-    const FileState before = FileState::of(file);
-    BinaryRun starved = how();
-    starved.preload = ZWRK_FD_LIMIT_PRELOAD;
-    const BinaryResult r = run(starved);
-    EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
-    EXPECT_EQ(r.out.rfind(errorScreen, 0), 0U) << r.out;
-    EXPECT_TRUE(FileState::of(file) == before);
+// A file the user may read but not write, one the user may not read, a
+// read-only mount and a process with no descriptor to spare: the notices or
+// the error screen with the code of what went wrong, and the file as it was.
+TEST_F(RealBinary, WhereTheFileOrTheProcessIsOutOfTheOrdinary) {
+    struct Case {
+        const char* what;
+        fs::perms mode;
+        void (*adjust)(BinaryRun&);
+        int exitCode;  // 0: the notices, otherwise the error screen
+        int skippedWith;  // the child's status when this machine cannot set the case up
+        const char* skipReason;
+    };
+    const Case cases[] = {
+        {"readable but not writable, as user nobody", fs::perms(0444), [](BinaryRun& r) { r.asNobody = true; }, 0,
+         cannotDrop, "cannot become user nobody here"},
+        {"not readable, as user nobody", fs::perms(0200), [](BinaryRun& r) { r.asNobody = true; }, 5, cannotDrop,
+         "cannot become user nobody here"},
+        {"on a read-only mount", fs::perms(0644), [](BinaryRun& r) { r.readOnlyMount = true; }, 0, cannotMount,
+         "no read-only bind mount in this sandbox (needs root)"},
+        {"no descriptor to spare", fs::perms(0644), [](BinaryRun& r) { r.preload = ZWRK_FD_LIMIT_PRELOAD; }, 4, -1,
+         nullptr},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.exitCode == 4 && ZWRK_SANITIZED) {
+            // The undefined-behaviour checker opens a pipe to check each
+            // virtual call, so a checked binary cannot run without spare
+            // descriptors; the plain build runs this case.
+            skipped += std::string(c.what) + ": a sanitized build; ";
+            continue;
+        }
+        writeFile(recordsOf(dueAroundToday()), c.mode);
+        const FileState before = FileState::of(file);
+        BinaryRun r = how();
+        c.adjust(r);
+        const BinaryResult result = run(r);
+        if (result.exitCode == c.skippedWith) {
+            skipped += std::string(c.what) + ": " + c.skipReason + "; ";
+            continue;
+        }
+        ASSERT_NE(result.exitCode, cannotExec) << "the binary could not be run";
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+        if (c.exitCode == 0)
+            EXPECT_NE(result.out.find(notice), std::string::npos) << result.out;
+        else
+            EXPECT_EQ(result.out.rfind(errorScreen, 0), 0U) << result.out;
+        EXPECT_TRUE(FileState::of(file) == before) << "the run changed the file or its folder";
+    }
+    if (!skipped.empty()) std::cout << "[ SKIPPED  ] " << skipped << "\n";
 }
 
 }  // namespace

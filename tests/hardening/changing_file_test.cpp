@@ -16,8 +16,8 @@
 
 #include "console/scripted.hpp"
 #include "reminder/run.hpp"
-#include "support/changing_files.hpp"
 #include "support/dates.hpp"
+#include "support/faulty_files.hpp"
 #include "support/record_builder.hpp"
 #include "support/screen_text.hpp"
 #include "support/temp_dir.hpp"
@@ -130,13 +130,13 @@ TEST_F(ChangingFile, TheRunSeesEachChangeAtItsNextOperation) {
         std::error_code ignored;
         fs::remove_all(file, ignored);
         writeDatabase(file, original);
-        testing::ChangingFiles files;
-        files.beforeOpen(c.beforeOpen, [&] { c.change(*this); });
+        testing::FaultyFiles files;
+        files.before(testing::FileStep::open, c.beforeOpen, [&] { c.change(*this); });
         console::ScriptedConsole sc(testing::dateOf(2024, 6, 17));
         const int code = runReminder(sc.console, files);
         EXPECT_EQ(code, c.exitCode);
         EXPECT_EQ(shownLines(sc.console.screen()), c.shown) << testing::dump(sc.console.screen());
-        EXPECT_GE(files.opens(), c.beforeOpen) << "the change never happened";
+        EXPECT_GE(files.calls(testing::FileStep::open), c.beforeOpen) << "the change never happened";
         EXPECT_EQ(sc.keyboard.keysRead, code == 0 ? 1U : 0U);
         EXPECT_EQ(openDescriptors(), descriptorsBefore);
     }
@@ -144,11 +144,11 @@ TEST_F(ChangingFile, TheRunSeesEachChangeAtItsNextOperation) {
 
 TEST_F(ChangingFile, AFolderBeforeTheCheckGivesTheErrorScreen) {
     fs::create_directory(file);
-    testing::ChangingFiles files;
+    testing::FaultyFiles files;
     console::ScriptedConsole sc(testing::dateOf(2024, 6, 17));
     EXPECT_EQ(runReminder(sc.console, files), 5);
     EXPECT_EQ(testing::trimmedRow(sc.console.screen(), 1), "FEHLER!");
-    EXPECT_EQ(files.opens(), 1U);
+    EXPECT_EQ(files.calls(testing::FileStep::open), 1U);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::vector<std::uint64_t> seeksOfEveryRecordOnce(std::size_t count) {
 // start and the end and nothing else on rows 23 and 24 touched, and the
 // colours black on black.
 void expectFinishedBuild(const ViewHarness& h, std::size_t count) {
-    EXPECT_EQ(h.files.seeks, seeksOfEveryRecordOnce(count));
+    EXPECT_EQ(h.seeks, seeksOfEveryRecordOnce(count));
     const std::uint16_t total = passCount(static_cast<std::int16_t>(static_cast<int>(count) - 1));
     ASSERT_EQ(h.calls.size(), total);
     for (std::size_t i = 0; i < h.calls.size(); ++i) {
@@ -148,7 +148,7 @@ TEST(BirthdayView, EmptyDatabaseReadsNothingMakesNoPassAndStillBlanksTwice) {
     h.build(-1);
     EXPECT_TRUE(h.view.viewIndex.empty());
     EXPECT_TRUE(h.view.viewKeys.empty());
-    EXPECT_EQ(h.files.opens, 0);
+    EXPECT_EQ(h.files.calls(testing::FileStep::open), 0U);
     EXPECT_EQ(h.currentRecord.serial.value(), 4711);
     expectFinishedBuild(h, 0);
 }

@@ -12,22 +12,6 @@ void StatusWatch::show(const console::Screen& screen) {
     lastRow_ = screen.row();
 }
 
-database::ErrorNumber RecordingFiles::open(const std::string& name, Handle& handle) {
-    ++opens;
-    return real_.open(name, handle);
-}
-database::ErrorNumber RecordingFiles::sizeInBytes(Handle handle, std::uint64_t& size) {
-    return real_.sizeInBytes(handle, size);
-}
-database::ErrorNumber RecordingFiles::seek(Handle handle, std::uint64_t offset) {
-    seeks.push_back(offset);
-    return real_.seek(handle, offset);
-}
-database::ErrorNumber RecordingFiles::read(Handle handle, std::span<std::uint8_t> into, std::size_t& got) {
-    return real_.read(handle, into, got);
-}
-database::ErrorNumber RecordingFiles::close(Handle handle) { return real_.close(handle); }
-
 std::ostream& operator<<(std::ostream& out, const ProgressCall& call) {
     return out << "(" << call.done << "/" << call.total << " \"" << call.caption << "\" bar " << call.barCells
                << (call.restBlank ? ", rest blank)" : ", rest not blank)");
@@ -66,7 +50,12 @@ void markStatusRows(console::ConsoleServices& console) {
     console.goTo(Column(1), Row(1));
 }
 
-ViewHarness::ViewHarness() { markStatusRows(console); }
+ViewHarness::ViewHarness() {
+    markStatusRows(console);
+    files.observe([this](const FileCall& call) {
+        if (call.step == FileStep::seek) seeks.push_back(call.offset);
+    });
+}
 
 void ViewHarness::write(const std::vector<Person>& people) { writeDatabase(dir / "zwrk1_2.dat", people); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the birthday view tests share: a database in a fresh working folder,
-// file access that notes every seek, a console whose display counts each
+// the real files with every seek noted, a console whose display counts each
 // blanking of the status area, and a record of every progress call with
 // what it left on rows 23 and 24.
 
@@ -14,6 +14,7 @@
 #include "console/scripted.hpp"
 #include "database/file_access.hpp"
 #include "order/birthday_view.hpp"
+#include "support/faulty_files.hpp"
 #include "support/record_builder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -33,21 +34,6 @@ public:
 private:
     Column lastColumn_{1};
     Row lastRow_{1};
-};
-
-// The real files, with every open counted and every seek noted.
-class RecordingFiles final : public database::FileAccess {
-public:
-    database::ErrorNumber open(const std::string& name, Handle& handle) override;
-    database::ErrorNumber sizeInBytes(Handle handle, std::uint64_t& size) override;
-    database::ErrorNumber seek(Handle handle, std::uint64_t offset) override;
-    database::ErrorNumber read(Handle handle, std::span<std::uint8_t> into, std::size_t& got) override;
-    database::ErrorNumber close(Handle handle) override;
-    int opens = 0;
-    std::vector<std::uint64_t> seeks;
-
-private:
-    database::SystemFiles real_;
 };
 
 // One progress call and the status area as it left it.
@@ -89,7 +75,8 @@ public:
     console::ScriptedKeyboard keyboard;
     console::FixedClock clock{{2024, 3, 1, 5}};
     console::ConsoleServices console{watch, keyboard, clock};
-    RecordingFiles files;
+    FaultyFiles files;  // the real files, every seek noted
+    std::vector<std::uint64_t> seeks;
     database::AddressRecord currentRecord{};
     order::SortedView view;
     std::vector<ProgressCall> calls;

@@ -26,7 +26,7 @@ std::string dump(const console::Screen& screen) {
 int foregroundOf(const console::Screen& screen, int column, int row, int count) {
     const int first = screen.cell(Column(column), Row(row)).attributes.foreground.index;
     for (int c = column; c < column + count; ++c)
-        if (screen.cell(Column(c), Row(row)).attributes.foreground.index != first) return -2;
+        if (screen.cell(Column(c), Row(row)).attributes.foreground.index != first) return mixedColours;
     return first;
 }
 

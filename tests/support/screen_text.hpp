@@ -14,8 +14,11 @@ namespace zwrk::testing {
 [[nodiscard]] std::vector<std::string> screenRows(const console::Screen& screen);
 // The screen as text, rows numbered, for failure messages.
 [[nodiscard]] std::string dump(const console::Screen& screen);
+// What foregroundOf gives for cells of more than one colour: not -1, which
+// a cell holds while it has the terminal's own default colour.
+inline constexpr int mixedColours = -2;
 // The foreground colour index of the cells from `column` for `count` cells,
-// or -2 when they differ.
+// or mixedColours when they differ.
 [[nodiscard]] int foregroundOf(const console::Screen& screen, int column, int row, int count);
 
 }  // namespace zwrk::testing
