@@ -38,12 +38,14 @@ struct Surroundings {
 };
 
 enum class Form {
-    terminal,  // the picture painted on the terminal, in colour
-    plain,     // the rows as plain text at the end
+    picture,  // the 80x25 picture painted on the terminal, in colour
+    stream,   // the rows in colour as lines from the cursor down, broken to the width
+    plain,    // the rows as plain text
 };
 
-// The terminal form needs a terminal that is not "dumb" and has room for
-// the 80x25 screen; everything else gets plain text.
+// A terminal that is not "dumb" gets the picture when it has room for the
+// 80x25 screen (or does not say its size) and the stream when it is
+// smaller; everything else gets plain text.
 [[nodiscard]] Form chooseForm(const Surroundings& surroundings);
 // A key is only waited for when a person can both see and answer.
 [[nodiscard]] bool waitsForKey(const Surroundings& surroundings);

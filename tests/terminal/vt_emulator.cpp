@@ -299,6 +299,11 @@ void VtEmulator::feed(std::string_view bytes) {
             ++i;
             continue;
         }
+        if (b == '\a') {
+            ++bells_;
+            ++i;
+            continue;
+        }
         if (b < 0x20 || b == 0x7f) {
             faults_.push_back("raw control byte " + std::to_string(b));
             ++i;
@@ -321,6 +326,16 @@ void VtEmulator::feed(std::string_view bytes) {
         print(cp);
         i += static_cast<std::size_t>(length);
     }
+}
+
+char32_t codePointOf(std::string_view utf8) {
+    if (utf8.empty()) return 0;
+    const auto b = static_cast<unsigned char>(utf8[0]);
+    const int length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    char32_t cp = length == 1 ? b : b & (0xFF >> (length + 1));
+    for (int k = 1; k < length && static_cast<std::size_t>(k) < utf8.size(); ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(utf8[static_cast<std::size_t>(k)]) & 0x3F);
+    return cp;
 }
 
 VtEmulator VtEmulator::fromCapture(std::string_view capture, int rows, int columns) {

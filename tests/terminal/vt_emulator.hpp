@@ -32,6 +32,9 @@ struct VtCell {
     bool operator==(const VtCell&) const = default;
 };
 
+// The first code point of a UTF-8 text.
+[[nodiscard]] char32_t codePointOf(std::string_view utf8);
+
 class VtEmulator {
 public:
     VtEmulator(int rows, int columns);
@@ -55,6 +58,8 @@ public:
     const VtCell& pen() const { return pen_; }
     // Rows that scrolled off the top of the whole screen, oldest first.
     const std::vector<std::string>& scrollback() const { return scrollback_; }
+    // How many times the bell (BEL) was rung.
+    int bells() const { return bells_; }
     // Everything the emulator did not understand, described.
     const std::vector<std::string>& faults() const { return faults_; }
     // How many glyphs were written to each cell since the last resetWrites().
@@ -84,6 +89,7 @@ private:
     VtCell pen_;
     std::vector<std::string> scrollback_;
     std::vector<std::string> faults_;
+    int bells_ = 0;
     // Decoder state across feed() calls.
     std::string pending_;
 };
