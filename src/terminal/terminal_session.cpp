@@ -59,7 +59,7 @@ public:
         tty::beginSession();
         if (inputFd_ >= 0) tty::enterRawMode(inputFd_);
         tty::installSignalHandlers();
-        tty::setRestoreBytes({});
+        tty::setRestoreBytes("");  // nothing sent yet, nothing to undo
         lastFrame_ = Clock::now();
     }
 
@@ -131,8 +131,9 @@ public:
             bytes = streamBytes(transcript_.take(screen), screen);
         }
         if (painted_) bytes += restoreBytes(view_, options_);
-        // The frame and the way back go out in one write.
-        tty::setRestoreBytes({});
+        // The frame and the way back go out in one write; after it there is
+        // nothing left to undo.
+        tty::setRestoreBytes("");
         if (!writeOut(bytes)) outputFailed_ = true;
         if (!tty::finishSession({})) outputFailed_ = true;
         return finalCode(code, outputFailed_);

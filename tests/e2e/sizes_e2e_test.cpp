@@ -90,19 +90,13 @@ PtyRun runOnPty(const std::filesystem::path& dir, int rows, int columns, const s
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) return result;
     if (pid == 0) {
+        // The harness's own call of the program (its clock, its sanitizer
+        // settings), with the environment in front.
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        std::vector<std::string> env = environment;
-        for (const std::string& e : fakeTimeEnvironment()) env.push_back(e);
-        env.push_back("LC_ALL=C.UTF-8");
-        if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = binary();
-        char* argv[] = {program.data(), nullptr};
-        ::execve(argv[0], argv, envp.data());
+        std::string variables = "LC_ALL=C.UTF-8";
+        for (const std::string& e : environment) variables += " " + e;
+        const std::string command = "exec env " + programCall(variables);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     bool keySent = false;

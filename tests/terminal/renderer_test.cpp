@@ -192,6 +192,37 @@ TEST(Renderer, TheTerminalShowsTheModelAfterEveryFrame) {
     }
 }
 
+// The final bytes of the control sequences in `bytes`.
+std::string sequenceFinals(const std::string& bytes) {
+    std::string finals;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 2)) {
+        const std::size_t end = bytes.find_first_not_of("0123456789;?", at + 2);
+        if (end != std::string::npos) finals += bytes[end];
+    }
+    return finals;
+}
+
+// A terminal whose description lacks ECH and CHA (vt100) gets neither, and
+// still sees the model.
+TEST(Renderer, OnlySequencesTheDescriptionOffers) {
+    for (const Script& script : scripts()) {
+        SCOPED_TRACE(script.name);
+        RenderOptions options{ColourMode::sixteen, 25, 80};
+        options.eraseCharacters = false;
+        options.columnAddress = false;
+        Screen screen;
+        TerminalView view = freshView(options);
+        VtEmulator vt(25, 80);
+        for (const Step& step : script.steps) {
+            step(screen);
+            const std::string bytes = renderFrame(view, screen, options);
+            EXPECT_EQ(sequenceFinals(bytes).find_first_of("XG"), std::string::npos);
+            vt.feed(bytes);
+            ASSERT_TRUE(showsModel(vt, screen, options.colours));
+        }
+    }
+}
+
 TEST(Renderer, OneFrameAtTheEndShowsTheSame) {
     for (const Script& script : scripts()) {
         SCOPED_TRACE(script.name);
