@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "harness.hpp"
+#include "pane_script.hpp"
 #include "sample.hpp"
 #include "support/temp_dir.hpp"
 #include "terminal/colours.hpp"
@@ -24,18 +25,6 @@ namespace {
 
 using testing::VtColour;
 using testing::VtEmulator;
-
-std::string framed(const std::string& call, const std::string& before = {}) {
-    return "stty -g > stty.before; " + before + call +
-           "; rc=$?; stty -g > stty.after; echo \"rc=$rc\"; exec sleep 600";
-}
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -64,12 +53,6 @@ std::vector<std::string> plainLines(const std::filesystem::path& dir) {
     const Finished run = runProgram({binary()}, dir, {}, fakeTimeEnvironment());
     EXPECT_EQ(run.exitCode, 0);
     return linesOf(run.out);
-}
-
-int rowOf(const VtEmulator& vt, const std::string& text) {
-    for (int r = 1; r <= vt.rows(); ++r)
-        if (vt.rowText(r).find(text) != std::string::npos) return r;
-    return 0;
 }
 
 // The program on a pseudo-terminal of the test's own, of the given size:
@@ -313,6 +296,8 @@ TEST_F(SizesEndToEnd, ColourCodesFollowTheTerminalsDescription) {
         const std::set<std::string> codes = colourCodes(run.bytes);
         if (c.brownAndYellow.empty()) {
             EXPECT_TRUE(codes.empty()) << "colour codes for a terminal without colour: " << *codes.begin();
+            // Nor the erase and column moves its description lacks.
+            EXPECT_EQ(testing::sequenceFinals(run.bytes).find_first_of("XG"), std::string::npos);
         } else {
             for (const std::string& code : c.brownAndYellow) EXPECT_TRUE(codes.count(code)) << code;
         }

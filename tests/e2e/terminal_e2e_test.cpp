@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "harness.hpp"
+#include "pane_script.hpp"
 #include "sample.hpp"
 #include "support/temp_dir.hpp"
 #include "terminal/renderer.hpp"
@@ -25,27 +26,6 @@ const char* const errorLines[] = {
     "",
     "Beliebige Taste dr\u00FCcken, um fortzusetzen.",
 };
-
-// Runs `call` between two snapshots of the terminal modes, then prints the
-// exit code on the line where the shell would show its prompt, and keeps
-// the pane open for the test to look at.
-std::string framed(const std::string& call, const std::string& before = {}) {
-    return "stty -g > stty.before; " + before + call +
-           "; rc=$?; stty -g > stty.after; echo \"rc=$rc\"; exec sleep 600";
-}
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int rowOf(const VtEmulator& vt, const std::string& text) {
-    for (int r = 1; r <= vt.rows(); ++r)
-        if (vt.rowText(r).find(text) != std::string::npos) return r;
-    return 0;
-}
 
 // The column (1-based) of `text` in row `row`, counting glyphs.
 int columnOf(const VtEmulator& vt, int row, const std::string& text) {

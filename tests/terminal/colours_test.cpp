@@ -1,6 +1,6 @@
-// The colour form a terminal gets, from its terminfo description (this
-// machine's terminfo database, read for real) and the environment, and the
-// SGR parameters of each of the 16 palette colours in that form.
+// The colour form a terminal gets, from what its terminfo description says
+// and the environment, and the SGR parameters of each of the 16 palette
+// colours in that form. (The end-to-end tests read the real database.)
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 
 #include "terminal/colours.hpp"
 #include "terminal/renderer.hpp"
-#include "terminal/terminal_description.hpp"
 
 namespace zwrk::terminal {
 namespace {
@@ -30,32 +29,43 @@ const std::array<const char*, 16> table256 = {
 const std::array<const char*, 16> noColour = {"39", "39", "39", "39", "39", "39", "39", "39",
                                               "39", "39", "39", "39", "39", "39", "39", "39"};
 
+// What terminfo says of the usual types ("colors"; -1: none).
+struct Entry {
+    bool described;
+    int colours;
+};
+constexpr Entry xterm256{true, 256}, screen256{true, 256}, xterm{true, 8}, linuxConsole{true, 8}, vt100{true, -1},
+    unknown{false, -1};
+
 TEST(Colours, EachTerminalGetsTheFormItsDescriptionOffers) {
     struct Case {
         const char* term;
+        Entry entry;
         const char* noColor;
         const char* colorTerm;
         ColourMode mode;
         const std::array<const char*, 16>* codes;  // null: 24-bit
     };
     const Case cases[] = {
-        {"xterm-256color", nullptr, nullptr, ColourMode::indexed256, &table256},
-        {"screen-256color", nullptr, nullptr, ColourMode::indexed256, &table256},
-        {"xterm", nullptr, nullptr, ColourMode::sixteen, &sixteen},
-        {"linux", nullptr, nullptr, ColourMode::sixteen, &sixteen},
-        {"vt100", nullptr, nullptr, ColourMode::none, &noColour},
-        {"vt100", nullptr, "truecolor", ColourMode::none, &noColour},
-        {"zwrk-no-such-terminal", nullptr, nullptr, ColourMode::sixteen, &sixteen},
-        {"xterm-256color", nullptr, "truecolor", ColourMode::trueColour, nullptr},
-        {"xterm", nullptr, "24bit", ColourMode::trueColour, nullptr},
-        {"zwrk-no-such-terminal", nullptr, "truecolor", ColourMode::trueColour, nullptr},
-        {"xterm-256color", "1", "truecolor", ColourMode::none, &noColour},
-        {"xterm-256color", "", nullptr, ColourMode::indexed256, &table256},
+        {"xterm-256color", xterm256, nullptr, nullptr, ColourMode::indexed256, &table256},
+        {"screen-256color", screen256, nullptr, nullptr, ColourMode::indexed256, &table256},
+        {"xterm", xterm, nullptr, nullptr, ColourMode::sixteen, &sixteen},
+        {"linux", linuxConsole, nullptr, nullptr, ColourMode::sixteen, &sixteen},
+        {"vt100", vt100, nullptr, nullptr, ColourMode::none, &noColour},
+        {"vt100", vt100, nullptr, "truecolor", ColourMode::none, &noColour},
+        {"unknown", unknown, nullptr, nullptr, ColourMode::sixteen, &sixteen},
+        {"xterm-256color", xterm256, nullptr, "truecolor", ColourMode::trueColour, nullptr},
+        {"xterm", xterm, nullptr, "24bit", ColourMode::trueColour, nullptr},
+        {"unknown", unknown, nullptr, "truecolor", ColourMode::trueColour, nullptr},
+        {"xterm-256color", xterm256, "1", "truecolor", ColourMode::none, &noColour},
+        {"xterm-256color", xterm256, "", nullptr, ColourMode::indexed256, &table256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)") +
                      " COLORTERM=" + (c.colorTerm ? c.colorTerm : "(unset)"));
-        const TerminalDescription description = describeTerminal(c.term, -1);
+        TerminalDescription description;
+        description.described = c.entry.described;
+        description.colours = c.entry.colours;
         const RenderOptions options = renderOptionsFor(description, c.noColor, c.colorTerm, 25, 80);
         ASSERT_EQ(options.colours, c.mode);
         for (int colour = 0; colour < 16; ++colour) {
@@ -69,26 +79,6 @@ TEST(Colours, EachTerminalGetsTheFormItsDescriptionOffers) {
                                                                      std::to_string(rgb.blue));
             }
         }
-    }
-}
-
-TEST(Colours, TheDescriptionSaysWhichSequencesThePictureMayUse) {
-    struct Case {
-        const char* term;
-        bool described, erase, column;
-    };
-    const Case cases[] = {
-        {"xterm-256color", true, true, true},
-        {"vt100", true, false, false},
-        {"screen-256color", true, false, true},
-        {"zwrk-no-such-terminal", false, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.term);
-        const TerminalDescription d = describeTerminal(c.term, -1);
-        EXPECT_EQ(d.described, c.described);
-        EXPECT_EQ(d.eraseCharacters, c.erase);
-        EXPECT_EQ(d.columnAddress, c.column);
     }
 }
 

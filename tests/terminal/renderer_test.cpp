@@ -9,7 +9,6 @@
 
 #include "console/screen.hpp"
 #include "terminal/cp850.hpp"
-#include "terminal/terminal_description.hpp"
 #include "terminal/renderer.hpp"
 #include "vt_emulator.hpp"
 
@@ -192,16 +191,6 @@ TEST(Renderer, TheTerminalShowsTheModelAfterEveryFrame) {
     }
 }
 
-// The final bytes of the control sequences in `bytes`.
-std::string sequenceFinals(const std::string& bytes) {
-    std::string finals;
-    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 2)) {
-        const std::size_t end = bytes.find_first_not_of("0123456789;?", at + 2);
-        if (end != std::string::npos) finals += bytes[end];
-    }
-    return finals;
-}
-
 // A terminal whose description lacks ECH and CHA (vt100) gets neither, and
 // still sees the model.
 TEST(Renderer, OnlySequencesTheDescriptionOffers) {
@@ -216,7 +205,7 @@ TEST(Renderer, OnlySequencesTheDescriptionOffers) {
         for (const Step& step : script.steps) {
             step(screen);
             const std::string bytes = renderFrame(view, screen, options);
-            EXPECT_EQ(sequenceFinals(bytes).find_first_of("XG"), std::string::npos);
+            EXPECT_EQ(testing::sequenceFinals(bytes).find_first_of("XG"), std::string::npos);
             vt.feed(bytes);
             ASSERT_TRUE(showsModel(vt, screen, options.colours));
         }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/terminal_session.hpp"
+#include "terminal/form.hpp"
 
 namespace zwrk::terminal {
 namespace {

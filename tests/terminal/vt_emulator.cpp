@@ -328,6 +328,15 @@ void VtEmulator::feed(std::string_view bytes) {
     }
 }
 
+std::string sequenceFinals(std::string_view bytes) {
+    std::string finals;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 2)) {
+        const std::size_t end = bytes.find_first_not_of("0123456789;?", at + 2);
+        if (end != std::string_view::npos) finals += bytes[end];
+    }
+    return finals;
+}
+
 char32_t codePointOf(std::string_view utf8) {
     if (utf8.empty()) return 0;
     const auto b = static_cast<unsigned char>(utf8[0]);

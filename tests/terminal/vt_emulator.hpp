@@ -32,6 +32,9 @@ struct VtCell {
     bool operator==(const VtCell&) const = default;
 };
 
+// The final bytes of the control sequences (CSI) in `bytes`, in order.
+[[nodiscard]] std::string sequenceFinals(std::string_view bytes);
+
 // The first code point of a UTF-8 text.
 [[nodiscard]] char32_t codePointOf(std::string_view utf8);
 
