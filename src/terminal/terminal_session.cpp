@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -113,15 +112,12 @@ public:
 
     int finish(const console::Screen& screen, int code) override {
         takeWake();
-        std::string bytes;
-        if (!painted_ && heldForPicture(screen) && code == 0 && !transcript_.take(screen).empty()) {
-            bytes = frame(screen);
-        } else if (painted_) {
-            bytes = frame(screen);
-        } else {
-            bytes = streamBytes(transcript_.take(screen), screen);
-        }
-        if (painted_) bytes += restoreBytes(view_, options_);
+        // A normal end with text on the cleared screen shows the picture;
+        // any other end that has not painted it goes out as lines.
+        const bool picture =
+            painted_ || (heldForPicture(screen) && code == 0 && !transcript_.take(screen).empty());
+        const std::string bytes = picture ? frame(screen) + restoreBytes(view_, options_)
+                                          : streamBytes(transcript_.take(screen), screen);
         // The frame and the way back go out in one write; after it there is
         // nothing left to undo.
         tty::setRestoreBytes("");
@@ -143,7 +139,7 @@ private:
     std::string bells(const console::Screen& screen) {
         const std::uint64_t due = screen.bellCount() - bellsRung_;
         bellsRung_ = screen.bellCount();
-        return std::string(static_cast<std::size_t>(std::min<std::uint64_t>(due, 64)), '\a');  // BEL
+        return std::string(static_cast<std::size_t>(due), '\a');  // BEL
     }
 
     std::string frame(const console::Screen& screen) {

@@ -67,7 +67,6 @@ VtEmulator::VtEmulator(int rows, int columns)
     : rows_(rows),
       columns_(columns),
       cells_(static_cast<std::size_t>(rows * columns)),
-      writes_(static_cast<std::size_t>(rows * columns)),
       bottom_(rows) {}
 
 const VtCell& VtEmulator::at(int row, int column) const {
@@ -76,16 +75,6 @@ const VtCell& VtEmulator::at(int row, int column) const {
 VtCell& VtEmulator::at(int row, int column) {
     return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
 }
-
-int VtEmulator::writes(int row, int column) const {
-    return writes_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
-}
-int VtEmulator::totalWrites() const {
-    int n = 0;
-    for (const int w : writes_) n += w;
-    return n;
-}
-void VtEmulator::resetWrites() { std::fill(writes_.begin(), writes_.end(), 0); }
 
 std::string VtEmulator::rowText(int row) const {
     std::string text;
@@ -115,7 +104,6 @@ void VtEmulator::print(char32_t glyph) {
     VtCell& cell = at(row_, column_);
     cell = pen_;
     cell.glyph = glyph;
-    ++writes_[static_cast<std::size_t>((row_ - 1) * columns_ + (column_ - 1))];
     if (column_ < columns_)
         ++column_;
     else
@@ -296,11 +284,6 @@ void VtEmulator::feed(std::string_view bytes) {
         }
         if (b == '\n') {
             lineFeed();
-            ++i;
-            continue;
-        }
-        if (b == '\a') {
-            ++bells_;
             ++i;
             continue;
         }

@@ -61,14 +61,8 @@ public:
     const VtCell& pen() const { return pen_; }
     // Rows that scrolled off the top of the whole screen, oldest first.
     const std::vector<std::string>& scrollback() const { return scrollback_; }
-    // How many times the bell (BEL) was rung.
-    int bells() const { return bells_; }
     // Everything the emulator did not understand, described.
     const std::vector<std::string>& faults() const { return faults_; }
-    // How many glyphs were written to each cell since the last resetWrites().
-    int writes(int row, int column) const;
-    int totalWrites() const;
-    void resetWrites();
 
 private:
     void print(char32_t glyph);
@@ -81,7 +75,6 @@ private:
     int rows_;
     int columns_;
     std::vector<VtCell> cells_;
-    std::vector<int> writes_;
     int row_ = 1;
     int column_ = 1;
     bool pendingWrap_ = false;
@@ -92,7 +85,6 @@ private:
     VtCell pen_;
     std::vector<std::string> scrollback_;
     std::vector<std::string> faults_;
-    int bells_ = 0;
     // Decoder state across feed() calls.
     std::string pending_;
 };
