@@ -293,6 +293,8 @@ TEST_F(SizesEndToEnd, ColourCodesFollowTheTerminalsDescription) {
         const PtyRun run = runOnPty(dir.path(), 25, 80, {c.term}, "In einer Woche");
         EXPECT_EQ(run.exitCode, 0);
         ASSERT_NE(run.bytes.find("Morgen"), std::string::npos) << run.bytes;
+        // The terminal is never asked anything (a pty of our own never answers).
+        EXPECT_EQ(testing::sequenceFinals(run.bytes).find('n'), std::string::npos) << "a device status query";
         const std::set<std::string> codes = colourCodes(run.bytes);
         if (c.brownAndYellow.empty()) {
             EXPECT_TRUE(codes.empty()) << "colour codes for a terminal without colour: " << *codes.begin();
