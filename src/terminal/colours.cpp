@@ -1,5 +1,6 @@
 #include "terminal/colours.hpp"
 
+#include <array>
 #include <cstring>
 #include <limits>
 

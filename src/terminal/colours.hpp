@@ -4,7 +4,6 @@
 // environment, and the SGR parameters of each palette colour in that form.
 // Pure: the terminfo database is read elsewhere (terminal_description).
 
-#include <array>
 #include <cstdint>
 #include <string>
 
