@@ -56,8 +56,8 @@ std::vector<std::string> plainLines(const std::filesystem::path& dir) {
 }
 
 // The program on a pseudo-terminal of the test's own, of the given size:
-// everything it sends, byte for byte. Once `keyAfter` has been seen (or at
-// once when empty) the key "x" is typed.
+// everything it sends, byte for byte. Once `keyAfter` has been seen, the
+// key "x" is typed (never, when it is empty).
 struct PtyRun {
     std::string bytes;
     int exitCode = -1;
