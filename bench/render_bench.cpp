@@ -39,7 +39,7 @@ console::Screen filledScreen(char letter, int colourShift) {
 
 // A view that already shows `screen`.
 TerminalView viewShowing(const console::Screen& screen, const RenderOptions& options) {
-    TerminalView view = TerminalView::atCursor(console::Screen{}, std::pair{1, 1}, options);
+    TerminalView view;
     (void)terminal::renderFrame(view, screen, options);
     return view;
 }

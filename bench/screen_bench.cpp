@@ -59,19 +59,6 @@ void screenWriteNotice(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(screen.scrollCount()) / static_cast<double>(state.iterations()));
 }
 
-// The same with an observer on the rows that scroll off, as a display has.
-void screenWriteNoticeObserved(benchmark::State& state) {
-    console::Screen screen;
-    std::size_t rowsOff = 0;
-    screen.onScrollOff([&](const console::ScreenRow&) { ++rowsOff; });
-    for (auto _ : state) {
-        writeNotice(screen);
-        benchmark::DoNotOptimize(screen);
-    }
-    benchmark::DoNotOptimize(rowsOff);
-    state.SetBytesProcessed(state.iterations() * noticeBytes());
-}
-
 void consoleWriteNotice(benchmark::State& state) {
     console::ScriptedConsole scripted({2024, 3, 1, 5});
     console::ConsoleServices& console = scripted.console;
@@ -113,7 +100,6 @@ void screenWriteBytes(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(screenWriteNotice);
-BENCHMARK(screenWriteNoticeObserved);
 BENCHMARK(consoleWriteNotice);
 BENCHMARK(screenScroll);
 BENCHMARK(screenWriteBytes);

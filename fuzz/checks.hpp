@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "common/screen_geometry.hpp"
 #include "console/console_services.hpp"
@@ -26,6 +27,10 @@ class CheckingDisplay final : public console::Display {
 public:
     void show(const console::Screen& screen) override { check(onScreen(screen), "cursor off the screen"); }
     void flush(const console::Screen& screen) override { check(onScreen(screen), "cursor off the screen"); }
+    void scrolledOff(const console::Screen& screen) override {
+        if (onScrolledOff) onScrolledOff(screen.rowCells(Row(1)));
+    }
+    std::function<void(const console::ScreenRow&)> onScrolledOff;  // sees each row before it leaves the top
 };
 
 }  // namespace zwrk::fuzzing

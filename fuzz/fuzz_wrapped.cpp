@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         console.writeText(std::string(screenColumns - (r == screenRows ? 1 : 0), static_cast<char>(earlier)));
     }
     std::string written;  // the call's glyphs in reading order, scrolled-off rows first
-    console.screen().onScrollOff([&](const console::ScreenRow& row) { collectWritten(row, written); });
+    display.onScrolledOff = [&](const console::ScreenRow& row) { collectWritten(row, written); };
     console.goTo(Column(data[6] % screenColumns + 1), Row(data[7] % screenRows + 1));
     console.textColour(writerColour);
 

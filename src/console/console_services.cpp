@@ -2,23 +2,35 @@
 
 namespace zwrk::console {
 
+void ConsoleServices::put(unsigned char byte) {
+    if (screen_.scrollsAt(byte)) display_.scrolledOff(screen_);
+    screen_.write(byte);
+}
+
+void ConsoleServices::newLine() {
+    // A line end scrolls where a line feed would.
+    if (screen_.scrollsAt('\n')) display_.scrolledOff(screen_);
+    screen_.lineEnd();
+}
+
 void ConsoleServices::checkBreak() {
     if (!keyboard_.breakRequested()) return;
-    screen_.write("^C");
-    screen_.lineEnd();
+    put('^');
+    put('C');
+    newLine();
     display_.flush(screen_);
     throw BreakRequested();
 }
 
 void ConsoleServices::writeText(std::string_view bytes) {
     checkBreak();
-    screen_.write(bytes);
+    for (const char c : bytes) put(static_cast<unsigned char>(c));
     changed();
 }
 
 void ConsoleServices::lineEnd() {
     checkBreak();
-    screen_.lineEnd();
+    newLine();
     changed();
 }
 

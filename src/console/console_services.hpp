@@ -23,13 +23,15 @@ struct SystemDate {
 };
 
 // Shows the screen model to the user. `show` follows every change; a
-// display may defer drawing until `flush`, which must leave the user seeing
-// exactly the model.
+// display may defer drawing until `flush`, which leaves the user seeing
+// what the model holds. `scrolledOff` comes just before the model's top row
+// scrolls off, with the row still on the screen: the last chance to show it.
 class Display {
 public:
     virtual ~Display() = default;
     virtual void show(const Screen& screen) = 0;
     virtual void flush(const Screen& screen) = 0;
+    virtual void scrolledOff(const Screen& /*screen*/) {}
 };
 
 class Keyboard {
@@ -81,6 +83,9 @@ public:
 private:
     void checkBreak();
     void changed() { display_.show(screen_); }
+    // Writes one byte, telling the display first when it scrolls a row off.
+    void put(unsigned char byte);
+    void newLine();
 
     Display& display_;
     Keyboard& keyboard_;

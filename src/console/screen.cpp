@@ -58,8 +58,14 @@ void Screen::nextRow() {
         scrollUp();
 }
 
+bool Screen::scrollsAt(unsigned char byte) const {
+    if (cursorRow_ < screenRows) return false;
+    if (byte == lineFeed) return true;
+    const bool control = byte == bell || byte == backspace || byte == carriageReturn;
+    return !control && cursorColumn_ == screenColumns;
+}
+
 void Screen::scrollUp() {
-    if (scrollOff_) scrollOff_(cells_.front());
     std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
     cells_.back().fill(Cell{' ', current_});
     ++scrolls_;

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -63,14 +62,15 @@ public:
     // The glyph bytes of one row, all 80 of them.
     [[nodiscard]] std::string rowText(Row row) const;
 
-    // How many times the screen has scrolled, and how many times it has
-    // been cleared, since it was made: a display uses them to follow along.
+    // How many times the screen has scrolled, been cleared and rung the
+    // bell since it was made: a display uses them to follow along.
     [[nodiscard]] std::uint64_t scrollCount() const { return scrolls_; }
     [[nodiscard]] std::uint64_t clearCount() const { return clears_; }
     [[nodiscard]] std::uint64_t bellCount() const { return bells_; }
 
-    // Called with the top row just before a scroll moves it off the screen.
-    void onScrollOff(std::function<void(const ScreenRow&)> observer) { scrollOff_ = std::move(observer); }
+    // True when writing `byte` now would scroll the top row off the screen
+    // (a line end is byte 10).
+    [[nodiscard]] bool scrollsAt(unsigned char byte) const;
 
     bool operator==(const Screen& other) const {
         return cells_ == other.cells_ && cursorColumn_ == other.cursorColumn_ &&
@@ -89,7 +89,6 @@ private:
     std::uint64_t scrolls_ = 0;
     std::uint64_t clears_ = 0;
     std::uint64_t bells_ = 0;
-    std::function<void(const ScreenRow&)> scrollOff_;
 };
 
 }  // namespace zwrk::console

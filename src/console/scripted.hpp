@@ -3,6 +3,7 @@
 // fixed date. A whole run can be driven with it, twice in one process.
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "console/console_services.hpp"
@@ -13,8 +14,13 @@ class ScriptedDisplay final : public Display {
 public:
     void show(const Screen&) override { ++shows; }
     void flush(const Screen&) override { ++flushes; }
+    void scrolledOff(const Screen& screen) override {
+        if (onScrolledOff) onScrolledOff(screen.rowCells(Row(1)));
+    }
     std::size_t shows = 0;
     std::size_t flushes = 0;
+    // Sees each row just before it scrolls off the top; unset: nothing.
+    std::function<void(const ScreenRow&)> onScrolledOff;
 };
 
 class ScriptedKeyboard final : public Keyboard {

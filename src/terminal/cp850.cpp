@@ -71,6 +71,4 @@ std::string_view glyphUtf8(unsigned char byte) {
     return {g.bytes.data(), g.length};
 }
 
-char32_t glyphCodePoint(unsigned char byte) { return codePointOf(byte); }
-
 }  // namespace zwrk::terminal

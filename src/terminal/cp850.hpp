@@ -11,7 +11,9 @@ namespace zwrk::terminal {
 // byte 0 is a space and 255 a no-break space.
 [[nodiscard]] std::string_view glyphUtf8(unsigned char byte);
 
-// The Unicode code point behind glyphUtf8.
-[[nodiscard]] char32_t glyphCodePoint(unsigned char byte);
+// True for the bytes that show as an empty cell: the space, 0 and 255 (a
+// no-break space). The picture paints them as their background alone, and
+// the line forms drop them at a row's end.
+[[nodiscard]] constexpr bool showsBlank(unsigned char byte) { return byte == ' ' || byte == 0 || byte == 0xFF; }
 
 }  // namespace zwrk::terminal

@@ -5,13 +5,31 @@
 namespace zwrk::terminal {
 
 namespace {
-// Bytes that show as an empty cell.
-bool isBlank(unsigned char glyph) { return glyph == ' ' || glyph == 0 || glyph == 0xFF; }
-
 std::size_t trimmedLength(const console::ScreenRow& row) {
     std::size_t n = row.size();
-    while (n > 0 && isBlank(row[n - 1].glyph)) --n;
+    while (n > 0 && showsBlank(row[n - 1].glyph)) --n;
     return n;
+}
+
+constexpr std::string_view lineEnd = "\r\n";
+
+// The cells [from, to) of `row` in their colours; the pen is what the
+// terminal's colours are now, and stays so.
+void appendCells(std::string& out, const console::ScreenRow& row, std::size_t from, std::size_t to, ColourMode mode,
+                 console::Attributes& pen) {
+    for (std::size_t i = from; i < to; ++i) {
+        const console::Cell& cell = row[i];
+        if (mode != ColourMode::none && cell.attributes != pen) {
+            std::string params;
+            if (cell.attributes.foreground != pen.foreground)
+                appendColour(params, cell.attributes.foreground, false, mode);
+            if (cell.attributes.background != pen.background)
+                appendColour(params, cell.attributes.background, true, mode);
+            out += "\x1b[" + params + "m";  // SGR: colours
+            pen = cell.attributes;
+        }
+        out += glyphUtf8(cell.glyph);
+    }
 }
 }  // namespace
 
@@ -23,6 +41,50 @@ std::string plainLine(const console::ScreenRow& row) {
     return line;
 }
 
+std::string plainText(const Rows& rows) {
+    std::string text;
+    for (const console::ScreenRow& row : rows) text += plainLine(row);
+    return text;
+}
+
+std::string colourLines(const console::ScreenRow& row, ColourMode mode, int width) {
+    const std::size_t n = trimmedLength(row);
+    const auto w = static_cast<std::size_t>(width > 0 ? width : 1);
+    std::string out;
+    std::size_t start = 0;
+    do {
+        std::size_t end = n;
+        std::size_t next = n;
+        if (n - start > w) {
+            // The last space within the width ends the line, one just past
+            // it too; without one the word is cut at the width.
+            end = start + w;
+            next = end;
+            for (std::size_t i = start + w; i > start; --i) {
+                if (showsBlank(row[i].glyph)) {
+                    end = i;
+                    next = i + 1;
+                    break;
+                }
+            }
+            while (end > start && showsBlank(row[end - 1].glyph)) --end;
+            while (next < n && showsBlank(row[next].glyph)) ++next;
+        }
+        console::Attributes pen;
+        appendCells(out, row, start, end, mode, pen);
+        if (pen != console::Attributes{}) out += "\x1b[0m";  // SGR 0: a line end in the terminal's own colours
+        out += lineEnd;
+        start = next;
+    } while (start < n);
+    return out;
+}
+
+std::string colourText(const Rows& rows, ColourMode mode, int width) {
+    std::string text;
+    for (const console::ScreenRow& row : rows) text += colourLines(row, mode, width);
+    return text;
+}
+
 void PlainTranscript::follow(const console::Screen& screen) {
     if (screen.clearCount() == clears_) return;
     clears_ = screen.clearCount();
@@ -30,18 +92,18 @@ void PlainTranscript::follow(const console::Screen& screen) {
     rowsTaken_ = 0;
 }
 
-void PlainTranscript::scrolledOff(const console::Screen& screen, const console::ScreenRow& row) {
+void PlainTranscript::scrolledOff(const console::Screen& screen) {
     follow(screen);
     if (rowsTaken_ > 0) {
         --rowsTaken_;  // handed out already
         return;
     }
-    held_ += plainLine(row);
+    held_.push_back(screen.rowCells(Row(1)));
 }
 
-std::string PlainTranscript::take(const console::Screen& screen) {
+Rows PlainTranscript::take(const console::Screen& screen) {
     follow(screen);
-    std::string text = std::move(held_);
+    Rows rows = std::move(held_);
     held_.clear();
     int last = rowsTaken_;
     for (int r = screenRows; r > rowsTaken_; --r) {
@@ -50,16 +112,16 @@ std::string PlainTranscript::take(const console::Screen& screen) {
             break;
         }
     }
-    for (int r = rowsTaken_ + 1; r <= last; ++r) text += plainLine(screen.rowCells(Row(r)));
+    for (int r = rowsTaken_ + 1; r <= last; ++r) rows.push_back(screen.rowCells(Row(r)));
     rowsTaken_ = last;
-    return text;
+    return rows;
 }
 
-std::string PlainTranscript::takeOverflow() {
+Rows PlainTranscript::takeOverflow() {
     if (held_.size() <= heldLimit) return {};
-    std::string text = std::move(held_);
+    Rows rows = std::move(held_);
     held_.clear();
-    return text;
+    return rows;
 }
 
 }  // namespace zwrk::terminal

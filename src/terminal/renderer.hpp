@@ -7,58 +7,44 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "common/screen_geometry.hpp"
 #include "console/screen.hpp"
+#include "terminal/colours.hpp"
 
 namespace zwrk::terminal {
-
-enum class ColourMode {
-    trueColour,  // the VGA palette as 24-bit colour
-    sixteen,     // the 16 standard terminal colours
-    none,        // the terminal's own colours only (NO_COLOR)
-};
-
-// Decides from the NO_COLOR and COLORTERM variables (null when unset).
-[[nodiscard]] ColourMode colourModeFrom(const char* noColor, const char* colorTerm);
-
-struct Rgb {
-    std::uint8_t red = 0, green = 0, blue = 0;
-    constexpr bool operator==(const Rgb&) const = default;
-};
-// The standard VGA text-mode colour of a palette index 0-15.
-[[nodiscard]] Rgb vgaColour(int index);
-// The standard terminal colour 0-15 (SGR 30-37, 90-97) that stands for a
-// palette index 0-15: the VGA order is blue before red, the terminal's the other way.
-[[nodiscard]] int terminalColourOf(int index);
 
 struct RenderOptions {
     ColourMode colours = ColourMode::sixteen;
     int rows = screenRows;  // the terminal's size
     int columns = screenColumns;
+    // What the terminal's description offers beyond cursor addressing.
+    bool eraseCharacters = true;  // ECH
+    bool columnAddress = true;    // CHA
 };
 
-// A model cell as the terminal shows it; `known` is false until the
-// program has painted it or the terminal has been cleared.
-struct ShownCell {
-    console::Cell cell;
-    bool known = false;
+// What a terminal's terminfo description says, as far as the picture cares.
+struct TerminalDescription {
+    bool described = false;       // terminfo knows the type
+    int colours = -1;             // "colors"; -1 when it has none
+    bool eraseCharacters = true;  // "ech"
+    bool columnAddress = true;    // "hpa"
 };
 
-// What the terminal shows, as far as the program knows. Model cells are
-// kept in model coordinates; originRow ties them to the terminal.
+// The options for a terminal of that description and size, with NO_COLOR
+// and COLORTERM as given (null when unset).
+[[nodiscard]] RenderOptions renderOptionsFor(const TerminalDescription& description, const char* noColor,
+                                             const char* colorTerm, int rows, int columns);
+
+// What the terminal shows, as far as the program knows. The picture stands
+// in the top left corner: the first frame clears the terminal.
 struct TerminalView {
-    std::array<std::array<ShownCell, screenColumns>, screenRows> cells{};
-    // The terminal row that shows model row 1. Before the first clear the
-    // picture follows the shell's cursor, and this drops as the terminal
-    // scrolls; rows above terminal row 1 are gone for good.
-    int originRow = 1;
-    // Once the model has been cleared the picture stands in the top left corner.
-    bool placed = false;
-    // Clear the terminal and place the picture at the next frame (after a
-    // resume or a resize, when nothing of the old picture can be trusted).
-    bool repaintAll = false;
+    // The cells of the picture as the terminal shows them.
+    std::array<std::array<console::Cell, screenColumns>, screenRows> cells{};
+    // Clear the terminal and paint everything at the next frame: at the
+    // start, and after a resume or a resize, when nothing of the old
+    // picture can be trusted.
+    bool repaintAll = true;
     // Terminal cursor, 1-based; 0 while unknown.
     int cursorRow = 0;
     int cursorColumn = 0;
@@ -70,11 +56,6 @@ struct TerminalView {
     Column modelColumn{1};
     Row modelRow{1};
 
-    // The terminal as the program finds it: the cursor at (row, column) under
-    // the shell's output, the rest unknown. Without a known cursor the
-    // picture starts on a fresh line at the bottom.
-    static TerminalView atCursor(const console::Screen& screen, std::optional<std::pair<int, int>> rowColumn,
-                                 const RenderOptions& options);
     // Nothing known: the next frame clears the terminal and paints everything.
     void forgetAll();
 };
@@ -88,10 +69,10 @@ struct TerminalView {
 [[nodiscard]] bool rowShown(const TerminalView& view, const console::Screen& next, Row row,
                             const RenderOptions& options);
 
-// The bytes that give the terminal back to the shell: its own colours,
-// autowrap and a visible cursor, with the cursor on the line below the
-// program's last output, and anything below that back in the terminal's
-// own colours once the picture has been placed.
+// The bytes that give the terminal back to the shell after a painted
+// picture: its own colours, autowrap and a visible cursor, with the cursor
+// on the line below the program's last output and everything below that
+// back in the terminal's own colours.
 [[nodiscard]] std::string restoreBytes(const TerminalView& view, const RenderOptions& options);
 
 }  // namespace zwrk::terminal

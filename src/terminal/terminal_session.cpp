@@ -5,25 +5,16 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "terminal/output_charset.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "terminal/renderer.hpp"
+#include "terminal/terminal_description.hpp"
 #include "terminal/tty.hpp"
 
 namespace zwrk::terminal {
-
-Form chooseForm(const Surroundings& s) {
-    if (!s.outputIsTerminal || s.term == nullptr || *s.term == '\0' || std::strcmp(s.term, "dumb") == 0)
-        return Form::plain;
-    if (s.size && (s.size->first < screenRows || s.size->second < screenColumns)) return Form::plain;
-    return Form::terminal;
-}
-
-bool waitsForKey(const Surroundings& s) { return s.inputIsTerminal && s.outputIsTerminal; }
 
 namespace {
 
@@ -40,28 +31,31 @@ public:
 
 int finalCode(int code, bool outputFailed) { return code == 0 && outputFailed ? exitOutputFailed : code; }
 
-// The picture painted on the terminal.
+// Every byte for the user's terminal or pipe leaves through here.
+bool writeOut(std::string_view bytes) { return bytes.empty() || tty::writeAll(STDOUT_FILENO, bytes); }
+
+// The screen on a terminal. Until the model is cleared, and on a terminal
+// too small for the picture, its rows go out as lines from the shell's
+// cursor down (the stream), so that they continue the shell's output and
+// what scrolls away stays in the terminal's scrollback. After the clear the
+// picture is painted with absolute moves, but only once the run has
+// something to show: a key wait, a screen that overflows, or a normal end
+// with text on it. Until then nothing at all is sent, so a quiet run leaves
+// the terminal as it was, and a report after the clear comes at the cursor.
 class TerminalSession final : public Session, console::Display, console::Keyboard {
 public:
-    TerminalSession(int inputFd, bool ownsInput, bool keyWait, RenderOptions options)
+    TerminalSession(int inputFd, bool ownsInput, bool keyWait, bool picture, RenderOptions options)
         : inputFd_(inputFd),
           ownsInput_(ownsInput),
           keyWait_(keyWait),
+          picture_(picture),
           options_(options),
           charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::cells)) {
         tty::installSignalHandlers();
         tty::beginSession();
         // Without raw mode a key would need Enter: no wait then.
         if (inputFd_ >= 0 && !tty::enterRawMode(inputFd_)) keyWait_ = false;
-        std::optional<std::pair<int, int>> cursor;
-        if (inputFd_ >= 0) {
-            // Generous for a remote terminal; a terminal that never answers
-            // only delays the start.
-            cursor = tty::queryCursor(inputFd_, STDOUT_FILENO, typeahead_, 400);
-        }
-        if (!keyWait_) typeahead_.clear();
-        view_ = TerminalView::atCursor(console::Screen{}, cursor, options_);
-        tty::setRestoreBytes(restoreBytes(view_, options_));
+        tty::setRestoreBytes("");  // nothing sent yet, nothing to undo
         lastFrame_ = Clock::now();
     }
 
@@ -78,32 +72,45 @@ public:
 
     void watch(console::Screen& screen) override {
         screen_ = &screen;
-        view_.clears = screen.clearCount();
-        view_.scrolls = screen.scrollCount();
-        screen.onScrollOff([this](const console::ScreenRow&) { beforeScrollOff(); });
+        transcript_.follow(screen);
+        bellsRung_ = screen.bellCount();
     }
 
     void show(const console::Screen& screen) override {
         takeWake();
+        transcript_.follow(screen);
         // Changes come in bursts; one frame per interval keeps the output lean.
-        if (Clock::now() - lastFrame_ >= frameInterval) render(screen);
+        if (painted_ && Clock::now() - lastFrame_ >= frameInterval) paint(screen);
     }
 
     void flush(const console::Screen& screen) override {
         takeWake();
-        render(screen);
+        if (painted_)
+            paint(screen);
+        else if (!heldForPicture(screen))
+            stream(transcript_.take(screen), screen);
+    }
+
+    void scrolledOff(const console::Screen& screen) override {
+        if (heldForPicture(screen) || painted_) {
+            // On a terminal of the picture's height the row goes into the
+            // scrollback when the picture scrolls, so it must be shown first;
+            // a larger terminal scrolls only the picture's rows, and they are lost.
+            if (!painted_ || (options_.rows == screenRows && !rowShown(view_, screen, Row(1), options_)))
+                paint(screen);
+            return;
+        }
+        transcript_.scrolledOff(screen);
+        stream(transcript_.takeOverflow(), screen);
     }
 
     void waitForKey() override {
+        // The run waits for its notices to be read: the picture is due.
+        if (screen_ != nullptr && heldForPicture(*screen_)) paint(*screen_);
         if (!keyWait_) return;
-        // A key that came in with the cursor report was typed ahead.
-        if (!typeahead_.empty()) {
-            typeahead_.clear();
-            return;
-        }
         tty::readKey(inputFd_, [this] {
             wake();
-            if (screen_ != nullptr) render(*screen_);
+            if (screen_ != nullptr && painted_) paint(*screen_);
         });
     }
 
@@ -111,11 +118,17 @@ public:
 
     int finish(const console::Screen& screen, int code) override {
         takeWake();
-        const std::string frame = renderFrame(view_, screen, options_);
-        tty::setRestoreBytes(restoreBytes(view_, options_));
-        std::string bytes = charset_.convert(frame);
-        bytes += charset_.finish();
-        if (!tty::finishSession(bytes)) outputFailed_ = true;
+        // A normal end with text on the cleared screen shows the picture;
+        // any other end that has not painted it goes out as lines.
+        const bool picture =
+            painted_ || (heldForPicture(screen) && code == 0 && !transcript_.take(screen).empty());
+        const std::string bytes = picture ? frame(screen) + restoreBytes(view_, options_)
+                                          : streamBytes(transcript_.take(screen), screen);
+        // The frame and the way back go out in one write; after it there is
+        // nothing left to undo.
+        tty::setRestoreBytes("");
+        if (!writeOut(charset_.convert(bytes) + charset_.finish())) outputFailed_ = true;
+        if (!tty::finishSession({})) outputFailed_ = true;
         return finalCode(code, outputFailed_);
     }
 
@@ -123,19 +136,47 @@ private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto frameInterval = std::chrono::milliseconds(16);
 
-    void render(const console::Screen& screen) {
-        const std::string bytes = renderFrame(view_, screen, options_);
-        if (!bytes.empty() && !tty::writeAll(STDOUT_FILENO, charset_.convert(bytes))) outputFailed_ = true;
+    // A cleared screen on a terminal that takes the picture, not painted yet.
+    bool heldForPicture(const console::Screen& screen) const {
+        return picture_ && !painted_ && screen.clearCount() > 0;
+    }
+
+    // The bell rings as often as the model rang it since the last output.
+    std::string bells(const console::Screen& screen) {
+        const std::uint64_t due = screen.bellCount() - bellsRung_;
+        bellsRung_ = screen.bellCount();
+        return std::string(static_cast<std::size_t>(due), '\a');  // BEL
+    }
+
+    std::string frame(const console::Screen& screen) {
+        painted_ = true;
+        std::string bytes = renderFrame(view_, screen, options_);
+        bytes += bells(screen);
+        return bytes;
+    }
+
+    void paint(const console::Screen& screen) {
+        send(frame(screen));
         tty::setRestoreBytes(restoreBytes(view_, options_));
         lastFrame_ = Clock::now();
     }
 
-    // A row that scrolls off a terminal that keeps it (in its scrollback, or
-    // above the picture before the first clear) is shown before it goes.
-    void beforeScrollOff() {
-        if (screen_ == nullptr) return;
-        if (view_.placed && options_.rows != screenRows) return;
-        if (!rowShown(view_, *screen_, Row(1), options_)) render(*screen_);
+    std::string streamBytes(const Rows& rows, const console::Screen& screen) {
+        if (rows.empty()) return {};
+        return colourText(rows, options_.colours, options_.columns) + bells(screen);
+    }
+
+    void stream(const Rows& rows, const console::Screen& screen) {
+        const std::string bytes = streamBytes(rows, screen);
+        if (bytes.empty()) return;
+        // A signal in the middle of a line must not leave its colours behind.
+        if (options_.colours != ColourMode::none) tty::setRestoreBytes("\x1b[0m");  // SGR 0
+        send(bytes);
+    }
+
+    // In the codeset of the user's locale; escape sequences pass unchanged.
+    void send(std::string_view bytes) {
+        if (!outputFailed_ && !writeOut(charset_.convert(bytes))) outputFailed_ = true;
     }
 
     void takeWake() {
@@ -143,7 +184,8 @@ private:
         if (const bool resized = tty::takeResized(); resumed || resized) wake();
     }
 
-    // After a stop or a resize nothing of the old picture can be trusted.
+    // After a stop or a resize nothing of the old picture can be trusted;
+    // the stream only needs the new width for its next lines.
     void wake() {
         if (const auto size = tty::windowSize(STDOUT_FILENO)) {
             options_.rows = size->first;
@@ -155,11 +197,14 @@ private:
     int inputFd_;
     bool ownsInput_;
     bool keyWait_;
+    bool picture_;          // the terminal has room for the picture
+    bool painted_ = false;  // the picture is on the terminal (the stream is over)
     bool outputFailed_ = false;
     RenderOptions options_;
     OutputCharset charset_;
     TerminalView view_;
-    std::string typeahead_;
+    PlainTranscript transcript_;
+    std::uint64_t bellsRung_ = 0;
     console::Screen* screen_ = nullptr;
     Clock::time_point lastFrame_;
     SystemClock clock_;
@@ -186,16 +231,14 @@ public:
     console::Keyboard& keyboard() override { return *this; }
     console::Clock& clock() override { return clock_; }
 
-    void watch(console::Screen& screen) override {
-        transcript_.follow(screen);
-        screen.onScrollOff([this, &screen](const console::ScreenRow& row) {
-            transcript_.scrolledOff(screen, row);
-            emit(transcript_.takeOverflow());
-        });
-    }
+    void watch(console::Screen& screen) override { transcript_.follow(screen); }
 
     void show(const console::Screen& screen) override { transcript_.follow(screen); }
     void flush(const console::Screen& screen) override { emit(transcript_.take(screen)); }
+    void scrolledOff(const console::Screen& screen) override {
+        transcript_.scrolledOff(screen);
+        emit(transcript_.takeOverflow());
+    }
 
     void waitForKey() override {
         if (!keyWait_) return;
@@ -211,9 +254,12 @@ public:
     }
 
 private:
-    void emit(const std::string& text) { emitConverted(charset_.convert(text)); }
+    void emit(const Rows& rows) {
+        if (rows.empty()) return;
+        emitConverted(charset_.convert(plainText(rows)));
+    }
     void emitConverted(const std::string& bytes) {
-        if (!bytes.empty() && !outputFailed_ && !tty::writeAll(STDOUT_FILENO, bytes)) outputFailed_ = true;
+        if (!outputFailed_ && !writeOut(bytes)) outputFailed_ = true;
     }
 
     int keyFd_;
@@ -234,19 +280,17 @@ std::unique_ptr<Session> openSession() {
     if (s.outputIsTerminal) s.size = tty::windowSize(STDOUT_FILENO);
     const bool keyWait = waitsForKey(s);
 
-    if (chooseForm(s) == Form::plain) return std::make_unique<PlainSession>(keyWait ? STDIN_FILENO : -1);
+    const Form form = chooseForm(s);
+    if (form == Form::plain) return std::make_unique<PlainSession>(keyWait ? STDIN_FILENO : -1);
 
-    RenderOptions options;
-    options.colours = colourModeFrom(std::getenv("NO_COLOR"), std::getenv("COLORTERM"));
-    if (s.size) {
-        options.rows = s.size->first;
-        options.columns = s.size->second;
-    }
-    // The cursor report comes back on the terminal's input, which is the
-    // controlling terminal when standard input is redirected.
+    const auto [rows, columns] = s.size.value_or(std::pair{screenRows, screenColumns});
+    const RenderOptions options = renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), std::getenv("NO_COLOR"),
+                                                   std::getenv("COLORTERM"), rows, columns);
+    // Keys typed while the picture stands must not echo into it, also when
+    // standard input is redirected: the controlling terminal is taken raw.
     int inputFd = s.inputIsTerminal ? STDIN_FILENO : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     const bool ownsInput = !s.inputIsTerminal && inputFd >= 0;
-    return std::make_unique<TerminalSession>(inputFd, ownsInput, keyWait, options);
+    return std::make_unique<TerminalSession>(inputFd, ownsInput, keyWait, form == Form::picture, options);
 }
 
 }  // namespace zwrk::terminal

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/scripted.hpp"
 #include "support/screen_text.hpp"
@@ -49,6 +50,31 @@ TEST(ConsoleBreak, NextWriteOrKeyReadShowsCaretCAndALineEndThenThrows) {
         EXPECT_EQ(sc.keyboard.keysRead, 0U);
         EXPECT_GT(sc.display.flushes, flushesBefore) << "the user sees ^C before the run ends";
     }
+}
+
+// The display hears of every row before it leaves the top, with the row
+// still there, whether a wrap, a line feed byte, a line end or ^C scrolls.
+TEST(ConsoleScroll, TheDisplaySeesEachRowBeforeItScrollsOff) {
+    ScriptedConsole sc(someDay);
+    std::vector<std::string> gone;
+    sc.display.onScrolledOff = [&](const ScreenRow& row) {
+        std::string text;
+        for (const Cell& cell : row) text.push_back(static_cast<char>(cell.glyph));
+        gone.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    };
+    for (int r = 1; r <= screenRows; ++r) {
+        sc.console.goTo(Column(1), Row(r));
+        sc.console.writeText("Zeile " + std::to_string(r));
+    }
+    sc.console.goTo(Column(80), Row(25));
+    sc.console.writeText("xy");    // wraps at once: one scroll
+    sc.console.writeText("\n");    // the line feed byte
+    sc.console.lineEnd();
+    sc.keyboard.breakNow = true;
+    sc.console.goTo(Column(1), Row(25));
+    EXPECT_THROW(sc.console.writeText("z"), BreakRequested);  // ^C and its line end
+    EXPECT_EQ(gone, (std::vector<std::string>{"Zeile 1", "Zeile 2", "Zeile 3", "Zeile 4"}));
+    EXPECT_EQ(sc.console.screen().scrollCount(), 4U);
 }
 
 TEST(ConsoleBreak, CaretCOnRow25Scrolls) {

@@ -113,13 +113,12 @@ TEST(ScreenWrite, EveryByteButTheFourControlsIsAGlyph) {
 
 TEST(ScreenWrite, AScrollMovesCellsWithTheirColoursAndBlanksTheBottomRowInTheCurrentColours) {
     Screen screen = labelledScreen();
-    std::vector<ScreenRow> scrolledOff;
-    screen.onScrollOff([&](const ScreenRow& row) { scrolledOff.push_back(row); });
     screen.setTextColour(10);
     screen.goTo(Column(20), Row(25));
     screen.write("gruen");
     screen.setTextColour(14);
     screen.setBackgroundColour(1);
+    EXPECT_TRUE(screen.scrollsAt('\n'));
     screen.lineEnd();
 
     const Attributes green{Colour{10}, Colour{}};
@@ -129,10 +128,30 @@ TEST(ScreenWrite, AScrollMovesCellsWithTheirColoursAndBlanksTheBottomRowInTheCur
     EXPECT_EQ(screen.cell(Column(1), Row(24)).attributes, Attributes{});
     for (const Cell& cell : screen.rowCells(Row(25))) EXPECT_EQ(cell, (Cell{' ', yellowOnBlue}));
     for (int r = 1; r <= 23; ++r) EXPECT_EQ(textAt(screen, 1, r, 3), labelOf(r + 1));
-    ASSERT_EQ(scrolledOff.size(), 1U);
-    EXPECT_EQ(scrolledOff[0][0].glyph, 'R');
-    EXPECT_EQ(scrolledOff[0][2].glyph, '1');
     EXPECT_EQ(screen.scrollCount(), 1U);
+}
+
+// What a display is told in advance: which byte, written now, scrolls.
+TEST(ScreenWrite, ScrollsAtNamesTheBytesThatScroll) {
+    struct Case {
+        int column, row;
+        unsigned char byte;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {80, 25, 'x', true},  {80, 25, '\n', true}, {1, 25, '\n', true}, {80, 25, '\a', false},
+        {80, 25, '\b', false}, {80, 25, '\r', false}, {79, 25, 'x', false}, {80, 24, 'x', false},
+        {80, 24, '\n', false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row) + " byte " + std::to_string(c.byte));
+        Screen screen;
+        screen.goTo(Column(c.column), Row(c.row));
+        EXPECT_EQ(screen.scrollsAt(c.byte), c.scrolls);
+        const std::uint64_t before = screen.scrollCount();
+        screen.write(c.byte);
+        EXPECT_EQ(screen.scrollCount() - before, c.scrolls ? 1U : 0U);
+    }
 }
 
 TEST(ScreenClear, EveryCellBlankInTheCurrentColoursAndCursorHome) {

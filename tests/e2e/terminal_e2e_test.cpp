@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "harness.hpp"
+#include "pane_script.hpp"
 #include "sample.hpp"
 #include "support/temp_dir.hpp"
 #include "terminal/renderer.hpp"
@@ -26,27 +27,6 @@ const char* const errorLines[] = {
     "Beliebige Taste dr\u00FCcken, um fortzusetzen.",
 };
 
-// Runs `call` between two snapshots of the terminal modes, then prints the
-// exit code on the line where the shell would show its prompt, and keeps
-// the pane open for the test to look at.
-std::string framed(const std::string& call, const std::string& before = {}) {
-    return "stty -g > stty.before; " + before + call +
-           "; rc=$?; stty -g > stty.after; echo \"rc=$rc\"; exec sleep 600";
-}
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int rowOf(const VtEmulator& vt, const std::string& text) {
-    for (int r = 1; r <= vt.rows(); ++r)
-        if (vt.rowText(r).find(text) != std::string::npos) return r;
-    return 0;
-}
-
 // The column (1-based) of `text` in row `row`, counting glyphs.
 int columnOf(const VtEmulator& vt, int row, const std::string& text) {
     const std::string line = vt.rowText(row);
@@ -64,6 +44,7 @@ VtColour shown(int colour, terminal::ColourMode mode) {
         const terminal::Rgb rgb = terminal::vgaColour(colour);
         return VtColour::rgb(rgb.red, rgb.green, rgb.blue);
     }
+    if (mode == terminal::ColourMode::indexed256) return VtColour::indexed(terminal::tableColourOf(colour));
     return VtColour::indexed(terminal::terminalColourOf(colour));
 }
 
@@ -114,9 +95,11 @@ TEST_F(TerminalEndToEnd, NoticesInTheirColours) {
     const Case cases[] = {
         {"24-bit", "COLORTERM=truecolor", ColourMode::trueColour},
         {"24-bit by its other name", "COLORTERM=24bit", ColourMode::trueColour},
-        {"16 colours", "COLORTERM=", ColourMode::sixteen},
+        {"256 colours", "COLORTERM=", ColourMode::indexed256},
+        {"16 colours", "TERM=xterm COLORTERM=", ColourMode::sixteen},
+        {"no colour capability", "TERM=vt100 COLORTERM=", ColourMode::none},
         {"NO_COLOR", "NO_COLOR=1 COLORTERM=truecolor", ColourMode::none},
-        {"an empty NO_COLOR counts as unset", "NO_COLOR= COLORTERM=", ColourMode::sixteen},
+        {"an empty NO_COLOR counts as unset", "NO_COLOR= TERM=xterm COLORTERM=", ColourMode::sixteen},
     };
     writeWeek();
     for (const Case& c : cases) {
@@ -167,28 +150,6 @@ TEST_F(TerminalEndToEnd, ALargerTerminalKeepsThePictureTopLeft) {
     EXPECT_EQ(pane.exitStatus(), 0);
     const VtEmulator after = pane.finalScreen();
     EXPECT_EQ(after.rowText(25), "rc=0") << after.dump();
-    EXPECT_TRUE(modesRestored());
-}
-
-TEST_F(TerminalEndToEnd, ASmallTerminalGetsReadablePlainText) {
-    writeWeek();
-    TmuxPane pane(60, 20, framed(programCall("COLORTERM=truecolor")), dir.path());
-    ASSERT_SCREEN(pane.waitForText("In einer Woche"), pane);
-    // The terminal wraps the long rows itself; read it as one stream of cells.
-    const std::string padded = pane.capture();
-    std::string cells;
-    for (std::size_t start = 0; start < padded.size();) {
-        std::size_t end = padded.find('\n', start);
-        if (end == std::string::npos) end = padded.size();
-        cells += padded.substr(start, end - start);
-        start = end + 1;
-    }
-    for (const Notice& notice : weekNotices()) EXPECT_NE(cells.find(notice.text), std::string::npos) << notice.text;
-    EXPECT_EQ(pane.capture(true).find('\x1b'), std::string::npos) << "no colours in the plain form";
-    EXPECT_FALSE(pane.dead()) << "a person at a terminal still gets to read it";
-    pane.sendKeys({"x"});
-    ASSERT_SCREEN(pane.waitForExit(), pane);
-    EXPECT_EQ(pane.exitStatus(), 0);
     EXPECT_TRUE(modesRestored());
 }
 

@@ -40,12 +40,12 @@ RunResult runOn(const std::vector<Person>& people, console::SystemDate date) {
     testing::ScopedWorkingDir inDir(dir.path());
     console::ScriptedConsole scripted(date);
     RunResult result;
-    scripted.console.screen().onScrollOff([&](const console::ScreenRow& row) {
+    scripted.display.onScrolledOff = [&](const console::ScreenRow& row) {
         std::string text;
         for (const auto& cell : row) text.push_back(static_cast<char>(cell.glyph));
         text.erase(text.find_last_not_of(' ') + 1);
         result.scrolledOff.push_back(text);
-    });
+    };
     database::SystemFiles files;
     result.exitCode = runReminder(scripted.console, files);
     result.screen = scripted.console.screen();
@@ -265,9 +265,7 @@ TEST(Notices, ALargestDatabaseShowsEveryDueNotice) {
     testing::ScopedWorkingDir inDir(dir.path());
     console::ScriptedConsole scripted(dateOf(2026, 6, 15));
     int shown = 0;
-    scripted.console.screen().onScrollOff([&](const console::ScreenRow& row) {
-        shown += row[0].glyph == 'H' ? 1 : 0;
-    });
+    scripted.display.onScrolledOff = [&](const console::ScreenRow& row) { shown += row[0].glyph == 'H' ? 1 : 0; };
     database::SystemFiles files;
     EXPECT_EQ(runReminder(scripted.console, files), 0);
     for (int row = 1; row <= screenRows; ++row) shown += trimmedRow(scripted.console.screen(), row).starts_with("H");

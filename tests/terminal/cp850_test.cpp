@@ -7,6 +7,7 @@
 #include <string>
 
 #include "terminal/cp850.hpp"
+#include "vt_emulator.hpp"
 
 namespace zwrk::terminal {
 namespace {
@@ -32,7 +33,7 @@ TEST(Cp850, NamedBytesHaveTheirGlyphs) {
 TEST(Cp850, NoByteBecomesAControl) {
     for (int b = 0; b < 256; ++b) {
         SCOPED_TRACE(b);
-        const char32_t cp = glyphCodePoint(static_cast<unsigned char>(b));
+        const char32_t cp = testing::codePointOf(glyphUtf8(static_cast<unsigned char>(b)));
         EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) << "U+" << std::hex << static_cast<unsigned>(cp);
         EXPECT_FALSE(glyphUtf8(static_cast<unsigned char>(b)).empty());
     }

@@ -32,12 +32,21 @@ VtColour expectedColour(Colour c, ColourMode mode) {
         const Rgb rgb = vgaColour(c.index);
         return VtColour::rgb(rgb.red, rgb.green, rgb.blue);
     }
+    if (mode == ColourMode::indexed256) return VtColour::indexed(tableColourOf(c.index));
     return VtColour::indexed(terminalColourOf(c.index));
 }
 
 const char* modeName(ColourMode mode) {
-    return mode == ColourMode::trueColour ? "24-bit" : mode == ColourMode::sixteen ? "16 colours" : "no colour";
+    switch (mode) {
+        case ColourMode::trueColour: return "24-bit";
+        case ColourMode::indexed256: return "256 colours";
+        case ColourMode::sixteen: return "16 colours";
+        default: return "no colour";
+    }
 }
+
+// The glyph a model byte shows as: a blank as a space.
+char32_t shownGlyph(unsigned char byte) { return showsBlank(byte) ? U' ' : testing::codePointOf(glyphUtf8(byte)); }
 
 // The terminal shows model row r on terminal row originRow + r - 1: every
 // glyph, every background, the foreground of every non-blank, the cursor.
@@ -50,7 +59,7 @@ const char* modeName(ColourMode mode) {
         for (int c = 1; c <= std::min(screenColumns, vt.columns()); ++c) {
             const console::Cell& want = screen.cell(Column(c), Row(r));
             const testing::VtCell& got = vt.at(t, c);
-            const char32_t glyph = glyphCodePoint(want.glyph);
+            const char32_t glyph = shownGlyph(want.glyph);
             if (got.glyph != glyph || got.background != expectedColour(want.attributes.background, mode) ||
                 (glyph != U' ' && got.foreground != expectedColour(want.attributes.foreground, mode))) {
                 return ::testing::AssertionFailure()
@@ -70,10 +79,8 @@ const char* modeName(ColourMode mode) {
     return ::testing::AssertionSuccess();
 }
 
-// A blank terminal with its cursor top left, as the program starts.
-TerminalView freshView(const RenderOptions& options) {
-    return TerminalView::atCursor(Screen{}, std::pair{1, 1}, options);
-}
+// What the program knows of the terminal at the start: nothing.
+TerminalView freshView(const RenderOptions&) { return TerminalView{}; }
 
 void noticesInColour(Screen& s) {
     s.setTextColour(0);
@@ -165,13 +172,13 @@ std::vector<Script> scripts() {
     };
 }
 
-const ColourMode allModes[] = {ColourMode::trueColour, ColourMode::sixteen, ColourMode::none};
+const ColourMode allModes[] = {ColourMode::trueColour, ColourMode::indexed256, ColourMode::sixteen, ColourMode::none};
 
 TEST(Renderer, TheTerminalShowsTheModelAfterEveryFrame) {
     for (const ColourMode mode : allModes) {
         for (const Script& script : scripts()) {
             SCOPED_TRACE(std::string(script.name) + ", " + modeName(mode));
-            const RenderOptions options{mode, 25, 80};
+            const RenderOptions options{mode, 25, 80, mode != ColourMode::none, mode != ColourMode::none};
             Screen screen;
             TerminalView view = freshView(options);
             VtEmulator vt(25, 80);
@@ -180,6 +187,27 @@ TEST(Renderer, TheTerminalShowsTheModelAfterEveryFrame) {
                 vt.feed(renderFrame(view, screen, options));
                 ASSERT_TRUE(showsModel(vt, screen, mode));
             }
+        }
+    }
+}
+
+// A terminal whose description lacks ECH and CHA (vt100) gets neither, and
+// still sees the model.
+TEST(Renderer, OnlySequencesTheDescriptionOffers) {
+    for (const Script& script : scripts()) {
+        SCOPED_TRACE(script.name);
+        RenderOptions options{ColourMode::sixteen, 25, 80};
+        options.eraseCharacters = false;
+        options.columnAddress = false;
+        Screen screen;
+        TerminalView view = freshView(options);
+        VtEmulator vt(25, 80);
+        for (const Step& step : script.steps) {
+            step(screen);
+            const std::string bytes = renderFrame(view, screen, options);
+            EXPECT_EQ(testing::sequenceFinals(bytes).find_first_of("XG"), std::string::npos);
+            vt.feed(bytes);
+            ASSERT_TRUE(showsModel(vt, screen, options.colours));
         }
     }
 }
@@ -206,14 +234,25 @@ TEST(Renderer, AnUnchangedScreenSendsNothing) {
     EXPECT_EQ(renderFrame(view, screen, options), "");
 }
 
-TEST(Renderer, OnlyChangedCellsAreWritten) {
+// A blank cell shows no foreground, so a test can hide a mark there: the
+// mark stays exactly as long as the terminal cell is left alone, and moves
+// with it when the terminal scrolls.
+VtColour markOfRow(int row) { return VtColour::indexed(100 + row); }
+
+void markBlanks(VtEmulator& vt) {
+    for (int r = 1; r <= vt.rows(); ++r)
+        for (int c = 1; c <= vt.columns(); ++c)
+            if (vt.at(r, c).glyph == U' ') vt.at(r, c).foreground = markOfRow(r);
+}
+
+TEST(Renderer, CellsThatDidNotChangeAreLeftAlone) {
     const RenderOptions options{ColourMode::trueColour, 25, 80};
     Screen screen;
     TerminalView view = freshView(options);
     noticesInColour(screen);
     VtEmulator vt(25, 80);
     vt.feed(renderFrame(view, screen, options));
-    vt.resetWrites();
+    markBlanks(vt);
 
     screen.goTo(Column(5), Row(3));
     screen.write("x");
@@ -222,9 +261,12 @@ TEST(Renderer, OnlyChangedCellsAreWritten) {
     screen.write("y");
     vt.feed(renderFrame(view, screen, options));
     EXPECT_TRUE(showsModel(vt, screen, options.colours));
-    EXPECT_EQ(vt.totalWrites(), 2);
-    EXPECT_EQ(vt.writes(3, 5), 1);
-    EXPECT_EQ(vt.writes(12, 70), 1);
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            if (vt.at(r, c).glyph == U' ') {
+                ASSERT_EQ(vt.at(r, c).foreground, markOfRow(r)) << "repainted at " << c << "," << r;
+            }
+        }
 }
 
 TEST(Renderer, AScrollMovesTheRowsInsteadOfRepaintingThem) {
@@ -238,14 +280,17 @@ TEST(Renderer, AScrollMovesTheRowsInsteadOfRepaintingThem) {
         for (int i = 1; i <= 24; ++i) line(screen, "Zeile " + std::to_string(i));
         VtEmulator vt(terminalRows, 80);
         vt.feed(renderFrame(view, screen, options));
-        vt.resetWrites();
+        markBlanks(vt);
 
         line(screen, "Zeile 25");
         line(screen, "Zeile 26");
         vt.feed(renderFrame(view, screen, options));
         EXPECT_TRUE(showsModel(vt, screen, options.colours));
-        // Two new rows: their text is all that is written.
-        EXPECT_EQ(vt.totalWrites(), 16);
+        // The rows that stayed moved up two, marks and all; the rows below
+        // the picture did not move.
+        for (int r = 1; r <= 22; ++r)
+            for (int c = 12; c <= 80; ++c) ASSERT_EQ(vt.at(r, c).foreground, markOfRow(r + 2)) << c << "," << r;
+        for (int r = 26; r <= terminalRows; ++r) ASSERT_EQ(vt.at(r, 1).foreground, markOfRow(r)) << r;
     }
 }
 
@@ -280,57 +325,6 @@ TEST(Renderer, ALargerTerminalKeepsThePictureTopLeftAndTheRestAlone) {
         }
 }
 
-// The shell's output stays; the program's continues under it.
-TEST(Renderer, OutputBeforeTheClearContinuesAtTheShellsCursor) {
-    struct Case {
-        int cursorRow;
-        bool behindPrompt;  // the cursor stands after "$ shell N" on its row
-        int pictureRow;     // terminal row where the picture's row 1 ends up
-    };
-    const Case cases[] = {
-        {4, false, 4},   // under three lines
-        {4, true, 5},    // behind a prompt: on the next line
-        {25, false, 19}, // at the bottom: the terminal scrolls for the six lines and the cursor
-        {25, true, 19},  // behind a prompt on the bottom line
-        {1, false, 1},   // at the top
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("cursor row " + std::to_string(c.cursorRow) + (c.behindPrompt ? " behind a prompt" : ""));
-        const RenderOptions options{ColourMode::sixteen, 25, 80};
-        VtEmulator vt(25, 80);
-        const int shellLines = c.cursorRow - 1 + (c.behindPrompt ? 1 : 0);
-        for (int i = 1; i <= shellLines; ++i) vt.feed("$ shell " + std::to_string(i) + (i < c.cursorRow ? "\r\n" : ""));
-        ASSERT_EQ(vt.cursorRow(), c.cursorRow);
-
-        Screen screen;
-        TerminalView view = TerminalView::atCursor(screen, std::pair{vt.cursorRow(), vt.cursorColumn()}, options);
-        const char* lines[] = {"FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
-                               "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!", "",
-                               ("Beliebige Taste dr\x81" "cken, um fortzusetzen.")};
-        for (const char* text : lines) {
-            line(screen, text);
-            vt.feed(renderFrame(view, screen, options));
-        }
-        EXPECT_TRUE(showsModel(vt, screen, ColourMode::sixteen, c.pictureRow));
-        // Every shell line is still there, in order, right above the picture.
-        std::vector<std::string> seen = vt.scrollback();
-        for (int r = 1; r < c.pictureRow; ++r) seen.push_back(vt.rowText(r));
-        ASSERT_EQ(seen.size(), static_cast<std::size_t>(shellLines));
-        for (int i = 1; i <= shellLines; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i - 1)], "$ shell " + std::to_string(i));
-    }
-}
-
-TEST(Renderer, TheClearPlacesThePictureTopLeft) {
-    const RenderOptions options{ColourMode::trueColour, 30, 90};
-    VtEmulator vt(30, 90);
-    vt.feed("$ shell\r\n$ more shell\r\n");
-    Screen screen;
-    TerminalView view = TerminalView::atCursor(screen, std::pair{3, 1}, options);
-    noticesInColour(screen);
-    vt.feed(renderFrame(view, screen, options));
-    EXPECT_TRUE(showsModel(vt, screen, options.colours, 1));
-}
-
 TEST(Renderer, AfterAResumeEverythingIsPaintedAgain) {
     const RenderOptions options{ColourMode::sixteen, 25, 80};
     Screen screen;
@@ -361,7 +355,7 @@ TEST(Renderer, ATerminalShrunkBelowThePictureShowsWhatFits) {
     EXPECT_TRUE(vt.faults().empty());
     for (int r = 1; r <= 10; ++r)
         for (int c = 1; c <= 50; ++c)
-            EXPECT_EQ(vt.at(r, c).glyph, glyphCodePoint(screen.cell(Column(c), Row(r)).glyph));
+            EXPECT_EQ(vt.at(r, c).glyph, shownGlyph(screen.cell(Column(c), Row(r)).glyph));
 }
 
 TEST(Renderer, TheWayOutLeavesThePromptUnderTheOutput) {
@@ -417,19 +411,6 @@ TEST(Renderer, TheWayOutLeavesThePromptUnderTheOutput) {
         for (int r = c.promptRow; r <= c.terminalRows; ++r)
             for (int col = 1; col <= 80; ++col) ASSERT_EQ(vt.at(r, col), testing::VtCell{}) << col << "," << r;
     }
-}
-
-TEST(Renderer, TheWayOutBeforeAnyClearLeavesTheRestAlone) {
-    const RenderOptions options{ColourMode::sixteen, 25, 80};
-    VtEmulator vt(25, 80);
-    vt.feed("$ shell\r\n\r\n\r\n\r\n\r\nfurther down\x1b[2H");
-    Screen screen;
-    TerminalView view = TerminalView::atCursor(screen, std::pair{2, 1}, options);
-    line(screen, "FEHLER!");
-    vt.feed(renderFrame(view, screen, options));
-    vt.feed(restoreBytes(view, options));
-    EXPECT_EQ(vt.cursorRow(), 3);
-    EXPECT_EQ(vt.rowText(6), "further down");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/terminal_session.hpp"
+#include "terminal/form.hpp"
 
 namespace zwrk::terminal {
 namespace {
@@ -18,16 +18,16 @@ TEST(SessionChoice, FormAndKeyWaitFollowTheSurroundings) {
         bool waits;
     };
     const Case cases[] = {
-        {"terminal", true, true, "xterm-256color", Size{{25, 80}}, Form::terminal, true},
-        {"larger terminal", true, true, "xterm", Size{{40, 120}}, Form::terminal, true},
-        {"size unknown", true, true, "xterm", std::nullopt, Form::terminal, true},
-        {"too narrow", true, true, "xterm", Size{{25, 79}}, Form::plain, true},
-        {"too low", true, true, "xterm", Size{{24, 80}}, Form::plain, true},
+        {"terminal", true, true, "xterm-256color", Size{{25, 80}}, Form::picture, true},
+        {"larger terminal", true, true, "xterm", Size{{40, 120}}, Form::picture, true},
+        {"size unknown", true, true, "xterm", std::nullopt, Form::picture, true},
+        {"too narrow", true, true, "xterm", Size{{25, 79}}, Form::stream, true},
+        {"too low", true, true, "xterm", Size{{24, 80}}, Form::stream, true},
         {"dumb", true, true, "dumb", Size{{25, 80}}, Form::plain, true},
         {"TERM unset", true, true, nullptr, Size{{25, 80}}, Form::plain, true},
         {"TERM empty", true, true, "", Size{{25, 80}}, Form::plain, true},
         {"pipe", true, false, "xterm", std::nullopt, Form::plain, false},
-        {"stdin not a terminal", false, true, "xterm", Size{{25, 80}}, Form::terminal, false},
+        {"stdin not a terminal", false, true, "xterm", Size{{25, 80}}, Form::picture, false},
         {"cron", false, false, nullptr, std::nullopt, Form::plain, false},
     };
     for (const Case& c : cases) {

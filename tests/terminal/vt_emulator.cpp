@@ -67,7 +67,6 @@ VtEmulator::VtEmulator(int rows, int columns)
     : rows_(rows),
       columns_(columns),
       cells_(static_cast<std::size_t>(rows * columns)),
-      writes_(static_cast<std::size_t>(rows * columns)),
       bottom_(rows) {}
 
 const VtCell& VtEmulator::at(int row, int column) const {
@@ -76,16 +75,6 @@ const VtCell& VtEmulator::at(int row, int column) const {
 VtCell& VtEmulator::at(int row, int column) {
     return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
 }
-
-int VtEmulator::writes(int row, int column) const {
-    return writes_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
-}
-int VtEmulator::totalWrites() const {
-    int n = 0;
-    for (const int w : writes_) n += w;
-    return n;
-}
-void VtEmulator::resetWrites() { std::fill(writes_.begin(), writes_.end(), 0); }
 
 std::string VtEmulator::rowText(int row) const {
     std::string text;
@@ -115,7 +104,6 @@ void VtEmulator::print(char32_t glyph) {
     VtCell& cell = at(row_, column_);
     cell = pen_;
     cell.glyph = glyph;
-    ++writes_[static_cast<std::size_t>((row_ - 1) * columns_ + (column_ - 1))];
     if (column_ < columns_)
         ++column_;
     else
@@ -321,6 +309,25 @@ void VtEmulator::feed(std::string_view bytes) {
         print(cp);
         i += static_cast<std::size_t>(length);
     }
+}
+
+std::string sequenceFinals(std::string_view bytes) {
+    std::string finals;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 2)) {
+        const std::size_t end = bytes.find_first_not_of("0123456789;?", at + 2);
+        if (end != std::string_view::npos) finals += bytes[end];
+    }
+    return finals;
+}
+
+char32_t codePointOf(std::string_view utf8) {
+    if (utf8.empty()) return 0;
+    const auto b = static_cast<unsigned char>(utf8[0]);
+    const int length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    char32_t cp = length == 1 ? b : b & (0xFF >> (length + 1));
+    for (int k = 1; k < length && static_cast<std::size_t>(k) < utf8.size(); ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(utf8[static_cast<std::size_t>(k)]) & 0x3F);
+    return cp;
 }
 
 VtEmulator VtEmulator::fromCapture(std::string_view capture, int rows, int columns) {

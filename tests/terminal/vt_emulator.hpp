@@ -32,6 +32,12 @@ struct VtCell {
     bool operator==(const VtCell&) const = default;
 };
 
+// The final bytes of the control sequences (CSI) in `bytes`, in order.
+[[nodiscard]] std::string sequenceFinals(std::string_view bytes);
+
+// The first code point of a UTF-8 text.
+[[nodiscard]] char32_t codePointOf(std::string_view utf8);
+
 class VtEmulator {
 public:
     VtEmulator(int rows, int columns);
@@ -57,10 +63,6 @@ public:
     const std::vector<std::string>& scrollback() const { return scrollback_; }
     // Everything the emulator did not understand, described.
     const std::vector<std::string>& faults() const { return faults_; }
-    // How many glyphs were written to each cell since the last resetWrites().
-    int writes(int row, int column) const;
-    int totalWrites() const;
-    void resetWrites();
 
 private:
     void print(char32_t glyph);
@@ -73,7 +75,6 @@ private:
     int rows_;
     int columns_;
     std::vector<VtCell> cells_;
-    std::vector<int> writes_;
     int row_ = 1;
     int column_ = 1;
     bool pendingWrap_ = false;

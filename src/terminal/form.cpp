@@ -1,0 +1,16 @@
+#include "terminal/form.hpp"
+
+#include <cstring>
+
+namespace zwrk::terminal {
+
+Form chooseForm(const Surroundings& s) {
+    if (!s.outputIsTerminal || s.term == nullptr || *s.term == '\0' || std::strcmp(s.term, "dumb") == 0)
+        return Form::plain;
+    if (s.size && (s.size->first < screenRows || s.size->second < screenColumns)) return Form::stream;
+    return Form::picture;
+}
+
+bool waitsForKey(const Surroundings& s) { return s.inputIsTerminal && s.outputIsTerminal; }
+
+}  // namespace zwrk::terminal

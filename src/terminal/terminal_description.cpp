@@ -1,0 +1,31 @@
+#include "terminal/terminal_description.hpp"
+
+// After every other header: term.h defines macros with everyday names.
+#include <curses.h>
+#include <term.h>
+
+namespace zwrk::terminal {
+
+namespace {
+bool hasString(const char* name) {
+    const char* value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+}  // namespace
+
+TerminalDescription describeTerminal(const char* term, int fd) {
+    TerminalDescription description;
+    if (term == nullptr || *term == '\0') return description;
+    int status = 0;
+    // With a status to fill in, setupterm reports instead of printing or exiting.
+    if (setupterm(term, fd, &status) != OK || status != 1) return description;
+    description.described = true;
+    const int colours = tigetnum("colors");
+    description.colours = colours > 0 ? colours : -1;
+    description.eraseCharacters = hasString("ech");
+    description.columnAddress = hasString("hpa");
+    del_curterm(cur_term);
+    return description;
+}
+
+}  // namespace zwrk::terminal

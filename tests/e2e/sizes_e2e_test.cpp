@@ -1,0 +1,327 @@
+// The binary in terminals of every size, and on days with nothing to say:
+// small terminals get the rows as coloured lines from the cursor down, a
+// quiet run sends the terminal nothing at all, output continues at the
+// shell's cursor, and the bell rings for a bell byte in a name.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "harness.hpp"
+#include "pane_script.hpp"
+#include "sample.hpp"
+#include "support/temp_dir.hpp"
+#include "terminal/colours.hpp"
+
+namespace zwrk::e2e {
+namespace {
+
+using testing::VtColour;
+using testing::VtEmulator;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+    return lines;
+}
+
+std::vector<std::string> wordsOf(const std::vector<std::string>& lines) {
+    std::vector<std::string> words;
+    for (const std::string& line : lines) {
+        std::stringstream in(line);
+        for (std::string word; in >> word;) words.push_back(word);
+    }
+    return words;
+}
+
+std::size_t glyphs(const std::string& utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// The plain form of the same run, as a pipe gets it.
+std::vector<std::string> plainLines(const std::filesystem::path& dir) {
+    const Finished run = runProgram({binary()}, dir, {}, fakeTimeEnvironment());
+    EXPECT_EQ(run.exitCode, 0);
+    return linesOf(run.out);
+}
+
+// The program on a pseudo-terminal of the test's own, of the given size:
+// everything it sends, byte for byte. Once `keyAfter` has been seen, the
+// key "x" is typed (never, when it is empty).
+struct PtyRun {
+    std::string bytes;
+    int exitCode = -1;
+};
+
+PtyRun runOnPty(const std::filesystem::path& dir, int rows, int columns, const std::vector<std::string>& environment,
+                const std::string& keyAfter = {}) {
+    PtyRun result;
+    int master = -1;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) return result;
+    if (pid == 0) {
+        // The harness's own call of the program (its clock, its sanitizer
+        // settings), with the environment in front.
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        std::string variables = "LC_ALL=C.UTF-8";
+        for (const std::string& e : environment) variables += " " + e;
+        const std::string command = "exec env " + programCall(variables);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool keySent = false;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        if (!keySent && result.bytes.find(keyAfter) != std::string::npos && !keyAfter.empty()) {
+            (void)::write(master, "x", 1);
+            keySent = true;
+        }
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) break;  // the program is gone and its side closed
+            result.bytes.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            ::close(master);
+            return result;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::close(master);
+    return result;
+}
+
+class SizesEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+        if (fakeTimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed (tools/ensure-test-deps.sh)";
+    }
+    bool modesRestored(const std::filesystem::path& where) {
+        const std::string before = readFile(where / "stty.before");
+        return !before.empty() && before == readFile(where / "stty.after");
+    }
+    testing::TempDir dir;
+};
+
+#define ASSERT_SCREEN(condition, pane) ASSERT_TRUE(condition) << (pane).history()
+
+// Long names, so that rows break at 60 columns, and enough notices to
+// scroll the smaller windows.
+std::vector<testing::Person> manyLongNotices() {
+    std::vector<testing::Person> people = weekOfBirthdays();
+    people.push_back({"Gr\x84" "fin Adelheid-Sophie von", "Hohenzollern-Sigmaringen", 15, 6, 1941, 1});
+    for (const testing::Person& p : crowdToday(14)) people.push_back(p);
+    return people;
+}
+
+TEST_F(SizesEndToEnd, EverySizeShowsThePlainRowsInColour) {
+    struct Case {
+        int columns, rows;
+        bool manyRows;  // more rows than the window holds
+    };
+    for (const Case c : {Case{80, 24, true}, Case{60, 20, true}, Case{200, 60, false}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        testing::TempDir here;
+        if (c.manyRows)
+            testing::writeDatabase(here / "zwrk1_2.dat", manyLongNotices());
+        else
+            testing::writeDatabase(here / "zwrk1_2.dat", weekOfBirthdays());
+        const std::vector<std::string> plain = plainLines(here.path());
+        ASSERT_FALSE(plain.empty());
+
+        TmuxPane pane(c.columns, c.rows, framed(programCall()), here.path());
+        // The last notice of the run.
+        ASSERT_SCREEN(pane.waitForText("In einer Woche"), pane);
+        // Everything the terminal holds, its scrollback included, down to the last notice.
+        std::vector<std::string> shown = linesOf(pane.tmux({"capture-pane", "-p", "-S", "-"}));
+        while (!shown.empty() && shown.back().empty()) shown.pop_back();
+        if (c.columns >= 80) {
+            EXPECT_EQ(shown, plain) << pane.history();
+        } else {
+            // Broken at spaces: the same words in the same order, no line
+            // wider than the terminal, and no word of the plain form cut.
+            EXPECT_EQ(wordsOf(shown), wordsOf(plain));
+            for (const std::string& line : shown) EXPECT_LE(glyphs(line), static_cast<std::size_t>(c.columns)) << line;
+            const std::vector<std::string> words = wordsOf(plain);
+            const std::set<std::string> whole(words.begin(), words.end());
+            for (const std::string& word : wordsOf(shown)) EXPECT_TRUE(whole.count(word)) << "cut: " << word;
+            EXPECT_GE(shown.size(), plain.size() + 4) << "the long rows are broken";
+        }
+        // The colours of the 256-colour table (the pane's TERM is xterm-256color).
+        const VtEmulator vt = pane.screen();
+        for (const Notice& notice : weekNotices()) {
+            const int row = rowOf(vt, notice.headline + std::string(", am"));
+            if (row == 0) continue;  // scrolled into the scrollback
+            EXPECT_EQ(vt.at(row, 1).foreground, VtColour::indexed(terminal::tableColourOf(notice.colour)))
+                << notice.headline << "\n" << vt.dump();
+        }
+        const int today = rowOf(vt, "Heute, am");
+        ASSERT_NE(today, 0) << vt.dump();
+        EXPECT_EQ(vt.at(today, 1).foreground, VtColour::indexed(terminal::tableColourOf(10)));
+        EXPECT_FALSE(pane.dead()) << "it waits for a key";
+        pane.sendKeys({"x"});
+        ASSERT_SCREEN(pane.waitForExit(), pane);
+        EXPECT_EQ(pane.exitStatus(), 0);
+        const std::vector<std::string> after = linesOf(pane.capture());
+        EXPECT_NE(std::find(after.begin(), after.end(), "rc=0"), after.end()) << pane.history();
+        EXPECT_TRUE(modesRestored(here.path()));
+    }
+}
+
+TEST_F(SizesEndToEnd, CtrlCInASmallTerminal) {
+    testing::writeDatabase(dir / "zwrk1_2.dat", bornOnTheRealToday());
+    TmuxPane pane(60, 20, framed(directCall(), "trap 'true' INT; "), dir.path());
+    ASSERT_SCREEN(pane.waitForText("Geburtstag"), pane);
+    pane.sendKeys({"C-c"});
+    ASSERT_SCREEN(pane.waitForExit(), pane);
+    EXPECT_EQ(pane.exitStatus(), 255);
+    const VtEmulator after = pane.finalScreen();
+    const int caret = rowOf(after, "^C");
+    ASSERT_GT(caret, rowOf(after, "Geburtstag")) << after.dump();
+    EXPECT_EQ(after.rowText(caret + 1), "rc=255") << after.dump();
+    EXPECT_TRUE(modesRestored(dir.path()));
+}
+
+// A day with nothing due: the shell's lines stay as they were, the prompt
+// follows them, and not one byte reached the terminal.
+TEST_F(SizesEndToEnd, NothingToAnnounceLeavesTheTerminalUntouched) {
+    testing::writeDatabase(dir / "zwrk1_2.dat", std::vector<testing::Person>{{"Karl", "Kein", 1, 1, 1950, 1}});
+    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{120, 40}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        std::filesystem::remove(dir / "go");
+        TmuxPane pane(columns, rows,
+                      framed(programCall(), "printf 'eins\\nzwei\\ndrei\\n'; while [ ! -e go ]; do sleep 0.02; done; "),
+                      dir.path());
+        ASSERT_SCREEN(pane.waitForText("drei"), pane);
+        std::vector<std::string> before = linesOf(pane.capture(true));
+        std::ofstream(dir / "go").put('\n');
+        ASSERT_SCREEN(pane.waitForExit(), pane);
+        EXPECT_EQ(pane.exitStatus(), 0);
+        std::vector<std::string> after = linesOf(pane.capture(true));
+        while (!before.empty() && before.back().empty()) before.pop_back();
+        before.push_back("rc=0");
+        while (!after.empty() && after.back().empty()) after.pop_back();
+        EXPECT_EQ(after, before) << pane.history();
+        EXPECT_TRUE(modesRestored(dir.path()));
+
+        const PtyRun run = runOnPty(dir.path(), rows, columns, {"TERM=xterm-256color"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.bytes, "") << "the program wrote to the terminal";
+    }
+}
+
+// Without a cursor query, output continues where the shell left the cursor.
+TEST_F(SizesEndToEnd, OutputContinuesAtTheCursorInTheMiddleOfALine) {
+    TmuxPane pane(80, 25, framed(programCall(), "printf 'prompt$ '; "), dir.path());
+    ASSERT_SCREEN(pane.waitForText("Beliebige Taste"), pane);
+    const VtEmulator vt = pane.screen();
+    EXPECT_EQ(vt.rowText(1), "prompt$ FEHLER!") << vt.dump();
+    EXPECT_EQ(vt.rowText(3), "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.") << vt.dump();
+    pane.sendKeys({"x"});
+    ASSERT_SCREEN(pane.waitForExit(), pane);
+    EXPECT_EQ(pane.exitStatus(), 2);
+    EXPECT_EQ(pane.finalScreen().rowText(7), "rc=2") << pane.finalScreen().dump();
+}
+
+// A terminal of the picture's height keeps what scrolls off the top in its
+// scrollback, as long as it was shown before it went.
+TEST_F(SizesEndToEnd, RowsScrolledOffThePictureStayInTheScrollback) {
+    testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(40));
+    TmuxPane pane(80, 25, framed(programCall()), dir.path());
+    ASSERT_SCREEN(pane.waitForText(crowdNotice(40)), pane);
+    const std::string all = pane.tmux({"capture-pane", "-p", "-S", "-"});
+    for (int i = 1; i <= 40; ++i) EXPECT_NE(all.find(crowdNotice(i)), std::string::npos) << i << "\n" << all;
+    pane.sendKeys({"x"});
+    ASSERT_SCREEN(pane.waitForExit(), pane);
+    EXPECT_EQ(pane.exitStatus(), 0);
+}
+
+// The SGR colour parameters in what the program sends, by TERM.
+std::set<std::string> colourCodes(const std::string& bytes) {
+    std::set<std::string> codes;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 2)) {
+        const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || bytes[end] != 'm') continue;
+        std::stringstream params(bytes.substr(at + 2, end - at - 2));
+        for (std::string p; std::getline(params, p, ';');)
+            if (p != "0" && p != "39" && p != "49" && !p.empty()) codes.insert(p);
+    }
+    return codes;
+}
+
+TEST_F(SizesEndToEnd, ColourCodesFollowTheTerminalsDescription) {
+    testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
+    struct Case {
+        const char* term;
+        std::set<std::string> brownAndYellow;  // the codes of "In 2 Tagen" and "Morgen"; empty: none at all
+    };
+    const Case cases[] = {
+        {"TERM=xterm-256color", {"38", "5", "130", "227"}},
+        {"TERM=screen-256color", {"38", "5", "130", "227"}},
+        {"TERM=xterm", {"33", "93"}},
+        {"TERM=linux", {"33", "93"}},
+        {"TERM=zwrk-no-such-terminal", {"33", "93"}},
+        {"TERM=vt100", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const PtyRun run = runOnPty(dir.path(), 25, 80, {c.term}, "In einer Woche");
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_NE(run.bytes.find("Morgen"), std::string::npos) << run.bytes;
+        // The terminal is never asked anything (a pty of our own never answers).
+        EXPECT_EQ(testing::sequenceFinals(run.bytes).find('n'), std::string::npos) << "a device status query";
+        const std::set<std::string> codes = colourCodes(run.bytes);
+        if (c.brownAndYellow.empty()) {
+            EXPECT_TRUE(codes.empty()) << "colour codes for a terminal without colour: " << *codes.begin();
+            // Nor the erase and column moves its description lacks.
+            EXPECT_EQ(testing::sequenceFinals(run.bytes).find_first_of("XG"), std::string::npos);
+        } else {
+            for (const std::string& code : c.brownAndYellow) EXPECT_TRUE(codes.count(code)) << code;
+        }
+    }
+}
+
+// Byte 7 in a name rings the bell once per byte on a terminal; a pipe gets no control byte.
+TEST_F(SizesEndToEnd, ABellInANameRingsTheTerminalsBell) {
+    testing::writeDatabase(dir / "zwrk1_2.dat",
+                           std::vector<testing::Person>{{"Klin\x07gel", "Gl\x07\x07ocke", 15, 6, 1986, 1}});
+    for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{20, 60}}) {
+        SCOPED_TRACE(columns);
+        const PtyRun run = runOnPty(dir.path(), rows, columns, {"TERM=xterm-256color"}, "Geburtstag");
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(std::count(run.bytes.begin(), run.bytes.end(), '\a'), 3) << run.bytes;
+        EXPECT_NE(run.bytes.find("Klingel Glocke"), std::string::npos);
+    }
+    const Finished piped = runProgram({binary()}, dir.path(), {}, fakeTimeEnvironment());
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_NE(piped.out.find("Klingel Glocke"), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.out.find('\a'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zwrk::e2e
