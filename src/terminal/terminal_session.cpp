@@ -48,14 +48,7 @@ public:
         tty::beginSession();
         // Without raw mode a key would need Enter: no wait then.
         if (inputFd_ >= 0 && !tty::enterRawMode(inputFd_)) keyWait_ = false;
-        std::optional<std::pair<int, int>> cursor;
-        if (inputFd_ >= 0) {
-            // Generous for a remote terminal; a terminal that never answers
-            // only delays the start.
-            cursor = tty::queryCursor(inputFd_, STDOUT_FILENO, typeahead_, 400);
-        }
-        if (!keyWait_) typeahead_.clear();
-        view_ = TerminalView::atCursor(console::Screen{}, cursor, options_);
+        view_ = TerminalView::atCursor(console::Screen{}, std::nullopt, options_);
         tty::setRestoreBytes(restoreBytes(view_, options_));
         lastFrame_ = Clock::now();
     }
@@ -91,11 +84,6 @@ public:
 
     void waitForKey() override {
         if (!keyWait_) return;
-        // A key that came in with the cursor report was typed ahead.
-        if (!typeahead_.empty()) {
-            typeahead_.clear();
-            return;
-        }
         tty::readKey(inputFd_, [this] {
             wake();
             if (screen_ != nullptr) render(*screen_);
@@ -151,7 +139,6 @@ private:
     bool outputFailed_ = false;
     RenderOptions options_;
     TerminalView view_;
-    std::string typeahead_;
     console::Screen* screen_ = nullptr;
     Clock::time_point lastFrame_;
     SystemClock clock_;
