@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -191,35 +190,6 @@ void onStop(int signal) {
 
 void restoreAtExit() { restoreTerminal(); }
 
-std::optional<std::pair<int, int>> parseCursorReport(std::string& bytes) {
-    // ESC [ row ; column R
-    for (std::size_t start = bytes.find("\x1b["); start != std::string::npos;
-         start = bytes.find("\x1b[", start + 1)) {
-        std::size_t i = start + 2;
-        int values[2] = {0, 0};
-        bool ok = true;
-        for (int v = 0; v < 2 && ok; ++v) {
-            const std::size_t first = i;
-            while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - first < 5)
-                values[v] = values[v] * 10 + (bytes[i++] - '0');
-            ok = i > first && i < bytes.size() && bytes[i] == (v == 0 ? ';' : 'R');
-            ++i;
-        }
-        if (ok) {
-            bytes.erase(start, i - start);
-            return std::pair{values[0], values[1]};
-        }
-    }
-    return std::nullopt;
-}
-
-using SteadyClock = std::chrono::steady_clock;
-
-int millisecondsLeft(SteadyClock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 // Every signal whose default action ends the process, apart from SIGINT
 // (the break) and SIGPIPE (ignored: a closed pipe is a write error).
 constexpr int deadlySignals[] = {
@@ -381,29 +351,6 @@ std::optional<std::pair<int, int>> windowSize(int fd) {
     winsize size{};
     if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
     return std::pair{static_cast<int>(size.ws_row), static_cast<int>(size.ws_col)};
-}
-
-std::optional<std::pair<int, int>> queryCursor(int inFd, int outFd, std::string& typeahead, int timeoutMilliseconds) {
-    if (!writeAll(outFd, "\x1b[6n")) return std::nullopt;  // DSR: report the cursor position
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    std::string bytes;
-    for (;;) {
-        if (auto report = parseCursorReport(bytes)) {
-            typeahead += bytes;
-            return report;
-        }
-        pollfd p{inFd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, millisecondsLeft(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (p.revents & POLLIN) == 0) break;
-        char buffer[64];
-        const ssize_t n = ::read(inFd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    typeahead += bytes;
-    return std::nullopt;
 }
 
 KeyResult readKey(int fd, const std::function<void()>& onWake) {

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -44,11 +43,6 @@ bool writeAll(int fd, std::string_view bytes);
 
 // Rows and columns of the terminal on `fd`; nothing if it does not say.
 [[nodiscard]] std::optional<std::pair<int, int>> windowSize(int fd);
-
-// Asks the terminal for its cursor (row, column). Bytes read that are not
-// the answer were typed ahead and are appended to `typeahead`.
-[[nodiscard]] std::optional<std::pair<int, int>> queryCursor(int inFd, int outFd, std::string& typeahead,
-                                                             int timeoutMilliseconds);
 
 enum class KeyResult { key, endOfInput, interrupted };
 // Waits for one key on `fd` and consumes exactly that key: one byte, one

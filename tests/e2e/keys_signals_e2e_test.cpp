@@ -237,6 +237,18 @@ TEST_F(PtyEndToEnd, ATerminalThatRefusesRawModeGetsTheNoticesWithoutAWait) {
     EXPECT_NE(program.output().find("Geburtstag"), std::string::npos) << visible(program.output());
 }
 
+// Typed while the program starts: the first key ends the wait at once, the
+// rest stays for the shell.
+TEST_F(PtyEndToEnd, TypeAheadFromBeforeTheStartGivesOneKeyAndKeepsTheRest) {
+    PtyProgram program(dir.path());
+    // Typed before anything is painted: the line discipline holds it.
+    program.type("x\x1b[Aecho hi\r");
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitCode, 0);
+    EXPECT_NE(program.output().find("Geburtstag"), std::string::npos);
+    EXPECT_EQ(visible(program.unreadInput()), visible("\x1b[Aecho hi\n"));
+}
+
 // In tmux, with a shell that reads whatever the program leaves.
 class ShellEndToEnd : public ::testing::Test {
 protected:

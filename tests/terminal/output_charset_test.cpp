@@ -87,11 +87,19 @@ TEST(OutputCharset, EveryGlyphOfTheScreenKeepsItsCell) {
     }
 }
 
+// The code point of a glyph of one or two UTF-8 bytes; 0 for longer ones.
+char32_t codePointOf(std::string_view utf8) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    if (utf8.size() == 1) return byte(0);
+    if (utf8.size() == 2) return static_cast<char32_t>(((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu));
+    return 0;
+}
+
 TEST(OutputCharset, UnchangedWhereTheCodesetHoldsThemAll) {
     // Every Latin-1 glyph of code page 850 comes out as its ISO-8859-1 byte.
     OutputCharset charset("ISO-8859-1", Fit::cells);
     for (int byte = 0; byte < 256; ++byte) {
-        const char32_t code = glyphCodePoint(static_cast<unsigned char>(byte));
+        const char32_t code = codePointOf(glyphUtf8(static_cast<unsigned char>(byte)));
         if (code < 0xA0 || code > 0xFF) continue;
         SCOPED_TRACE(byte);
         EXPECT_EQ(charset.convert(glyphUtf8(static_cast<unsigned char>(byte))), std::string(1, static_cast<char>(code)));
