@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Front door: `make demo` builds the reminder and runs it on a sample
 # database; `make test` builds everything and runs all tests. Both first run
 # the setup (tools/ensure-test-deps.sh), which installs what is missing when

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The component benchmarks (Google Benchmark): the birthday view, one record
 # read from the file, the word-wrapping writer, the screen model and the
 # terminal renderer. Builds the release preset and writes the medians of 5

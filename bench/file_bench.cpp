@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One record read from a database file: through readRecord as the reminder
 // reads it, and as the bare system calls the record-by-record access needs
 // (open, seek, read, close), with and without the fstat that SystemFiles

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up on a terminal that never answers: the reminder on a
 // pseudo-terminal of its own that reads what the program sends and sends
 // nothing back until the first notice is there, then a key. Times fork to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the two floor programs share: today's window of due days, one plain
 // line per due birthday, the birthday order and buffered output. The floors

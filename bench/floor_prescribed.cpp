@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // floor_prescribed: the reminder's file access and nothing else around it.
 // The file is opened 2 x count + 2 times: once to test it, once to count it
 // (each open, fstat, close), then once per record to make the keys and once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* floor_prescribed_c: floor_prescribed written in C, so that no C++ runtime
  * has to be loaded and relocated at start. The same file access, 2 x count
  * + 2 opens: once to test the file and once to count it (each open, fstat,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // floor_single_read: the reminder's output with the whole file read at once,
 // in one open, one read and one close: what the work would cost if the file
 // access were not prescribed record by record. One plain line per due

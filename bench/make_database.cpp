@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zwrk-bench-db FILE COUNT DUE: writes an address database of COUNT records
 // for the whole-run benchmark. DUE of them, spread evenly through the file,
 // have their birthday today, tomorrow, in two days or in a week (in turn);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The birthday view at 1001 records and at the 32767 the record count can
 // express, with birthdays spread over the year and with all on one day.
 // Reported per record: "per_record" is the time each record costs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal renderer's diff of one frame against the last: every cell of
 // the 80x25 screen changed, one row changed, and a scroll by one row with a
 // new bottom row. "bytes_per_frame" is what the frame sends to the terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen model's write path with the pieces a notice is made of, as
 // the notices come: after the first dozen every notice scrolls the screen.
 // Directly on the Screen, and through ConsoleServices as the reminder

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole-run benchmark: the reminder from start to end, beside three
 # floor programs that do its work in the plainest way, on databases of 1001
 # and 32767 records with many due birthdays, and on an empty one.

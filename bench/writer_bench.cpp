@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The word-wrapping writer on texts of the full 255 characters, starting at
 // various columns of a line: with words to break at, and as one long word
 // that is cut at the edge. "bytes_per_second" counts the text's bytes.

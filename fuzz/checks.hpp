@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What must hold after every input: a failed check prints what broke and
 // aborts, which the fuzzer reports as a finding with the input that did it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: one whole run of the reminder, with the scripted keyboard
 // and a fixed clock, on arbitrary database bytes at an arbitrary date, and
 // with the file failing or changing at an arbitrary step.

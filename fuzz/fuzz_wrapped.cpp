@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: writeWrapped on arbitrary text, cursor and parameters.
 //
 // Input: nine control bytes, then the text (its first 255 bytes).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The database file held in memory, for fuzzing: a whole run reads it
 // through the same FileAccess steps as a real file, without a disk access

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target's inputs once each, without libFuzzer: each argument
 // is an input file or a folder of them. The test suite replays the seed
 // corpus this way with any compiler, so that the targets keep building and

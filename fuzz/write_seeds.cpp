@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zwrk-fuzz-seeds DIR: writes the seed inputs of the fuzz targets into
 // DIR/run and DIR/wrapped. The committed corpus under fuzz/corpus was made
 // with it; run it again after changing the input layout of a target.

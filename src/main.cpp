@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zwrk-birthdays: lists the birthdays of today, tomorrow, in two days and
 // in a week from the address book in the current folder.
 

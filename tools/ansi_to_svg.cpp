@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ansi-to-svg: turns a terminal capture with colour escapes (as tmux's
 // `capture-pane -p -e` prints it) into an SVG picture of the screen, one
 // text cell per character, so the README can show what the user sees.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The project's setup: installs the Debian packages that building, packaging
 # and testing need and that are missing, so that a fresh Debian 12 machine
 # goes from clone to green with `make test`.

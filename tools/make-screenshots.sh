@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates the README's pictures from the program's real output: each is
 # run in a private tmux server at 80x25 on a fixed date, captured with its
 # colours and turned into SVG.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the reminder and a few unit test programs once under valgrind's
 # memcheck, in the plain Debug build (no sanitizers, which do not mix with
 # valgrind), and fails on any report: an invalid access, a use of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zwrk-sample-db: writes a small address database with a dozen people whose
 // birthdays lie around today, so that the reminder always has something to
 // show. It never overwrites an existing file.

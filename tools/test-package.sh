@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package (`make package`) and checks it with lintian
 # (no error, no warning), installs it with dpkg, runs the installed reminder
 # on a sample database and without one, runs README's cron recipe as cron

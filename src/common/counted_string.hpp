@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A text of at most N single-byte characters (code page 850), stored as a
 // length and N character bytes. Every text of the reminder is one of these:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's one error contract: every exit code it can end with, and the
 // error numbers of the run-time error report, which double as exit codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Coordinates on the 80x25 text screen: 1-based, (1,1) at the top left.
 // Columns and rows are distinct types so that neither can be passed for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/console_services.hpp"
 
 namespace zwrk::console {

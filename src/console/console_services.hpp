@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the reminder needs of the text console, the keyboard and the clock.
 // ConsoleServices keeps the screen model and follows its rules; the outside

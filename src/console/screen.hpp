@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 80x25 colour text screen as a value: cells of one code page 850 byte
 // and a colour pair, a cursor, and the rules of writing, wrapping and

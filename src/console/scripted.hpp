@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A console for tests: the screen model alone, keys from a script and a
 // fixed date. A whole run can be driven with it, twice in one process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 1221-byte record of the address book's database file "zwrk1_2.dat":
 // fields one after another without gaps, integers little-endian, texts as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/database_file.hpp"
 
 #include <array>

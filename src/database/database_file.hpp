@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The three operations on the database file, and the stop that follows a
 // failed file step. The file is opened and closed again for every single

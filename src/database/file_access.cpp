@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "database/file_access.hpp"
 
 #include <cerrno>

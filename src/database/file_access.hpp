@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The file access the database operations make, behind one small interface
 // so that tests can fail any single step. Every step returns an error

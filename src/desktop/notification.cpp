@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/notification.hpp"
 
 #include <gio/gio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One desktop notification through the freedesktop.org notification
 // service on the session bus, for a user who sees no terminal.

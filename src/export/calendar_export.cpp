@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "export/calendar_export.hpp"
 
 #include <libical/ical.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // --ics: every person whose record asks for a reminder, as one yearly
 // all-day event of an iCalendar file (RFC 5545).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "order/birthday_view.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The birthday-ordered view of the database: every record number, ordered
 // by month and then day of birth, with a progress display on rows 23 and 24

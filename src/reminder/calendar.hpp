@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The calendar of the reminder: the day table, the weekday names, today's
 // date window and the age a person reaches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // -C DIR: the folder the run reads its database in.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notice run: counts the records, has the birthday view built, clears
 // the screen and finds every due birthday; and the one way a notice is
 // written, on the screen and as plain text.

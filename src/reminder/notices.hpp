@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The due notices of a run: which birthdays are due, how a notice reads,
 // and the notices as plain lines for the outputs without a screen.

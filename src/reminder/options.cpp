@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reminder/options.hpp"
 
 #include <array>

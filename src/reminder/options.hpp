@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line, parsed in one place: what the user asked the run to do.
 // Parsing only looks at the words; it opens no file and enters no folder.

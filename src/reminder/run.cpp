@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reminder/run.hpp"
 
 #include <array>

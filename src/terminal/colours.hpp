@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the text-mode palette reaches a terminal: which colour form fits it,
 // decided from what its terminfo description says and from the

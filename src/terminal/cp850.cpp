@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/cp850.hpp"
 
 #include <array>

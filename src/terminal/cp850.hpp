@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Code page 850 as the user's terminal shows it: every byte a printable
 // glyph in UTF-8, never a control.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/form.hpp"
 
 #include <cstring>

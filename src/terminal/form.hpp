@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How the screen reaches the user, decided once at the start from the
 // standard streams, TERM and the terminal's size.

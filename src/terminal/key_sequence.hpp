@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where one key ends in the bytes a terminal sends, and which of those
 // bytes are the terminal's own answers rather than keys. Pure: no I/O.

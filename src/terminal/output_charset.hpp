@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The user's character set: everything the program writes is made as UTF-8
 // and leaves in the codeset of the user's locale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/plain_transcript.hpp"
 
 #include "terminal/cp850.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The screen as a stream of lines, for a pipe, a file, a dumb terminal or a
 // terminal too small for the picture: the rows shown since the last clear,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The bytes that bring a terminal from what it shows to the next screen.
 // Pure: no terminal is touched here, so every rule can be tested by

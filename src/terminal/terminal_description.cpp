@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/terminal_description.hpp"
 
 // After every other header: term.h defines macros with everyday names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the terminfo database says about a terminal type, read through
 // ncurses' terminfo library. Nothing is sent to the terminal.

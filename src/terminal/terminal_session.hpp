@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The user's side of the console: the terminal or the pipe that shows the
 // screen model, the keyboard and the system clock.

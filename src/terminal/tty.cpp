@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/tty.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The POSIX side of the terminal: its modes, the signals and the key. All
 // process-wide state lives in tty.cpp.

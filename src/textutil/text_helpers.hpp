@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The small text and number helpers shared by the notices, the birthday
 // view and the word-wrapping writer. Texts are taken by value; a result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textutil/wrapped_writer.hpp"
 
 #include <algorithm>

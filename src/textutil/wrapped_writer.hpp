@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // writeWrapped: writes one text at the cursor and breaks it into screen
 // lines at spaces, so that no word is split at the right edge when a space

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A configure without GoogleTest and Google Benchmark succeeds and says in
 # one line each that their targets are left out; the program's targets stay.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConsoleServices over the screen model: the break request, which ends the
 // run at the next write or key read, and the key read itself.
 

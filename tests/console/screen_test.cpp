@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80x25 screen model: writing, wrapping, scrolling, line ends, the
 // control bytes, clearing, cursor moves and colours.
 

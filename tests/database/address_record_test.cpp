@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte layout of a record and the reading of its text fields.
 
 #include <gtest/gtest.h>

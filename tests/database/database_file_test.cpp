@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The existence check, countRecords and readRecord on real files in a fresh folder:
 // sizes, the last record, files that change between steps, things that are
 // not a database file, and permissions as an unprivileged user sees them.

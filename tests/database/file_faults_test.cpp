@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fault at every step of countRecords and readRecord stops with that
 // step's number at that step's own code location, and gives every
 // descriptor back.

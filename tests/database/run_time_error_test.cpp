@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time error report, the stop after a failed step, and the
 // numbers the system's errors map to.
 

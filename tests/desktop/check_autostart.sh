@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The autostart example: check_autostart.sh DESKTOP_FILE BUILD_DIR
 #
 # The file passes desktop-file-validate, starts the reminder with -C and

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Runs a command beside a stand-in for the desktop's notification service.
 
 Run it inside a private session bus, with Debian's Python (which has

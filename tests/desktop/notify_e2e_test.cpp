@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary with --notify, against a stand-in for the desktop's
 // notification service on a private session bus (dbus-run-session and
 // python3-dbusmock's notification daemon template).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks of the manual pages, one per call:
 #
 #   check_manual.sh render PAGE LANGUAGE README

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary in the user's codeset: UTF-8 in UTF-8 locales and in the
 // C locale, the locale's own bytes in an ISO-8859-15 locale, behind a pipe
 // and in a terminal.

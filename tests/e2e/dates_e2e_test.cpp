@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary in tmux on the dates where the calendar is hardest: the
 // turn of the year and the end of February, with the clock moved by
 // faketime.

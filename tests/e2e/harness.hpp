@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // End-to-end harness: the real binary in a real terminal (a private tmux
 // server) or with its standard streams pointing at pipes and files.

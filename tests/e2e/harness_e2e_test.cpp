@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harness itself: a pane leaves nothing behind, whether its program
 // has ended or still runs when the test is over.
 

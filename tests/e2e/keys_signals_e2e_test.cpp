@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key wait and the signals, on a terminal of the test's own and in
 // tmux: one key is one key, the terminal's answers are no key, type-ahead
 // stays for the shell, and every way out gives the terminal back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taken into the reminder with LD_PRELOAD by the end-to-end test of a
 // terminal that refuses new modes: every tcsetattr fails with EIO.
 

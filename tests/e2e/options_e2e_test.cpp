@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary's command line: bad ones, --days, --date, -C and --ics.
 
 #include <gtest/gtest.h>

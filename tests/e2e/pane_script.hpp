@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the terminal tests run in a pane around the program, and how they
 // read back what it left in their folder.

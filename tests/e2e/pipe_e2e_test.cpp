@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary with its output in a pipe or a file: plain text, no wait.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real binary on a pseudo-terminal of the test's own: the test types
 // into it, reads every byte the program writes, answers or ignores the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taken into the reminder with LD_PRELOAD by the end-to-end test of a file
 // step that fails in a terminal: the n-th read of a whole record (n from
 // ZWRK_FAIL_READ) fails with EIO, as a bad sector would make it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // People whose birthdays fall in the window of the harness's fixed Monday,
 // 15 June 2026, and the notices they get.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binary in terminals of every size, and on days with nothing to say:
 // small terminals get the rows as coloured lines from the cursor down, a
 // quiet run sends the terminal nothing at all, output continues at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary in a real terminal: tmux with a private server.
 
 #include <gtest/gtest.h>

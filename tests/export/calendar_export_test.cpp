@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --ics: which records become events, their UIDs, and the file libical writes.
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """--ics checked by programs nobody here wrote.
 
 Writes a database of its own (the 1221-byte records built here, not by the

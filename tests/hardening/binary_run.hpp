@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the real zwrk-birthdays binary in a child process, as a user meets
 // it from a script: in a given folder, standard input from /dev/null and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary, in the plain form a script or cron job sees, on a
 // database it must only ever read: its bytes, size and modification time
 // stay as they were after every run, with notices, with odd contents and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs on a real database file that another program changes while
 // the reminder reads it, without a lock: deleted, truncated, grown,
 // replaced by a folder or by a different database, at a chosen point of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taken into the reminder with LD_PRELOAD by the test of too many open
 // files. Once the dynamic loader has opened every library (it needs a
 // descriptor for each), this lowers the process's limit of descriptors to

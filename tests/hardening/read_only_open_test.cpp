@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every open a whole run makes of the database asks for reading only: the
 // descriptors the real file access hands out are looked at as they come.
 

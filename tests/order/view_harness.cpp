@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "order/view_harness.hpp"
 
 #include <numeric>

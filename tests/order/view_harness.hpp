@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the birthday view tests share: a database in a fresh working folder,
 // the real files with every seek noted, a console whose display counts each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The day table, the weekday names, the date window and the age.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --days on the screen and the due notices as plain lines (dueNoticeTexts):
 // every birthday up to N days ahead, in date order from today, across the
 // turn of the year and the end of February.

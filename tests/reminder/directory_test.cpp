@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // -C DIR: the report and exit code for a folder that cannot be entered.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs in which one file step fails: in the count, in the reads of
 // the view build and in the reads of the notice loop, at the first, a
 // middle and the last read. Each ends with the report of that step's

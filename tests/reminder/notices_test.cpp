@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs of the reminder with a scripted console, a fixed date and a
 // real database file in a temporary folder.
 

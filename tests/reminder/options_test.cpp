@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: what each one asks for, and the usage error of each bad one.
 
 #include <gtest/gtest.h>

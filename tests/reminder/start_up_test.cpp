@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole run without a usable database: the error screen at the cursor,
 // one key, and the open's number as the exit code.
 

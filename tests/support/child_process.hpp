@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Child processes for tests, one way for all of them: a piece of a test run
 // in a child (to give up root, so that permission bits apply, or to survive

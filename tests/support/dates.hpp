@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Clock dates for tests, with the weekday the calendar gives them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // People and the lines that --days gives for them on the hardest dates:
 // an ordinary day, the turn of the year and the end of February in common

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one file access of the tests: wraps another FileAccess (the real
 // files by default) and passes every call on, except where a test planned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour form a terminal gets, from what its terminfo description says
 // and the environment, and the SGR parameters of each of the 16 palette
 // colours in that form. (The end-to-end tests read the real database.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The glyph table: every byte a printable glyph, the classic ones for the
 // control range, and code page 850 as the system's own converter knows it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where one key ends in what a terminal sends, and what is the terminal's
 // own answer rather than a key.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's codeset: UTF-8 in, the locale's codeset out, through the C
 // library's own iconv; no character dropped, escape sequences untouched.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain-text form: the rows since the last clear, scrolled-off ones
 // included, without trailing blanks or trailing empty rows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer, checked by decoding its bytes with a small terminal and
 // comparing what that terminal shows with the screen model.
 

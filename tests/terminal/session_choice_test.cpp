@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which form the screen takes, and when a key is waited for.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small terminal for the tests: it decodes what the program sends (or
 // what tmux captured) into a grid of glyphs and colours, so that tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textutil/text_helpers.hpp"
 
 #include <gtest/gtest.h>
