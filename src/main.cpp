@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "reminder/options.hpp"
 #include "reminder/run.hpp"
 #include "terminal/output_charset.hpp"
+#include "terminal/system_clock.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/tty.hpp"
 
@@ -92,24 +92,12 @@ int exportCalendar() {
     return sayBytes(calendar);
 }
 
-// The local calendar day, for the runs without a terminal session.
-class LocalClock final : public zwrk::console::Clock {
-public:
-    zwrk::console::SystemDate today() override {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        return {static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint16_t>(local.tm_mon + 1),
-                static_cast<std::uint16_t>(local.tm_mday), static_cast<std::uint16_t>(local.tm_wday)};
-    }
-};
-
 // --notify: the due notices as one desktop notification. Nothing goes to
 // a terminal and no key is waited for; with nothing due the desktop is not
 // asked at all.
 int notifyDesktop(const zwrk::reminder::Options& options) {
     zwrk::database::SystemFiles files;
-    LocalClock clock;
+    zwrk::terminal::SystemClock clock;
     std::vector<std::string> lines;
     try {
         for (const std::string& text : zwrk::reminder::dueNoticeTexts(options, files, clock))

@@ -6,29 +6,18 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "terminal/output_charset.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "terminal/renderer.hpp"
+#include "terminal/system_clock.hpp"
 #include "terminal/terminal_description.hpp"
 #include "terminal/tty.hpp"
 
 namespace zwrk::terminal {
 
 namespace {
-
-class SystemClock final : public console::Clock {
-public:
-    console::SystemDate today() override {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        return {static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint16_t>(local.tm_mon + 1),
-                static_cast<std::uint16_t>(local.tm_mday), static_cast<std::uint16_t>(local.tm_wday)};
-    }
-};
 
 int finalCode(int code, bool outputFailed) { return code == 0 && outputFailed ? exitOutputFailed : code; }
 
