@@ -28,6 +28,9 @@ Attributes inMode(Attributes attributes, ColourMode mode) { return mode == Colou
 
 Look lookOf(const Cell& cell, ColourMode mode) {
     const Attributes a = inMode(cell.attributes, mode);
+    // A blank's foreground cannot be seen, so all blanks of one background
+    // look alike; -2 is no colour index at all (-1 is the terminal's own
+    // colour), which keeps a blank from matching a glyph cell.
     if (showsBlank(cell.glyph)) return {' ', -2, a.background.index};
     return {cell.glyph, a.foreground.index, a.background.index};
 }
