@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Regenerates the README's pictures from the program's real output: each is
-# run in a private tmux server at 80x25 on a fixed date, captured with its
-# colours and turned into SVG.
+# run in a private tmux server (80x25, and the usual 80x24 window) on a fixed
+# date, captured with its colours and turned into SVG.
 #
 #   tools/make-screenshots.sh [BUILD_DIR]     (default build/dev)
 set -euo pipefail
@@ -33,21 +33,24 @@ wait_for() {
     done
 }
 
-# shot NAME FOLDER COMMAND TEXT [BACKGROUND]: runs COMMAND at a shell prompt
-# in FOLDER, waits for TEXT and saves the picture as NAME.svg. BACKGROUND is
-# the colour the screen was cleared in, which a capture does not carry.
+# shot NAME ROWS FOLDER COMMAND TEXT [BACKGROUND]: runs COMMAND at a shell
+# prompt in FOLDER on a terminal of 80 columns and ROWS rows, waits for TEXT
+# and saves the picture as NAME.svg. BACKGROUND is the colour the screen was
+# cleared in, which a capture does not carry.
 shot() {
-    local name=$1 folder=$2 command=$3 text=$4 background=${5:-}
-    tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 -s shot \
+    local name=$1 rows=$2 folder=$3 command=$4 text=$5 background=${6:-}
+    tmux -L "$server" -f /dev/null new-session -d -x 80 -y "$rows" -s shot \
         "cd '$folder' && env -i HOME='$work' TERM=xterm-256color COLORTERM=truecolor PATH='$(dirname "$bin"):/usr/bin:/bin' PS1='\W\$ ' faketime -f '$when' bash --norc --noprofile -i"
     wait_for '$'
     tmux -L "$server" send-keys -t shot "$command" Enter
     wait_for "$text"
-    tmux -L "$server" capture-pane -p -e -N -t shot | "$svg" 80 25 $background > "$out/$name.svg"
+    tmux -L "$server" capture-pane -p -e -N -t shot | "$svg" 80 "$rows" $background > "$out/$name.svg"
     tmux -L "$server" kill-server 2>/dev/null || true
     echo "wrote $out/$name.svg"
 }
 
-shot notices "$work/adressen" "zwrk-birthdays" "In einer Woche" 000000
-shot error-screen "$work/leer" "zwrk-birthdays" "Beliebige Taste"
-shot plain-text "$work/adressen" "zwrk-birthdays | cat" "In einer Woche"
+shot notices 25 "$work/adressen" "zwrk-birthdays" "In einer Woche" 000000
+# Below 25 rows the same rows come as coloured lines under the prompt.
+shot small-terminal 24 "$work/adressen" "zwrk-birthdays" "In einer Woche"
+shot error-screen 25 "$work/leer" "zwrk-birthdays" "Beliebige Taste"
+shot plain-text 25 "$work/adressen" "zwrk-birthdays | cat" "In einer Woche"
