@@ -48,7 +48,7 @@ protected:
     // Starts the program and waits until it waits for its key.
     std::unique_ptr<PtyProgram> start(PtyOptions options = {}) {
         auto program = std::make_unique<PtyProgram>(dir.path(), options);
-        before = program->modes();
+        before = program->modesAtStart();
         EXPECT_TRUE(program->waitForOutput("Geburtstag")) << visible(program->output());
         EXPECT_TRUE(program->waitUntilWaiting()) << visible(program->output());
         return program;

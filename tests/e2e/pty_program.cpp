@@ -91,6 +91,8 @@ PtyProgram::PtyProgram(const std::filesystem::path& dir, const PtyOptions& optio
     const bool controlling = options.controlling;
     const int slave = slave_;
 
+    // Read before the fork: once the program runs, it changes them.
+    ::tcgetattr(slave_, &modesAtStart_);
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {

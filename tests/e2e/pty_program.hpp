@@ -58,6 +58,8 @@ public:
     [[nodiscard]] std::string unreadInput();
     // The terminal's modes now.
     [[nodiscard]] termios modes();
+    // The terminal's modes as the program found them, read before it started.
+    [[nodiscard]] const termios& modesAtStart() const { return modesAtStart_; }
     // ^S: the terminal takes no more output; true once it is in force.
     bool stopOutput();
     void startOutput();
@@ -75,6 +77,7 @@ private:
 
     int master_ = -1;
     int slave_ = -1;
+    termios modesAtStart_{};
     std::string slaveName_;
     pid_t pid_ = -1;
     bool reaped_ = false;
