@@ -28,6 +28,7 @@ namespace {
 constexpr std::string_view usage =
     "Aufruf: zwrk-birthdays [-C ORDNER] [--days N] [--date DATUM]\n"  // usage
     "        zwrk-birthdays [-C ORDNER] --ics\n"
+    "        zwrk-birthdays [-C ORDNER] [--days N] [--date DATUM] --notify\n"
     "        zwrk-birthdays --help | --version\n"
     "\n"
     "Zeigt, wer heute, morgen, in zwei Tagen und in einer Woche Geburtstag hat,\n"  // shows whose birthday is ...
