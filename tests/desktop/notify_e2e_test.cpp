@@ -10,6 +10,7 @@
 
 #include "harness.hpp"
 #include "sample.hpp"
+#include "support/preload.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::e2e {
@@ -286,7 +287,7 @@ TEST_F(NotifyEndToEnd, AFailedFileStepReportsAsThePlainFormOnStandardError) {
         std::vector<std::string> environment;
         const char* reportStart;
     };
-    const std::string readFault = std::string("LD_PRELOAD=") + fakeTimeLibrary() + ":" + ZWRK_READ_FAULT_PRELOAD;
+    const std::string readFault = std::string("LD_PRELOAD=") + fakeTimeLibrary() + ":" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD);
     const Case cases[] = {
         {"no database", false, {}, "FEHLER!\n"},
         // Six reads build the view; the eighth is the notice loop's second.

@@ -16,6 +16,7 @@
 #include "harness.hpp"
 #include "pty_program.hpp"
 #include "sample.hpp"
+#include "support/preload.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::e2e {
@@ -230,7 +231,7 @@ TEST_F(PtyEndToEnd, AFailedLastWriteEndsWithTheOutputFailure) {
 TEST_F(PtyEndToEnd, ATerminalThatRefusesRawModeGetsTheNoticesWithoutAWait) {
     const char* own = std::getenv("ASAN_OPTIONS");
     PtyOptions options;
-    options.environment = {std::string("LD_PRELOAD=") + ZWRK_MODES_FAULT_PRELOAD,
+    options.environment = {"LD_PRELOAD=" + testing::preloadable(ZWRK_MODES_FAULT_PRELOAD),
                            std::string("ASAN_OPTIONS=") + (own != nullptr ? own : "") + ":verify_asan_link_order=0"};
     PtyProgram program(dir.path(), options);
     ASSERT_TRUE(program.waitForExit()) << visible(program.output());

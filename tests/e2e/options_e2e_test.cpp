@@ -13,6 +13,7 @@
 #include "harness.hpp"
 #include "sample.hpp"
 #include "support/days_ahead_cases.hpp"
+#include "support/preload.hpp"
 #include "support/temp_dir.hpp"
 #include "terminal/cp850.hpp"
 #include "terminal/renderer.hpp"
@@ -184,7 +185,7 @@ TEST(IcsEndToEnd, TheCalendarOnStandardOutputAndAStoppedExportOnStandardError) {
               "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!\n");
     // A record read that fails: the run-time error report and its number, no half calendar.
     const Finished failed = runProgram({binary(), "--ics"}, dir.path(), {},
-                                       {"LD_PRELOAD=" + std::string(ZWRK_READ_FAULT_PRELOAD), "ZWRK_FAIL_READ=3"});
+                                       {"LD_PRELOAD=" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD), "ZWRK_FAIL_READ=3"});
     EXPECT_EQ(failed.exitCode, 161) << failed.err;
     EXPECT_EQ(failed.out, "");
     EXPECT_TRUE(std::regex_match(failed.err, std::regex("Runtime error 161 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))

@@ -10,6 +10,7 @@
 #include "harness.hpp"
 #include "pane_script.hpp"
 #include "sample.hpp"
+#include "support/preload.hpp"
 #include "support/temp_dir.hpp"
 #include "terminal/renderer.hpp"
 
@@ -249,7 +250,7 @@ TEST_F(TerminalEndToEnd, AFailedReadReportsUnderTheNoticesAndRestoresTheTerminal
     people.push_back(people.front());
     testing::writeDatabase(dir / "zwrk1_2.dat", people);
     // Three reads build the view; the fifth is the notice loop's second.
-    const std::string call = "LD_PRELOAD=" + shellQuoted(ZWRK_READ_FAULT_PRELOAD) + " ZWRK_FAIL_READ=5 " + directCall();
+    const std::string call = "LD_PRELOAD=" + shellQuoted(testing::preloadable(ZWRK_READ_FAULT_PRELOAD)) + " ZWRK_FAIL_READ=5 " + directCall();
     TmuxPane pane(80, 25, framed(call), dir.path());
     ASSERT_SCREEN(pane.waitForExit(), pane);
     EXPECT_EQ(pane.exitStatus(), 161);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "support/child_process.hpp"
+#include "support/preload.hpp"
 
 extern char** environ;
 
@@ -46,7 +47,7 @@ BinaryResult run(const BinaryRun& how) {
         env.emplace_back(*e);
     }
     for (const std::string& e : how.environment) env.push_back(e);
-    if (how.preload) env.push_back("LD_PRELOAD=" + how.preload->string());
+    if (how.preload) env.push_back("LD_PRELOAD=" + testing::preloadable(how.preload->string()));
     const std::string folder = how.folder.string();
     const testing::Nobody nobody = testing::lookUpNobody();
 
