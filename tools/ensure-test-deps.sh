@@ -18,8 +18,10 @@ set -euo pipefail
 # The compiler, CMake, and the libraries the program links: terminfo
 # (libtinfo, in libncurses-dev), libical, libnotify.
 build_packages=(cmake make g++ pkg-config libncurses-dev libical-dev libnotify-dev)
-# dpkg-shlibdeps, which names the libraries the package depends on.
-package_packages=(dpkg-dev)
+# dpkg-shlibdeps, which names the libraries the package depends on, and
+# file, with which CPack picks out the executables to hand it (without it
+# cpack -G DEB stops).
+package_packages=(dpkg-dev file)
 # GoogleTest and Google Benchmark; the real programs the tests run the
 # reminder with and against: tmux, faketime, setpriv (util-linux), groff and
 # man, localedef's sources (locales), the calendar tools (icalendar for
