@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -73,6 +74,10 @@ OutputCharset OutputCharset::ofUserLocale(Fit fit) {
     if (user == locale_t{}) return OutputCharset("UTF-8", fit);
     OutputCharset charset(::nl_langinfo_l(CODESET, user), fit, user);
     charset.ownsLocale_ = true;
+    if (!charset.passesThrough()) {
+        const LocaleScope scope(user);
+        charset.singleByte_ = MB_CUR_MAX == 1;
+    }
     return charset;
 }
 
@@ -89,6 +94,7 @@ OutputCharset::OutputCharset(OutputCharset&& other) noexcept
       translit_(other.translit_),
       transliteration_(other.transliteration_),
       ownsLocale_(other.ownsLocale_),
+      singleByte_(other.singleByte_),
       pending_(std::move(other.pending_)) {
     other.exact_ = nullptr;
     other.translit_ = nullptr;

@@ -36,6 +36,9 @@ public:
 
     [[nodiscard]] bool passesThrough() const { return exact_ == nullptr; }
     [[nodiscard]] const std::string& codeset() const { return codeset_; }
+    // Every character of the codeset is one byte (ISO-8859-1 and the like),
+    // as the locale of `ofUserLocale` says; false for UTF-8 and passing through.
+    [[nodiscard]] bool singleByte() const { return singleByte_; }
 
     // One chunk of UTF-8 in the codeset. ASCII, and so every escape
     // sequence, passes unchanged; a character cut at the chunk's end is
@@ -54,6 +57,7 @@ private:
     void* translit_ = nullptr;  // iconv_t to the codeset with //TRANSLIT, may be null
     locale_t transliteration_ = locale_t{};
     bool ownsLocale_ = false;
+    bool singleByte_ = false;
     std::string pending_;  // the start of a character cut at a chunk's end
 };
 
