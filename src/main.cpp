@@ -130,8 +130,19 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const zwrk::reminder::ParsedOptions parsed = zwrk::reminder::parseOptions(arguments);
+    // The arguments as a message names them. They differ from the typed ones
+    // only outside ASCII and in control characters, never in an option's
+    // name or a number, so they parse to the same options and errors.
+    std::vector<std::string> typed;
+    {
+        const auto charset = zwrk::terminal::OutputCharset::ofUserLocale(zwrk::terminal::OutputCharset::Fit::text);
+        for (const std::string_view argument : arguments) typed.push_back(charset.typedText(argument));
+    }
+    const zwrk::reminder::ParsedOptions shown =
+        zwrk::reminder::parseOptions(std::vector<std::string_view>(typed.begin(), typed.end()));
     if (const auto* error = std::get_if<zwrk::reminder::UsageError>(&parsed)) {
-        complain(zwrk::reminder::usageErrorLine(*error));
+        const auto* named = std::get_if<zwrk::reminder::UsageError>(&shown);
+        complain(zwrk::reminder::usageErrorLine(named != nullptr ? *named : *error));
         return zwrk::exitUsage;
     }
     const auto& options = std::get<zwrk::reminder::Options>(parsed);
@@ -139,7 +150,9 @@ int main(int argc, char** argv) {
     if (options.mode == zwrk::reminder::Mode::version) return say(version);
 
     if (options.directory) {
-        if (const auto failure = zwrk::reminder::enterDirectory(*options.directory)) {
+        const auto* named = std::get_if<zwrk::reminder::Options>(&shown);
+        const std::string& folder = named != nullptr && named->directory ? *named->directory : *options.directory;
+        if (const auto failure = zwrk::reminder::enterDirectory(*options.directory, folder)) {
             complain(failure->message);
             return failure->exitCode;
         }

@@ -47,6 +47,12 @@ public:
     // A character left cut at the last chunk's end, as '?'; else nothing.
     [[nodiscard]] std::string finish();
 
+    // What the user typed (an argument, in the codeset) as UTF-8, for a
+    // message that names it: a byte that is no character of the codeset,
+    // and every control character, becomes '?', so that the message stays
+    // one line and sends the terminal no control sequence.
+    [[nodiscard]] std::string typedText(std::string_view typed) const;
+
 private:
     void convertCharacter(std::string_view character, std::string& out);
     bool convertWith(void* descriptor, std::string_view character, std::string& out);

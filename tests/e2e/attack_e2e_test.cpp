@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,43 @@ TEST_F(AttackEndToEnd, ALatin1LetterIsOneKeyAndWhatFollowsStaysForTheShell) {
     EXPECT_EQ(program.exitCode, 0);
     EXPECT_NE(program.output().find("Geburtstag"), std::string::npos);
     EXPECT_EQ(program.unreadInput(), "echo hi\n");
+}
+
+// A folder or value the user typed is named in the message as typed: in
+// the codeset of the locale, and without the control characters that
+// would split the one line or steer the terminal.
+TEST_F(AttackEndToEnd, AMessageNamesWhatWasTypedInTheUsersCodesetWithoutControlCharacters) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string named;
+    };
+    const std::vector<Case> utf8Cases = {
+        {"a line end in a folder", {"-C", "Adre\nsse"}, 3, "\u201EAdre?sse\u201C"},
+        {"an escape sequence in a value", {"--days", "\x1b[2J"}, 64, "\u201E?[2J\u201C"},
+        {"a C1 control and a byte that is no UTF-8", {"-Cx\u009By\xE4z"}, 3, "\u201Ex?y?z\u201C"},
+        {"an umlaut", {"-C", "Adre\u00DFen"}, 3, "\u201EAdre\u00DFen\u201C"},
+    };
+    for (const Case& c : utf8Cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {"env", "LC_ALL=C.UTF-8", binary()};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const Finished run = runProgram(argv, dir.path());
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+
+    const std::vector<std::string> latin1 = latin1Environment();
+    if (latin1.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1 (package locales)";
+    std::vector<std::string> argv = {"env"};
+    argv.insert(argv.end(), latin1.begin(), latin1.end());
+    argv.insert(argv.end(), {binary(), "-C", "Adre\xDF" "en"});
+    const Finished run = runProgram(argv, dir.path());
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_NE(run.err.find("Adre\xDF" "en"), std::string::npos) << run.err;
 }
 
 }  // namespace
