@@ -113,6 +113,18 @@ int notifyDesktop(const zwrk::reminder::Options& options) {
     return zwrk::exitUnavailable;
 }
 
+// The options parsed from the arguments as a message names them. These
+// differ from the typed ones only outside ASCII and in control characters,
+// never in an option's name or a number, so they parse to the same options
+// and errors.
+zwrk::reminder::ParsedOptions asMessagesNameThem(const std::vector<std::string_view>& arguments) {
+    using zwrk::terminal::OutputCharset;
+    const OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
+    std::vector<std::string> typed;
+    for (const std::string_view argument : arguments) typed.push_back(charset.typedText(argument));
+    return zwrk::reminder::parseOptions(std::vector<std::string_view>(typed.begin(), typed.end()));
+}
+
 int screenRun(const zwrk::reminder::Options& options) {
     auto session = zwrk::terminal::openSession();
     zwrk::reminder::RunClock clock(session->clock(), options.today);
@@ -131,7 +143,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const zwrk::reminder::ParsedOptions parsed = zwrk::reminder::parseOptions(arguments);
     if (const auto* error = std::get_if<zwrk::reminder::UsageError>(&parsed)) {
-        complain(zwrk::reminder::usageErrorLine(*error));
+        const zwrk::reminder::ParsedOptions shown = asMessagesNameThem(arguments);
+        const auto* named = std::get_if<zwrk::reminder::UsageError>(&shown);
+        complain(zwrk::reminder::usageErrorLine(named != nullptr ? *named : *error));
         return zwrk::exitUsage;
     }
     const auto& options = std::get<zwrk::reminder::Options>(parsed);
@@ -139,7 +153,10 @@ int main(int argc, char** argv) {
     if (options.mode == zwrk::reminder::Mode::version) return say(version);
 
     if (options.directory) {
-        if (const auto failure = zwrk::reminder::enterDirectory(*options.directory)) {
+        const zwrk::reminder::ParsedOptions shown = asMessagesNameThem(arguments);
+        const auto* named = std::get_if<zwrk::reminder::Options>(&shown);
+        const std::string& folder = named != nullptr && named->directory ? *named->directory : *options.directory;
+        if (const auto failure = zwrk::reminder::enterDirectory(*options.directory, folder)) {
             complain(failure->message);
             return failure->exitCode;
         }

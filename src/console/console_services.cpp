@@ -4,23 +4,43 @@
 namespace zwrk::console {
 
 void ConsoleServices::put(unsigned char byte) {
-    if (screen_.scrollsAt(byte)) display_.scrolledOff(screen_);
+    if (screen_.scrollsAt(byte) && !unseen_) display_.scrolledOff(screen_);
     screen_.write(byte);
 }
 
 void ConsoleServices::newLine() {
     // A line end scrolls where a line feed would.
-    if (screen_.scrollsAt('\n')) display_.scrolledOff(screen_);
+    if (screen_.scrollsAt('\n') && !unseen_) display_.scrolledOff(screen_);
     screen_.lineEnd();
 }
 
 void ConsoleServices::checkBreak() {
-    if (!keyboard_.breakRequested()) return;
+    if (keyboard_.breakRequested()) reportBreak();
+}
+
+void ConsoleServices::reportBreak() {
+    if (unseen_) throw BreakRequested();  // drawUnseen reports it on the model as it was
     put('^');
     put('C');
     newLine();
     display_.flush(screen_);
     throw BreakRequested();
+}
+
+void ConsoleServices::drawUnseen(const std::function<void()>& drawing) {
+    const Screen before = screen_;
+    unseen_ = true;
+    try {
+        drawing();
+    } catch (const BreakRequested&) {
+        unseen_ = false;
+        screen_ = before;
+        reportBreak();
+    } catch (...) {
+        unseen_ = false;
+        throw;
+    }
+    unseen_ = false;
 }
 
 void ConsoleServices::writeText(std::string_view bytes) {

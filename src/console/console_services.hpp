@@ -6,6 +6,7 @@
 // whole run with a scripted display, keyboard and clock.
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -76,14 +77,24 @@ public:
     [[nodiscard]] SystemDate date() { return clock_.today(); }
 
     // Leaves the user seeing the screen as it is now.
-    void flush() { display_.flush(screen_); }
+    void flush() {
+        if (!unseen_) display_.flush(screen_);
+    }
+    // Runs `drawing` on the model alone: the display hears nothing of it,
+    // as of a drawing that a clear replaces before anyone sees it. A break
+    // in it ends the run as a break just before it would: the model as it
+    // was, then "^C" at the cursor.
+    void drawUnseen(const std::function<void()>& drawing);
 
     [[nodiscard]] const Screen& screen() const { return screen_; }
     [[nodiscard]] Screen& screen() { return screen_; }
 
 private:
     void checkBreak();
-    void changed() { display_.show(screen_); }
+    [[noreturn]] void reportBreak();
+    void changed() {
+        if (!unseen_) display_.show(screen_);
+    }
     // Writes one byte, telling the display first when it scrolls a row off.
     void put(unsigned char byte);
     void newLine();
@@ -92,6 +103,7 @@ private:
     Keyboard& keyboard_;
     Clock& clock_;
     Screen screen_;
+    bool unseen_ = false;
 };
 
 }  // namespace zwrk::console

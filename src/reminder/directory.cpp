@@ -45,9 +45,9 @@ DirectoryFailure directoryFailure(const std::string& folder, int systemError) {
             code};
 }
 
-std::optional<DirectoryFailure> enterDirectory(const std::string& folder) {
+std::optional<DirectoryFailure> enterDirectory(const std::string& folder, const std::string& shownAs) {
     if (::chdir(folder.c_str()) == 0) return std::nullopt;
-    return directoryFailure(folder, errno);
+    return directoryFailure(shownAs, errno);
 }
 
 }  // namespace zwrk::reminder

@@ -22,7 +22,8 @@ struct DirectoryFailure {
 // The failure for a chdir to `folder` that failed with `systemError` (errno).
 [[nodiscard]] DirectoryFailure directoryFailure(const std::string& folder, int systemError);
 
-// Makes `folder` the current folder, as `cd` does; nothing on success.
-[[nodiscard]] std::optional<DirectoryFailure> enterDirectory(const std::string& folder);
+// Makes `folder` the current folder, as `cd` does; nothing on success. A
+// failure names the folder as `shownAs` (the folder as UTF-8 text).
+[[nodiscard]] std::optional<DirectoryFailure> enterDirectory(const std::string& folder, const std::string& shownAs);
 
 }  // namespace zwrk::reminder

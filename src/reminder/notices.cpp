@@ -232,7 +232,9 @@ bool forEachDueNotice(RunState& state, console::ConsoleServices& console, databa
                       std::optional<int> daysAhead, const std::function<void(const Notice&)>& shown) {
     state.noticeShown = false;
     state.lastPosition = static_cast<std::int16_t>(database::countRecords(files, database::databaseName) - 1);
-    order::buildBirthdayView(state.view, state.lastPosition, {console, files, state.currentRecord});
+    // Its progress display is replaced by the clear below before anyone sees it.
+    console.drawUnseen(
+        [&] { order::buildBirthdayView(state.view, state.lastPosition, {console, files, state.currentRecord}); });
     console.clearScreen();
     if (daysAhead && state.window)
         state.noticeShown = daysRun(state, files, *daysAhead, shown);

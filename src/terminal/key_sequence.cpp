@@ -87,7 +87,7 @@ KeyScanResult scanString(std::string_view bytes, bool moreMayCome) {
     return need();
 }
 
-KeyScanResult scanEscape(std::string_view bytes, bool moreMayCome) {
+KeyScanResult scanEscape(std::string_view bytes, bool moreMayCome, KeyCodeset codeset) {
     if (bytes.size() == 1) return moreMayCome ? need() : KeyScanResult{KeyScan::key, 1};
     switch (bytes[1]) {
         case '[': return scanSequence(bytes, true, moreMayCome);
@@ -100,18 +100,18 @@ KeyScanResult scanEscape(std::string_view bytes, bool moreMayCome) {
         default: break;
     }
     // ESC before a key is that key with Alt (ESC ESC [ A: Alt-Up).
-    const KeyScanResult rest = bytes[1] == escape ? scanEscape(bytes.substr(1), moreMayCome)
-                                                  : scanKey(bytes.substr(1), moreMayCome);
+    const KeyScanResult rest = bytes[1] == escape ? scanEscape(bytes.substr(1), moreMayCome, codeset)
+                                                  : scanKey(bytes.substr(1), moreMayCome, codeset);
     if (rest.kind == KeyScan::needMore) return rest;
     return {KeyScan::key, 1 + rest.length};
 }
 
 }  // namespace
 
-KeyScanResult scanKey(std::string_view bytes, bool moreMayCome) {
+KeyScanResult scanKey(std::string_view bytes, bool moreMayCome, KeyCodeset codeset) {
     if (bytes.empty()) return need();
-    if (bytes[0] == escape) return scanEscape(bytes, moreMayCome);
-    if (static_cast<unsigned char>(bytes[0]) < 0x80) return {KeyScan::key, 1};
+    if (bytes[0] == escape) return scanEscape(bytes, moreMayCome, codeset);
+    if (static_cast<unsigned char>(bytes[0]) < 0x80 || codeset == KeyCodeset::singleByte) return {KeyScan::key, 1};
     return scanCharacter(bytes, moreMayCome);
 }
 

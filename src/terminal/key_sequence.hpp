@@ -14,6 +14,10 @@ enum class KeyScan {
     notAKey,   // the first `length` bytes are a terminal's answer or a broken sequence
 };
 
+// How the terminal sends a character that is not ASCII: as UTF-8, or as
+// one byte (ISO-8859-1 and the other codesets of one byte a character).
+enum class KeyCodeset { utf8, singleByte };
+
 struct KeyScanResult {
     KeyScan kind;
     std::size_t length;
@@ -24,7 +28,9 @@ struct KeyScanResult {
 // short wait for the rest of a sequence has run out: a lone ESC is then the
 // Escape key, an ESC with one more byte an Alt key, a cut UTF-8 character
 // a key of the bytes that came. Longer beginnings of a sequence still need
-// their end, as only a terminal sends them.
-[[nodiscard]] KeyScanResult scanKey(std::string_view bytes, bool moreMayCome);
+// their end, as only a terminal sends them. In a codeset of one byte a
+// character, every byte outside an escape sequence is a key of its own.
+[[nodiscard]] KeyScanResult scanKey(std::string_view bytes, bool moreMayCome,
+                                    KeyCodeset codeset = KeyCodeset::utf8);
 
 }  // namespace zwrk::terminal

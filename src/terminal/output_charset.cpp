@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -73,6 +75,10 @@ OutputCharset OutputCharset::ofUserLocale(Fit fit) {
     if (user == locale_t{}) return OutputCharset("UTF-8", fit);
     OutputCharset charset(::nl_langinfo_l(CODESET, user), fit, user);
     charset.ownsLocale_ = true;
+    if (!charset.passesThrough()) {
+        const LocaleScope scope(user);
+        charset.singleByte_ = MB_CUR_MAX == 1;
+    }
     return charset;
 }
 
@@ -89,6 +95,7 @@ OutputCharset::OutputCharset(OutputCharset&& other) noexcept
       translit_(other.translit_),
       transliteration_(other.transliteration_),
       ownsLocale_(other.ownsLocale_),
+      singleByte_(other.singleByte_),
       pending_(std::move(other.pending_)) {
     other.exact_ = nullptr;
     other.translit_ = nullptr;
@@ -132,6 +139,52 @@ std::string OutputCharset::convert(std::string_view utf8) {
         i += length;
     }
     return out;
+}
+
+std::string OutputCharset::typedText(std::string_view typed) const {
+    std::string utf8;
+    const iconv_t cd = passesThrough() ? noDescriptor : ::iconv_open("UTF-8", codeset_.c_str());
+    if (cd == noDescriptor) {
+        // Typed in UTF-8: what is not UTF-8 is no character.
+        for (std::size_t i = 0; i < typed.size();) {
+            const std::size_t length = static_cast<unsigned char>(typed[i]) < 0x80 ? 1 : sequenceLength(static_cast<unsigned char>(typed[i]));
+            std::size_t have = 1;
+            while (have < length && i + have < typed.size() && isContinuation(static_cast<unsigned char>(typed[i + have])))
+                ++have;
+            if (length == 0 || have < length)
+                utf8 += '?';
+            else
+                utf8.append(typed.substr(i, length));
+            i += have;
+        }
+    } else {
+        std::string in(typed);
+        char* inPointer = in.data();
+        std::size_t inLeft = in.size();
+        std::array<char, 256> buffer{};
+        while (inLeft > 0) {
+            char* outPointer = buffer.data();
+            std::size_t outLeft = buffer.size();
+            const std::size_t result = ::iconv(cd, &inPointer, &inLeft, &outPointer, &outLeft);
+            utf8.append(buffer.data(), static_cast<std::size_t>(outPointer - buffer.data()));
+            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+                utf8 += '?';  // no character of the codeset, or one cut short: one '?', and on after it
+                ++inPointer;
+                --inLeft;
+            }
+        }
+        ::iconv_close(cd);
+    }
+    // C0, DEL and C1 (U+0080 to U+009F, C2 80 to C2 9F in UTF-8).
+    std::string shown;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
+                        isContinuation(static_cast<unsigned char>(utf8[i + 1]));
+        if (c1) ++i;
+        shown += byte < 0x20 || byte == 0x7F || c1 ? '?' : utf8[i];
+    }
+    return shown;
 }
 
 std::string OutputCharset::finish() {

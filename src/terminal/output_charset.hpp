@@ -36,6 +36,9 @@ public:
 
     [[nodiscard]] bool passesThrough() const { return exact_ == nullptr; }
     [[nodiscard]] const std::string& codeset() const { return codeset_; }
+    // Every character of the codeset is one byte (ISO-8859-1 and the like),
+    // as the locale of `ofUserLocale` says; false for UTF-8 and passing through.
+    [[nodiscard]] bool singleByte() const { return singleByte_; }
 
     // One chunk of UTF-8 in the codeset. ASCII, and so every escape
     // sequence, passes unchanged; a character cut at the chunk's end is
@@ -43,6 +46,12 @@ public:
     [[nodiscard]] std::string convert(std::string_view utf8);
     // A character left cut at the last chunk's end, as '?'; else nothing.
     [[nodiscard]] std::string finish();
+
+    // What the user typed (an argument, in the codeset) as UTF-8, for a
+    // message that names it: a byte that is no character of the codeset,
+    // and every control character, becomes '?', so that the message stays
+    // one line and sends the terminal no control sequence.
+    [[nodiscard]] std::string typedText(std::string_view typed) const;
 
 private:
     void convertCharacter(std::string_view character, std::string& out);
@@ -54,6 +63,7 @@ private:
     void* translit_ = nullptr;  // iconv_t to the codeset with //TRANSLIT, may be null
     locale_t transliteration_ = locale_t{};
     bool ownsLocale_ = false;
+    bool singleByte_ = false;
     std::string pending_;  // the start of a character cut at a chunk's end
 };
 

@@ -19,6 +19,11 @@ namespace zwrk::terminal {
 
 namespace {
 
+// The keyboard sends in the codeset the screen is written in.
+KeyCodeset keyCodesetOf(const OutputCharset& charset) {
+    return charset.singleByte() ? KeyCodeset::singleByte : KeyCodeset::utf8;
+}
+
 int finalCode(int code, bool outputFailed) { return code == 0 && outputFailed ? exitOutputFailed : code; }
 
 // Every byte for the user's terminal or pipe leaves through here.
@@ -98,7 +103,7 @@ public:
         // The run waits for its notices to be read: the picture is due.
         if (screen_ != nullptr && heldForPicture(*screen_)) paint(*screen_);
         if (!keyWait_) return;
-        tty::readKey(inputFd_, [this] {
+        tty::readKey(inputFd_, keyCodesetOf(charset_), [this] {
             wake();
             if (screen_ != nullptr && painted_) paint(*screen_);
         });
@@ -232,7 +237,7 @@ public:
 
     void waitForKey() override {
         if (!keyWait_) return;
-        tty::readKey(keyFd_, {});
+        tty::readKey(keyFd_, keyCodesetOf(charset_), {});
     }
     bool breakRequested() override { return tty::breakRequested(); }
 

@@ -354,7 +354,7 @@ std::optional<std::pair<int, int>> windowSize(int fd) {
     return std::pair{static_cast<int>(size.ws_row), static_cast<int>(size.ws_col)};
 }
 
-KeyResult readKey(int fd, const std::function<void()>& onWake) {
+KeyResult readKey(int fd, KeyCodeset codeset, const std::function<void()>& onWake) {
     // How long the rest of a sequence may take after ESC or a UTF-8 lead
     // byte: a terminal sends a key's bytes together, a person cannot type
     // two keys this fast.
@@ -379,7 +379,7 @@ KeyResult readKey(int fd, const std::function<void()>& onWake) {
         if (ready < 0) return KeyResult::endOfInput;
         if (ready == 0) {
             waitedOut = true;
-            const KeyScanResult scan = scanKey(pending, false);
+            const KeyScanResult scan = scanKey(pending, false, codeset);
             if (scan.kind == KeyScan::key) return KeyResult::key;
             if (scan.kind == KeyScan::notAKey) pending.erase(0, scan.length);
             continue;
@@ -393,7 +393,7 @@ KeyResult readKey(int fd, const std::function<void()>& onWake) {
         pending += byte;
         waitedOut = false;
         for (;;) {
-            const KeyScanResult scan = scanKey(pending, true);
+            const KeyScanResult scan = scanKey(pending, true, codeset);
             if (scan.kind == KeyScan::key) return KeyResult::key;
             if (scan.kind == KeyScan::needMore) break;
             pending.erase(0, scan.length);  // an answer of the terminal's, dropped

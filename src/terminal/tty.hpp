@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "terminal/key_sequence.hpp"
+
 namespace zwrk::terminal::tty {
 
 // Takes the terminal over from here on: every way out of the process,
@@ -47,11 +49,12 @@ bool writeAll(int fd, std::string_view bytes);
 
 enum class KeyResult { key, endOfInput, interrupted };
 // Waits for one key on `fd` and consumes exactly that key: one byte, one
-// UTF-8 character or one escape sequence, however it is split across reads.
+// character (UTF-8, or one byte in `codeset` of one byte a character) or
+// one escape sequence, however it is split across reads.
 // Everything after it stays unread for the next program. Answers the
 // terminal sends (cursor reports, device attributes) are read and dropped
 // and never end the wait. `onWake` runs whenever a resume or a resize
 // interrupts the wait (the flags are taken by then).
-KeyResult readKey(int fd, const std::function<void()>& onWake);
+KeyResult readKey(int fd, KeyCodeset codeset, const std::function<void()>& onWake);
 
 }  // namespace zwrk::terminal::tty

@@ -39,9 +39,9 @@ TEST(Directory, EachReasonWithTheExitCodeOfTheOpenItStandsFor) {
 TEST(Directory, EnteringAFolderIsACd) {
     testing::TempDir dir;
     testing::ScopedWorkingDir back(std::filesystem::current_path());
-    EXPECT_EQ(enterDirectory(dir.path().string()), std::nullopt);
+    EXPECT_EQ(enterDirectory(dir.path().string(), dir.path().string()), std::nullopt);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.path()));
-    const auto missing = enterDirectory((dir / "fehlt").string());
+    const auto missing = enterDirectory((dir / "fehlt").string(), (dir / "fehlt").string());
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(missing->exitCode, errorPathNotFound);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.path())) << "stays where it was";

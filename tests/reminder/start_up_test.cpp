@@ -13,6 +13,7 @@
 #include "database/file_access.hpp"
 #include "reminder/run.hpp"
 #include "support/child_process.hpp"
+#include "support/record_builder.hpp"
 #include "support/screen_text.hpp"
 #include "support/temp_dir.hpp"
 
@@ -99,6 +100,28 @@ TEST_F(StartUp, ABreakAtTheKeyEndsWithExitCode255) {
     const console::Screen& screen = start.sc.console.screen();
     EXPECT_EQ(trimmedRow(screen, 13), errorScreen.back()) << dump(screen);
     EXPECT_EQ(trimmedRow(screen, 14), "^C") << dump(screen);
+}
+
+
+// The sort's progress is drawn in the model only, where the clear before
+// the notices replaces it unseen. A break while it is drawn ends the run as
+// a break before it: "^C" at the cursor, the screen as it was, no trace of
+// the progress display for a transcript or a terminal to show.
+TEST_F(StartUp, ABreakDuringTheSortLeavesNoTraceOfItsProgress) {
+    std::vector<testing::Person> people;
+    for (int i = 0; i < 40; ++i) people.push_back({"Person", "Nr" + std::to_string(i), 16, 6, 1980, 1});
+    testing::writeDatabase(dir / "zwrk1_2.dat", people);
+    for (const std::size_t check : {1U, 3U, 6U}) {
+        SCOPED_TRACE(check);
+        ConsoleAtStart at;
+        at.sc.keyboard.breakAtCheck = at.sc.keyboard.breakChecks + check;
+        EXPECT_EQ(runReminder(at.sc.console, files), exitBreak);
+        const console::Screen& screen = at.sc.console.screen();
+        EXPECT_EQ(trimmedRow(screen, 1), "$ zwrk-birthdays") << dump(screen);
+        EXPECT_EQ(trimmedRow(screen, 8), "    > ^C") << dump(screen);
+        for (int r = 9; r <= screenRows; ++r) EXPECT_EQ(trimmedRow(screen, r), "") << r << "\n" << dump(screen);
+        EXPECT_EQ(screen.clearCount(), 0U);
+    }
 }
 
 }  // namespace

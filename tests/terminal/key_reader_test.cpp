@@ -88,6 +88,31 @@ TEST(KeyScan, OneKeyOneAnswerOrMore) {
     }
 }
 
+// In a codeset of one byte a character (ISO-8859-1), a byte that in UTF-8
+// would begin a longer character is the whole key: the byte after it is
+// the user's next key, not the rest of this one. Escape sequences are as
+// in UTF-8.
+TEST(KeyScan, InACodesetOfOneByteEveryByteIsAKey) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        KeyScanResult expected;
+    };
+    const Case cases[] = {
+        {"a-umlaut before typed text", "\xE4" "echo", key(1)},
+        {"a-umlaut alone does not wait", "\xE4", key(1)},
+        {"sharp s before a byte that UTF-8 would continue with", "\xDF\xA4", key(1)},
+        {"Alt-a-umlaut", "\x1b\xE4" "echo", key(2)},
+        {"Up", "\x1b[A", key(3)},
+        {"a letter", "x\xE4", key(1)},
+        {"a cursor report", "\x1b[12;40R", answer(8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scanKey(c.bytes, true, KeyCodeset::singleByte), c.expected);
+    }
+}
+
 // Whatever the split, the bytes of one key are one key, and an answer is
 // never one: fed byte by byte, the scan says "more" until the last byte.
 TEST(KeyScan, EverySplitOfAKeyOrAnAnswerWaitsForItsEnd) {

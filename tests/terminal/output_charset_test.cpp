@@ -145,5 +145,30 @@ TEST(OutputCharset, TheUserLocaleDecides) {
     }
 }
 
+// What the user typed, for a message: UTF-8 from the codeset, '?' for what
+// is no character of it and for every control character (C0, DEL, C1).
+TEST(OutputCharset, TypedTextAsAMessageNamesIt) {
+    struct Case {
+        const char* codeset;
+        std::string typed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"UTF-8", "Adre\u00DFen", "Adre\u00DFen"},
+        {"UTF-8", "a\nb\rc\td", "a?b?c?d"},
+        {"UTF-8", "\x1b[2J\x7F", "?[2J?"},
+        {"UTF-8", "x\u009By\u00A0z", "x?y\u00A0z"},
+        {"UTF-8", "a\xE4" "b\xE2\x82", "a?b?"},
+        {"ANSI_X3.4-1968", "Adre\u00DFen", "Adre\u00DFen"},
+        {"ISO-8859-1", "Adre\xDF" "en", "Adre\u00DFen"},
+        {"ISO-8859-1", "\x9B" "1m\x1b", "?1m?"},
+        {"ISO-8859-15", "\xA4 5", "\u20AC 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codeset) + " " + c.typed);
+        EXPECT_EQ(OutputCharset(c.codeset).typedText(c.typed), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace zwrk::terminal
