@@ -17,6 +17,7 @@
 #include "reminder/notices.hpp"
 #include "reminder/options.hpp"
 #include "reminder/run.hpp"
+#include "terminal/cp850.hpp"
 #include "terminal/output_charset.hpp"
 #include "terminal/system_clock.hpp"
 #include "terminal/terminal_session.hpp"
@@ -53,29 +54,23 @@ int sayBytes(std::string_view bytes) {
     return zwrk::terminal::tty::writeAll(STDOUT_FILENO, bytes) ? 0 : zwrk::exitOutputFailed;
 }
 
-// Text for the user, in the codeset of their locale.
-int say(std::string_view text) {
+// UTF-8 text in the codeset of the user's locale.
+std::string inUserCodeset(std::string_view text) {
     using zwrk::terminal::OutputCharset;
     OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
-    std::string bytes = charset.convert(text);
-    bytes += charset.finish();
-    return sayBytes(bytes);
+    return charset.convert(text) + charset.finish();
 }
 
-void complain(std::string_view line) {
-    using zwrk::terminal::OutputCharset;
-    OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
-    std::string bytes = charset.convert(line);
-    bytes += charset.finish();
-    (void)zwrk::terminal::tty::writeAll(STDERR_FILENO, bytes);
-}
+int say(std::string_view text) { return sayBytes(inUserCodeset(text)); }
+
+void complain(std::string_view line) { (void)zwrk::terminal::tty::writeAll(STDERR_FILENO, inUserCodeset(line)); }
 
 // A run without a screen that stopped on its database: the report on
 // standard error, and its exit code.
 int reportStopped() {
     const zwrk::reminder::StoppedRun stopped = zwrk::reminder::stoppedRun(std::current_exception());
     std::string text;
-    for (const std::string& line : stopped.lines) text += zwrk::exporting::utf8Of(line) + "\n";
+    for (const std::string& line : stopped.lines) text += zwrk::terminal::textUtf8(line) + "\n";
     complain(text);
     return stopped.exitCode;
 }
@@ -102,7 +97,7 @@ int notifyDesktop(const zwrk::reminder::Options& options) {
     std::vector<std::string> lines;
     try {
         for (const std::string& text : zwrk::reminder::dueNoticeTexts(options, files, clock))
-            lines.push_back(zwrk::exporting::utf8Of(text));
+            lines.push_back(zwrk::terminal::textUtf8(text));
     } catch (...) {
         return reportStopped();
     }

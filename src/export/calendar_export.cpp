@@ -97,12 +97,6 @@ icalcomponent* eventFor(const Birthday& b, icaltimetype stamp) {
 
 }  // namespace
 
-std::string utf8Of(std::string_view cp850) {
-    std::string text;
-    for (const char c : cp850) text += terminal::glyphUtf8(static_cast<unsigned char>(c));
-    return text;
-}
-
 std::string uidOf(const database::AddressRecord& record) {
     Fnv1a hash;
     hash.add(record.serial.bytes[0]);
@@ -137,9 +131,9 @@ std::vector<Birthday> remindedBirthdays(database::FileAccess& files) {
         if (const int times = ++seen[uid]; times > 1) uid.insert(uid.find('@'), "-" + std::to_string(times));
         const Text name1 = database::textOf(record, record.name1);
         const Text name2 = database::textOf(record, record.name2);
-        std::string name = utf8Of(name1.view());
+        std::string name = terminal::textUtf8(name1.view());
         if (!name.empty() && !name2.empty()) name += " ";
-        name += utf8Of(name2.view());
+        name += terminal::textUtf8(name2.view());
         birthdays.push_back({uid, name, born.day, born.month, born.year.value()});
     }
     return birthdays;

@@ -14,9 +14,6 @@
 
 namespace zwrk::exporting {
 
-// Code page 850 text in UTF-8, each byte as the screen shows it.
-[[nodiscard]] std::string utf8Of(std::string_view cp850);
-
 // A record's birthday as the calendar file holds it.
 struct Birthday {
     std::string uid;      // stable for the same record from export to export

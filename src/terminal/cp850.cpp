@@ -72,4 +72,10 @@ std::string_view glyphUtf8(unsigned char byte) {
     return {g.bytes.data(), g.length};
 }
 
+std::string textUtf8(std::string_view cp850) {
+    std::string text;
+    for (const char c : cp850) text += glyphUtf8(static_cast<unsigned char>(c));
+    return text;
+}
+
 }  // namespace zwrk::terminal
