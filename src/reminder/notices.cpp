@@ -27,14 +27,15 @@ struct NoticeStyle {
     std::string_view headline;
     int colour;
     std::uint16_t DateWindow::*weekday;
+    int daysAhead;  // the same day under --days
 };
 
 // Tested in this order; at most one can match a record.
 constexpr std::array<NoticeStyle, 4> noticeKinds = {{
-    {&DateWindow::inAWeekNumber, "In einer Woche", 9, &DateWindow::todayWeekday},  // in a week
-    {&DateWindow::inTwoDaysNumber, "In 2 Tagen", 6, &DateWindow::inTwoDaysWeekday},  // in two days
-    {&DateWindow::tomorrowNumber, "Morgen", 14, &DateWindow::tomorrowWeekday},      // tomorrow
-    {&DateWindow::todayNumber, "Heute", 10, &DateWindow::todayWeekday},             // today
+    {&DateWindow::inAWeekNumber, "In einer Woche", 9, &DateWindow::todayWeekday, 7},  // in a week
+    {&DateWindow::inTwoDaysNumber, "In 2 Tagen", 6, &DateWindow::inTwoDaysWeekday, 2},  // in two days
+    {&DateWindow::tomorrowNumber, "Morgen", 14, &DateWindow::tomorrowWeekday, 1},      // tomorrow
+    {&DateWindow::todayNumber, "Heute", 10, &DateWindow::todayWeekday, 0},             // today
 }};
 
 // Day and month as the window compares them. In a common year a birthday
@@ -142,20 +143,12 @@ bool windowRun(RunState& state, console::ConsoleServices& console, database::Fil
     return any;
 }
 
-// The headline and colour of the day `days` ahead under --days.
+// The headline and colour of the day `days` ahead under --days: the usual
+// window's own where it has one.
 std::pair<Text, int> lookAhead(int days) {
-    switch (days) {
-        case 0:
-            return {"Heute", 10};  // today
-        case 1:
-            return {"Morgen", 14};  // tomorrow
-        case 2:
-            return {"In 2 Tagen", 6};
-        case 7:
-            return {"In einer Woche", 9};
-        default:
-            return {"In " + textutil::numberText(static_cast<std::int16_t>(days), 0) + " Tagen", furtherAheadColour};
-    }
+    for (const NoticeStyle& style : noticeKinds)
+        if (style.daysAhead == days) return {Text(style.headline), style.colour};
+    return {"In " + textutil::numberText(static_cast<std::int16_t>(days), 0) + " Tagen", furtherAheadColour};
 }
 
 // --days: every birthday from today to `daysAhead` days ahead, by the real
