@@ -161,6 +161,9 @@ int main(int argc, char** argv) {
             return exportCalendar();
         case zwrk::reminder::Mode::notify:
             return notifyDesktop(options);
+        case zwrk::reminder::Mode::caldav:
+            complain("zwrk-birthdays: --caldav ist noch nicht eingebaut\n");  // not built in yet
+            return zwrk::exitUnavailable;
         default:
             return screenRun(options);
     }

@@ -10,7 +10,7 @@ namespace zwrk::reminder {
 
 namespace {
 
-enum class Takes { nothing, number, date, folder };
+enum class Takes { nothing, number, date, folder, time, url };
 
 struct KnownOption {
     std::string_view longName;  // without the leading "--"
@@ -18,8 +18,12 @@ struct KnownOption {
     Takes takes;
 };
 
-constexpr std::array<KnownOption, 7> optionTable = {{
+constexpr std::array<KnownOption, 11> optionTable = {{
     {"days", 0, Takes::number},
+    {"alarm-time", 0, Takes::time},
+    {"caldav", 0, Takes::url},
+    {"insecure-http", 0, Takes::nothing},
+    {"quiet", 'q', Takes::nothing},
     {"date", 0, Takes::date},
     {"directory", 'C', Takes::folder},
     {"ics", 0, Takes::nothing},
@@ -38,6 +42,10 @@ std::string_view valueNoun(Takes takes) {
             return "die Zahl";  // the number
         case Takes::date:
             return "das Datum";  // the date
+        case Takes::time:
+            return "die Uhrzeit";  // the time of day
+        case Takes::url:
+            return "die URL";  // the URL
         default:
             return "der Ordner";  // the folder
     }
@@ -110,8 +118,11 @@ private:
         const std::string written = "-" + std::string(1, argument[1]);
         const KnownOption* known = findShort(argument[1]);
         if (known == nullptr) return UsageError{"unbekannte Option " + quoted(written)};
-        // Only -C exists, and it takes a value: "-Cdir" or "-C dir".
-        if (argument.size() > 2) return apply(*known, written, argument.substr(2));
+        // -C takes a value: "-Cdir" or "-C dir".
+        if (argument.size() > 2) {
+            if (known->takes == Takes::nothing) return UsageError{"die Option " + quoted(written) + " nimmt keinen Wert"};
+            return apply(*known, written, argument.substr(2));
+        }
         return withValue(*known, written);
     }
 
@@ -151,6 +162,19 @@ private:
                 dateWritten_ = written;
                 return std::nullopt;
             }
+            case Takes::time: {
+                const std::optional<int> minutes = parseTimeOfDay(value);
+                if (!minutes) {
+                    // "--alarm-time expects a time from 00:00 to 23:59, not ..."
+                    return UsageError{quoted(written) + " erwartet eine Uhrzeit von 00:00 bis 23:59, nicht " +
+                                      quoted(value)};
+                }
+                options_.alarmMinutes = *minutes;
+                return std::nullopt;
+            }
+            case Takes::url:
+                options_.caldavUrl = std::string(value);
+                return std::nullopt;
             case Takes::folder:
                 if (options_.directory && !value.starts_with("/"))
                     options_.directory = *options_.directory + "/" + std::string(value);
@@ -164,6 +188,8 @@ private:
         if (known.longName == "version") options_.mode = Mode::version;
         if (known.longName == "ics") ics_ = true;
         if (known.longName == "notify") notify_ = true;
+        if (known.longName == "quiet") options_.quiet = true;
+        if (known.longName == "insecure-http") options_.insecureHttp = true;
         return std::nullopt;
     }
 
@@ -173,9 +199,13 @@ private:
         auto exclusive = [](std::string_view a, std::string_view b) {
             return UsageError{quoted(a) + " und " + quoted(b) + " schlie\u00DFen einander aus"};
         };
+        const bool caldav = options_.caldavUrl.has_value();
         if (ics_ && notify_) return exclusive("--ics", "--notify");
         if (ics_ && options_.daysAhead) return exclusive("--ics", daysWritten_);
-        if (ics_ && options_.today) return exclusive("--ics", dateWritten_);
+        if (caldav && ics_) return exclusive("--caldav", "--ics");
+        if (caldav && notify_) return exclusive("--caldav", "--notify");
+        if (caldav && options_.daysAhead) return exclusive("--caldav", daysWritten_);
+        if (caldav) options_.mode = Mode::caldav;
         if (ics_) options_.mode = Mode::ics;
         if (notify_) options_.mode = Mode::notify;
         return std::nullopt;
@@ -213,6 +243,15 @@ std::optional<console::SystemDate> parseDate(std::string_view text) {
     }
     if (!year || !month || !day) return std::nullopt;
     return calendarDate(*year, *month, *day);
+}
+
+std::optional<int> parseTimeOfDay(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 1 || colon > 2 || text.size() != colon + 3) return std::nullopt;
+    const std::optional<int> hours = wholeNumber(text.substr(0, colon));
+    const std::optional<int> minutes = wholeNumber(text.substr(colon + 1));
+    if (!hours || !minutes || *hours > 23 || *minutes > 59) return std::nullopt;
+    return *hours * 60 + *minutes;
 }
 
 ParsedOptions parseOptions(std::span<const std::string_view> arguments) { return Parser(arguments).run(); }

@@ -17,23 +17,36 @@ enum class Mode {
     screen,   // the notices on the screen (the default)
     ics,      // every reminded birthday as an iCalendar file on standard output
     notify,   // the due notices as one desktop notification
+    caldav,   // every reminded birthday kept in a CalDAV calendar collection
     help,     // the usage text
     version,  // the version line
 };
 
 inline constexpr int fewestDaysAhead = 1;
 inline constexpr int mostDaysAhead = 366;
+// The calendar's alarms ring at this time of day (minutes after midnight,
+// local time) unless --alarm-time names another.
+inline constexpr int defaultAlarmMinutes = 9 * 60;
 
 struct Options {
     Mode mode = Mode::screen;
     // --days N: every birthday from today up to N days ahead; without it the
     // four days of the usual window.
-    std::optional<int> daysAhead;
+    std::optional<int> daysAhead{};
     // --date DATE: the run's today instead of the clock's.
-    std::optional<console::SystemDate> today;
+    std::optional<console::SystemDate> today{};
     // -C DIR / --directory DIR: the folder that holds the database; a
     // relative one after an earlier one is taken inside it, as make -C does.
-    std::optional<std::string> directory;
+    std::optional<std::string> directory{};
+    // --alarm-time HH:MM: when the calendar's alarms ring, in minutes after
+    // midnight (0 to 1439).
+    int alarmMinutes = defaultAlarmMinutes;
+    // --caldav URL: the calendar collection the birthdays are kept in.
+    std::optional<std::string> caldavUrl{};
+    // --insecure-http: a plain http:// URL that is not a loopback address.
+    bool insecureHttp = false;
+    // --quiet: only errors are said.
+    bool quiet = false;
     bool operator==(const Options&) const = default;
 };
 
@@ -54,6 +67,10 @@ using ParsedOptions = std::variant<Options, UsageError>;
 // may have one digit in the second form); nothing when it is not one or the
 // calendar has no such day.
 [[nodiscard]] std::optional<console::SystemDate> parseDate(std::string_view text);
+
+// A time of day as --alarm-time takes it: "9:00" or "09:00" to "23:59", as
+// minutes after midnight; nothing when it is not one.
+[[nodiscard]] std::optional<int> parseTimeOfDay(std::string_view text);
 
 // The one line on standard error for a usage error: the program's name, the
 // problem and where the help is, with its line end.

@@ -44,7 +44,7 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
          "\u201E--date\u201C erwartet ein Datum wie 2026-12-24 oder 24.12.2026, nicht \u201E2027-13-01\u201C"},
         {{"-C"}, "zu \u201E-C\u201C fehlt der Ordner"},
         {{"--ics", "--days", "7"}, "\u201E--ics\u201C und \u201E--days\u201C schlie\u00DFen einander aus"},
-        {{"--ics", "--date", "2026-12-24"}, "\u201E--ics\u201C und \u201E--date\u201C schlie\u00DFen einander aus"},
+        {{"--ics", "--caldav", "https://x/"}, "\u201E--caldav\u201C und \u201E--ics\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
         {{"--ics=1"}, "die Option \u201E--ics\u201C nimmt keinen Wert"},
         // A bad -C is a usage error before the folder is looked at.

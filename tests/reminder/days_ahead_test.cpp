@@ -41,7 +41,7 @@ protected:
     std::vector<std::string> texts(std::optional<int> days, std::optional<console::SystemDate> today) {
         console::FixedClock clock(dateOf(2000, 1, 1));  // --date wins over it
         database::SystemFiles files;
-        return dueNoticeTexts(Options{Mode::notify, days, today, {}}, files, clock);
+        return dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days, .today = today}, files, clock);
     }
 
     testing::TempDir dir;
@@ -60,7 +60,7 @@ TEST_F(DaysAhead, TheScreenShowsTheSameLinesInTheNoticesColours) {
         SCOPED_TRACE(c.what);
         console::ScriptedConsole sc(c.today);
         database::SystemFiles files;
-        EXPECT_EQ(runReminder(sc.console, files, Options{Mode::screen, c.days, {}, {}}), 0);
+        EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = c.days}), 0);
         SCOPED_TRACE(dump(sc.console.screen()));
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             const int row = 2 + 2 * static_cast<int>(i);
@@ -140,7 +140,7 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         testing::FaultyFiles files;
         files.failAt(testing::FileStep::read, people.size() + 3, database::readFault);  // in the notice loop
         try {
-            (void)dueNoticeTexts(Options{Mode::notify, days, {}, {}}, files, clock);
+            (void)dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, clock);
             ADD_FAILURE() << "a failed read stops the lines";
         } catch (const database::RunTimeError& error) {
             EXPECT_EQ(error.number, database::readFault);
@@ -163,7 +163,7 @@ TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
             SCOPED_TRACE(std::to_string(day.day) + "." + std::to_string(day.month) + "." + std::to_string(day.year));
             console::ScriptedConsole sc(day);
             database::SystemFiles files;
-            EXPECT_EQ(runReminder(sc.console, files, Options{Mode::screen, days, {}, {}}), 0);
+            EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = days}), 0);
             EXPECT_EQ(sc.keyboard.keysRead, 0u);
             EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "");
             EXPECT_EQ(texts(days, day), std::vector<std::string>{});

@@ -21,7 +21,7 @@ std::string joined(const std::vector<std::string_view>& arguments) {
 
 Options with(Mode mode, std::optional<int> days = {}, std::optional<console::SystemDate> today = {},
              std::optional<std::string> directory = {}) {
-    return Options{mode, days, today, std::move(directory)};
+    return Options{.mode = mode, .daysAhead = days, .today = today, .directory = std::move(directory)};
 }
 
 TEST(Options, WhatEachCommandLineAsksFor) {
@@ -52,6 +52,7 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"-C", "-x"}, with(Mode::screen, {}, {}, "-x")},  // a value may look like an option
         {{"--ics"}, with(Mode::ics)},
         {{"--ics", "-C", "d"}, with(Mode::ics, {}, {}, "d")},
+        {{"--ics", "--date", "2095-01-01"}, with(Mode::ics, {}, console::SystemDate{2095, 1, 1, 6})},
         {{"--notify"}, with(Mode::notify)},
         {{"--notify", "--days", "30", "--date", "2026-12-24"}, with(Mode::notify, 30, christmasEve)},
         {{"--", }, with(Mode::screen)},
@@ -101,7 +102,11 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"--days", "99999999999"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E99999999999\u201C"},
         {{"--ics=ja"}, "die Option \u201E--ics\u201C nimmt keinen Wert"},
         {{"--ics", "--days", "3"}, "\u201E--ics\u201C und \u201E--days\u201C schlie\u00DFen einander aus"},
-        {{"--date", "2026-12-24", "--ics"}, "\u201E--ics\u201C und \u201E--date\u201C schlie\u00DFen einander aus"},
+        {{"--caldav", "https://x/", "--ics"}, "\u201E--caldav\u201C und \u201E--ics\u201C schlie\u00DFen einander aus"},
+        {{"--caldav"}, "zu \u201E--caldav\u201C fehlt die URL"},
+        {{"--alarm-time", "24:00"}, "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E24:00\u201C"},
+        {{"--alarm-time=9"}, "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E9\u201C"},
+        {{"-qx"}, "die Option \u201E-q\u201C nimmt keinen Wert"},
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
     };
     for (const Case& c : cases) {
@@ -144,6 +149,22 @@ TEST(Options, DatesInBothFormsAndOnlyDaysOfTheCalendar) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parseDate(c.text), c.date) << c.text;
+}
+
+TEST(Options, TheIntegrationModesTakeTheirSettings) {
+    const ParsedOptions parsed = parse({"--caldav", "https://dav.example/cal/", "--alarm-time", "7:30", "-q", "--insecure-http"});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const Options& options = std::get<Options>(parsed);
+    EXPECT_EQ(options.mode, Mode::caldav);
+    EXPECT_EQ(options.caldavUrl, "https://dav.example/cal/");
+    EXPECT_EQ(options.alarmMinutes, 7 * 60 + 30);
+    EXPECT_TRUE(options.quiet);
+    EXPECT_TRUE(options.insecureHttp);
+    EXPECT_EQ(std::get<Options>(parse({"--ics"})).alarmMinutes, 9 * 60);
+    for (const auto& [text, minutes] : std::vector<std::pair<std::string_view, std::optional<int>>>{
+             {"00:00", 0}, {"23:59", 1439}, {"9:05", 545}, {"24:00", {}}, {"12:60", {}}, {"123:00", {}},
+             {"1:5", {}}, {"-1:00", {}}, {":30", {}}, {"", {}}})
+        EXPECT_EQ(parseTimeOfDay(text), minutes) << text;
 }
 
 }  // namespace
