@@ -55,8 +55,8 @@ bool definedExit(int code) {
            code == 255;
 }
 
-console::SystemDate dateFrom(const std::uint8_t* data) {
-    console::SystemDate date;
+SystemDate dateFrom(const std::uint8_t* data) {
+    SystemDate date;
     date.year = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
     date.month = static_cast<std::uint16_t>(data[2] % 12 + 1);
     const int length = reminder::daysInMonth(date.year, date.month);
@@ -132,12 +132,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(files.strayHandleUses() == 0, "a handle used that was not open");
 
     const bool errorScreen = showsText(screen, "FEHLER!") && keyboard.keysRead == 1 && clock.asked == 0;
-    if (code == reminder::exitDatabaseTooLarge) {
+    if (code == exitDatabaseTooLarge) {
         check(showsText(screen, "hat mehr als 32767 Eintr"), "exit 1 without its message");
-    } else if (code != reminder::exitNormal && code != reminder::exitBreak) {
+    } else if (code != exitNormal && code != exitBreak) {
         check(errorScreen || showsReportAboveCursor(screen, code), "an error exit without its report");
     }
-    if (code == reminder::exitNormal && event == 0) {
+    if (code == exitNormal && event == 0) {
         // Each record read twice, once for the order and once for its notice.
         const std::size_t records = file.size() / database::recordSize;
         check(files.calls(FileStep::open) == 2 * records + 2, "not two opens per record and two more");

@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/cp850.hpp"
+#include "console/system_clock.hpp"
 #include "database/file_access.hpp"
 #include "desktop/notification.hpp"
 #include "export/calendar_export.hpp"
@@ -17,9 +18,7 @@
 #include "reminder/notices.hpp"
 #include "reminder/options.hpp"
 #include "reminder/run.hpp"
-#include "terminal/cp850.hpp"
 #include "terminal/output_charset.hpp"
-#include "terminal/system_clock.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/tty.hpp"
 
@@ -70,17 +69,17 @@ void complain(std::string_view line) { (void)zwrk::terminal::tty::writeAll(STDER
 int reportStopped() {
     const zwrk::reminder::StoppedRun stopped = zwrk::reminder::stoppedRun(std::current_exception());
     std::string text;
-    for (const std::string& line : stopped.lines) text += zwrk::terminal::textUtf8(line) + "\n";
+    for (const std::string& line : stopped.lines) text += zwrk::textUtf8(line) + "\n";
     complain(text);
     return stopped.exitCode;
 }
 
 // --ics: the calendar on standard output, nothing of the screen.
-int exportCalendar() {
+int exportCalendar(const zwrk::console::SystemClock& clock) {
     zwrk::database::SystemFiles files;
     std::string calendar;
     try {
-        calendar = zwrk::exporting::calendarOf(files, std::time(nullptr));
+        calendar = zwrk::exporting::calendarOf(files, clock.now());
     } catch (...) {
         return reportStopped();
     }
@@ -91,13 +90,12 @@ int exportCalendar() {
 // --notify: the due notices as one desktop notification. Nothing goes to
 // a terminal and no key is waited for; with nothing due the desktop is not
 // asked at all.
-int notifyDesktop(const zwrk::reminder::Options& options) {
+int notifyDesktop(const zwrk::reminder::Options& options, zwrk::console::Clock& clock) {
     zwrk::database::SystemFiles files;
-    zwrk::terminal::SystemClock clock;
     std::vector<std::string> lines;
     try {
         for (const std::string& text : zwrk::reminder::dueNoticeTexts(options, files, clock))
-            lines.push_back(zwrk::terminal::textUtf8(text));
+            lines.push_back(zwrk::textUtf8(text));
     } catch (...) {
         return reportStopped();
     }
@@ -120,9 +118,9 @@ zwrk::reminder::ParsedOptions asMessagesNameThem(const std::vector<std::string_v
     return zwrk::reminder::parseOptions(std::vector<std::string_view>(typed.begin(), typed.end()));
 }
 
-int screenRun(const zwrk::reminder::Options& options) {
+int screenRun(const zwrk::reminder::Options& options, zwrk::console::Clock& systemClock) {
     auto session = zwrk::terminal::openSession();
-    zwrk::reminder::RunClock clock(session->clock(), options.today);
+    zwrk::reminder::RunClock clock(systemClock, options.today);
     zwrk::console::ConsoleServices console(session->display(), session->keyboard(), clock);
     session->watch(console.screen());
     zwrk::database::SystemFiles files;
@@ -156,15 +154,17 @@ int main(int argc, char** argv) {
             return failure->exitCode;
         }
     }
+    // The one clock of every run: today for the notices, the moment for the calendar's stamp.
+    zwrk::console::SystemClock clock;
     switch (options.mode) {
         case zwrk::reminder::Mode::ics:
-            return exportCalendar();
+            return exportCalendar(clock);
         case zwrk::reminder::Mode::notify:
-            return notifyDesktop(options);
+            return notifyDesktop(options, clock);
         case zwrk::reminder::Mode::caldav:
             complain("zwrk-birthdays: --caldav ist noch nicht eingebaut\n");  // not built in yet
             return zwrk::exitUnavailable;
         default:
-            return screenRun(options);
+            return screenRun(options, clock);
     }
 }

@@ -77,7 +77,7 @@ void readRecord(FileAccess& files, const Text& name, std::int16_t n, AddressReco
     std::size_t got = 0;
     const ErrorNumber read = files.read(handle, record, got);
     if (read != noError) fail(read, readRead);
-    if (got < recordSize) fail(shortRead, readRead);
+    if (got < recordSize) fail(errorShortRead, readRead);
     ioCheck(files.close(handle), readClose);
     std::memcpy(currentRecord.bytes(), record.data(), recordSize);
 }

@@ -13,27 +13,27 @@ ErrorNumber errorNumberFor(int systemError) {
         case 0:
             return noError;
         case ENOENT:
-            return fileNotFound;
+            return errorFileNotFound;
         // "Path not found": the name cannot be followed. The database's name
         // holds no folder, so only a symbolic link in its place leads here:
         // a loop of links, a target too long, or one through a plain file.
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
-            return pathNotFound;
+            return errorPathNotFound;
         case EMFILE:
         case ENFILE:
-            return tooManyOpenFiles;
+            return errorTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EISDIR:
         case EROFS:
         case ETXTBSY:
-            return accessDenied;
+            return errorAccessDenied;
         case EIO:
-            return readFault;
+            return errorReadFault;
         default:
-            return generalFailure;
+            return errorGeneralFailure;
     }
 }
 
@@ -54,7 +54,7 @@ bool isOpenOnNonRegular(int fd) {
 }
 
 ErrorNumber failedStep(int fd, int systemError) {
-    return isOpenOnNonRegular(fd) ? accessDenied : errorNumberFor(systemError);
+    return isOpenOnNonRegular(fd) ? errorAccessDenied : errorNumberFor(systemError);
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
         // A socket, or /dev/tty in a process without a terminal, cannot be
         // opened at all (ENXIO); it is still no regular file.
         struct stat info {};
-        if (::stat(name.c_str(), &info) == 0 && !isRegular(info)) return accessDenied;
+        if (::stat(name.c_str(), &info) == 0 && !isRegular(info)) return errorAccessDenied;
         return errorNumberFor(openError);
     }
     handle = fd;
@@ -84,7 +84,7 @@ ErrorNumber SystemFiles::sizeInBytes(Handle handle, std::uint64_t& size) {
     struct stat info {};
     if (::fstat(handle, &info) != 0) return errorNumberFor(errno);
     // Only a regular file has a size in records.
-    if (!isRegular(info)) return accessDenied;
+    if (!isRegular(info)) return errorAccessDenied;
     size = static_cast<std::uint64_t>(info.st_size);
     return noError;
 }
@@ -107,7 +107,7 @@ ErrorNumber SystemFiles::read(Handle handle, std::span<std::uint8_t> into, std::
     }
     // A device that reads as empty (/dev/null put in the file's place) is
     // no database either, rather than a file that shrank.
-    if (got < into.size() && isOpenOnNonRegular(handle)) return accessDenied;
+    if (got < into.size() && isOpenOnNonRegular(handle)) return errorAccessDenied;
     return noError;
 }
 

@@ -10,7 +10,7 @@
 #include "database/database_file.hpp"
 #include "reminder/calendar.hpp"
 #include "reminder/notices.hpp"
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 
 namespace zwrk::exporting {
 
@@ -131,9 +131,9 @@ std::vector<Birthday> remindedBirthdays(database::FileAccess& files) {
         if (const int times = ++seen[uid]; times > 1) uid.insert(uid.find('@'), "-" + std::to_string(times));
         const Text name1 = database::textOf(record, record.name1);
         const Text name2 = database::textOf(record, record.name2);
-        std::string name = terminal::textUtf8(name1.view());
+        std::string name = textUtf8(name1.view());
         if (!name.empty() && !name2.empty()) name += " ";
-        name += terminal::textUtf8(name2.view());
+        name += textUtf8(name2.view());
         birthdays.push_back({uid, name, born.day, born.month, born.year.value()});
     }
     return birthdays;

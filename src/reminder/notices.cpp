@@ -158,9 +158,9 @@ bool daysRun(RunState& state, database::FileAccess& files, int daysAhead,
     // For each birth day and month, the days ahead it is celebrated on: at
     // most twice, when the days reach the same date a year later.
     std::array<std::array<std::vector<int>, 32>, 13> celebrations;
-    std::vector<console::SystemDate> dates;
+    std::vector<SystemDate> dates;
     for (int ahead = 0; ahead <= daysAhead; ++ahead) {
-        const console::SystemDate date = daysAfter(state.today, ahead);
+        const SystemDate date = daysAfter(state.today, ahead);
         dates.push_back(date);
         celebrations[date.month][date.day].push_back(ahead);
         // 29 February birthdays fall on 28 February in a common year, as in the usual window.
@@ -180,7 +180,7 @@ bool daysRun(RunState& state, database::FileAccess& files, int daysAhead,
         const std::uint8_t month = record.birthDate.month;
         if (record.remindFlag == 0 || month > 12 || day > 31) continue;
         for (const int ahead : celebrations[month][day]) {
-            const console::SystemDate& on = dates[static_cast<std::size_t>(ahead)];
+            const SystemDate& on = dates[static_cast<std::size_t>(ahead)];
             auto [headline, colour] = lookAhead(ahead);
             Notice notice{headline, colour, on.weekday, displayedName(record), std::nullopt};
             const std::int16_t year = record.birthDate.year.value();
@@ -215,7 +215,7 @@ void printNotice(console::ConsoleServices& console, const Notice& notice) {
     console.lineEnd();
 }
 
-void setToday(RunState& state, const console::SystemDate& today) {
+void setToday(RunState& state, const SystemDate& today) {
     state.today = today;
     state.dayTable = &DayTable::forYear(today.year);
     state.window = computeDateWindow(*state.dayTable, today);

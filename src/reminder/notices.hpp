@@ -13,12 +13,38 @@
 
 #include "common/counted_string.hpp"
 #include "console/console_services.hpp"
+#include "database/address_record.hpp"
 #include "database/file_access.hpp"
+#include "order/birthday_view.hpp"
+#include "reminder/calendar.hpp"
 #include "reminder/options.hpp"
 
 namespace zwrk::reminder {
 
-struct RunState;
+// Everything one run keeps, all starting zeroed. A fresh one per run, so
+// that a run can happen twice in one process.
+struct RunState {
+    SystemDate today;
+    // None when the day table has no entry for today, which no birthday is due on.
+    std::optional<DateWindow> window;
+    const DayTable* dayTable = nullptr;
+    database::AddressRecord currentRecord{};
+    std::int16_t lastPosition = 0;
+    bool noticeShown = false;
+    order::SortedView view;
+};
+
+// The clock of a run: --date's day when the options name one, else the
+// system's clock.
+class RunClock final : public console::Clock {
+public:
+    RunClock(console::Clock& system, std::optional<SystemDate> fixed) : system_(system), fixed_(fixed) {}
+    [[nodiscard]] SystemDate today() override { return fixed_ ? *fixed_ : system_.today(); }
+
+private:
+    console::Clock& system_;
+    std::optional<SystemDate> fixed_;
+};
 
 // One due birthday as it is announced.
 struct Notice {
@@ -39,7 +65,7 @@ inline constexpr int furtherAheadColour = 11;
 [[nodiscard]] std::string noticeText(const Notice& notice);
 
 // Sets the run's today, its day table and its window.
-void setToday(RunState& state, const console::SystemDate& today);
+void setToday(RunState& state, const SystemDate& today);
 
 // Counts the records, has the view built, clears the screen and hands every
 // due notice to `shown`, in the order the screen lists them: the usual

@@ -152,7 +152,7 @@ private:
                 return std::nullopt;
             }
             case Takes::date: {
-                const std::optional<console::SystemDate> date = parseDate(value);
+                const std::optional<SystemDate> date = parseDate(value);
                 if (!date) {
                     // "--date expects a date such as ..., not ..."
                     return UsageError{quoted(written) + " erwartet ein Datum wie 2026-12-24 oder 24.12.2026, nicht " +
@@ -222,7 +222,7 @@ private:
 
 }  // namespace
 
-std::optional<console::SystemDate> parseDate(std::string_view text) {
+std::optional<SystemDate> parseDate(std::string_view text) {
     auto part = [&](std::size_t from, std::size_t to, std::size_t fewest, std::size_t most) -> std::optional<int> {
         const std::string_view digits = text.substr(from, to - from);
         if (digits.size() < fewest || digits.size() > most) return std::nullopt;

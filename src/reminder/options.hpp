@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "console/console_services.hpp"
+#include "common/system_date.hpp"
 
 namespace zwrk::reminder {
 
@@ -34,7 +34,7 @@ struct Options {
     // four days of the usual window.
     std::optional<int> daysAhead{};
     // --date DATE: the run's today instead of the clock's.
-    std::optional<console::SystemDate> today{};
+    std::optional<SystemDate> today{};
     // -C DIR / --directory DIR: the folder that holds the database; a
     // relative one after an earlier one is taken inside it, as make -C does.
     std::optional<std::string> directory{};
@@ -66,7 +66,7 @@ using ParsedOptions = std::variant<Options, UsageError>;
 // A date as --date takes it: "2026-12-24" or "24.12.2026" (day and month
 // may have one digit in the second form); nothing when it is not one or the
 // calendar has no such day.
-[[nodiscard]] std::optional<console::SystemDate> parseDate(std::string_view text);
+[[nodiscard]] std::optional<SystemDate> parseDate(std::string_view text);
 
 // A time of day as --alarm-time takes it: "9:00" or "09:00" to "23:59", as
 // minutes after midnight; nothing when it is not one.

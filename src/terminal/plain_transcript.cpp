@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/plain_transcript.hpp"
 
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 
 namespace zwrk::terminal {
 

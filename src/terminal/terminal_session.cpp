@@ -11,7 +11,6 @@
 #include "terminal/output_charset.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "terminal/renderer.hpp"
-#include "terminal/system_clock.hpp"
 #include "terminal/terminal_description.hpp"
 #include "terminal/tty.hpp"
 
@@ -63,7 +62,6 @@ public:
 
     console::Display& display() override { return *this; }
     console::Keyboard& keyboard() override { return *this; }
-    console::Clock& clock() override { return clock_; }
 
     void watch(console::Screen& screen) override {
         screen_ = &screen;
@@ -183,8 +181,8 @@ private:
     // the stream only needs the new width for its next lines.
     void wake() {
         if (const auto size = tty::windowSize(STDOUT_FILENO)) {
-            options_.rows = size->first;
-            options_.columns = size->second;
+            options_.rows = size->rows;
+            options_.columns = size->columns;
         }
         view_.forgetAll();
     }
@@ -202,7 +200,6 @@ private:
     std::uint64_t bellsRung_ = 0;
     console::Screen* screen_ = nullptr;
     Clock::time_point lastFrame_;
-    SystemClock clock_;
 };
 
 // Plain text, written when the run flushes its output.
@@ -224,7 +221,6 @@ public:
 
     console::Display& display() override { return *this; }
     console::Keyboard& keyboard() override { return *this; }
-    console::Clock& clock() override { return clock_; }
 
     void watch(console::Screen& screen) override { transcript_.follow(screen); }
 
@@ -262,7 +258,6 @@ private:
     bool outputFailed_ = false;
     OutputCharset charset_;
     PlainTranscript transcript_;
-    SystemClock clock_;
 };
 
 }  // namespace
@@ -278,7 +273,7 @@ std::unique_ptr<Session> openSession() {
     const Form form = chooseForm(s);
     if (form == Form::plain) return std::make_unique<PlainSession>(keyWait ? STDIN_FILENO : -1);
 
-    const auto [rows, columns] = s.size.value_or(std::pair{screenRows, screenColumns});
+    const auto [rows, columns] = s.size.value_or(TerminalSize{});
     const RenderOptions options = renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), std::getenv("NO_COLOR"),
                                                    std::getenv("COLORTERM"), rows, columns);
     // Keys typed while the picture stands must not echo into it, also when

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The user's side of the console: the terminal or the pipe that shows the
-// screen model, the keyboard and the system clock.
+// screen model, and the keyboard.
 
 #include <memory>
 
@@ -11,14 +11,11 @@
 
 namespace zwrk::terminal {
 
-using zwrk::exitOutputFailed;
-
 class Session {
 public:
     virtual ~Session() = default;
     virtual console::Display& display() = 0;
     virtual console::Keyboard& keyboard() = 0;
-    virtual console::Clock& clock() = 0;
     // Follows `screen` from here on; call before the run begins. The screen
     // must outlive the session's use of it.
     virtual void watch(console::Screen& screen) = 0;

@@ -141,7 +141,7 @@ TEST_F(DatabaseFile, AFileThatShrankAfterTheCountStopsWithAShortRead) {
         fs::resize_file(file, size);
         AddressRecord current = garbage();
         const RunTimeError stop = readFailure(1, current);
-        EXPECT_EQ(stop.number, shortRead);
+        EXPECT_EQ(stop.number, errorShortRead);
         EXPECT_EQ(recordBytes(current), recordBytes(garbage())) << "a failed read leaves the buffer alone";
     }
 }
@@ -151,16 +151,16 @@ TEST_F(DatabaseFile, AFileDeletedAfterTheCheckStopsWithNumber2) {
     ASSERT_EQ(openProbe(files, databaseName), noError);
     fs::remove(file);
     const RunTimeError counting = countFailure();
-    EXPECT_EQ(counting.number, fileNotFound);
+    EXPECT_EQ(counting.number, errorFileNotFound);
     EXPECT_EQ(std::string(counting.what()).substr(0, 21), "Runtime error 002 at ");
     AddressRecord current;
-    EXPECT_EQ(readFailure(0, current).number, fileNotFound);
+    EXPECT_EQ(readFailure(0, current).number, errorFileNotFound);
 }
 
 TEST_F(DatabaseFile, AFolderUnderTheNameIsNoDatabase) {
     fs::create_directory(file);
-    EXPECT_EQ(openProbe(files, databaseName), accessDenied);
-    EXPECT_EQ(countFailure().number, accessDenied);
+    EXPECT_EQ(openProbe(files, databaseName), errorAccessDenied);
+    EXPECT_EQ(countFailure().number, errorAccessDenied);
 }
 
 TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
@@ -177,9 +177,9 @@ TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
     };
     const Case cases[] = {
         {"zwrk1_2.dat", noError},       {"./zwrk1_2.dat", noError},   {"link", noError},
-        {"missing.dat", fileNotFound},  {"dangling", fileNotFound},   {"nofolder/zwrk1_2.dat", fileNotFound},
-        {"plain/zwrk1_2.dat", pathNotFound}, {"", fileNotFound},
-        {"loop", pathNotFound},         {"through-a-file", pathNotFound}, {"too-long", pathNotFound},
+        {"missing.dat", errorFileNotFound},  {"dangling", errorFileNotFound},   {"nofolder/zwrk1_2.dat", errorFileNotFound},
+        {"plain/zwrk1_2.dat", errorPathNotFound}, {"", errorFileNotFound},
+        {"loop", errorPathNotFound},         {"through-a-file", errorPathNotFound}, {"too-long", errorPathNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.name + "\"");
@@ -192,7 +192,7 @@ TEST_F(DatabaseFile, AFifoUnderTheNameIsRefusedWithoutHanging) {
     // In a child, so that a hanging open fails the test instead of stalling it.
     const auto probe = testing::runInChild([&] { return openProbe(files, databaseName); }, std::chrono::seconds(5));
     ASSERT_TRUE(probe.has_value()) << "the open hung";
-    EXPECT_EQ(*probe, accessDenied);
+    EXPECT_EQ(*probe, errorAccessDenied);
 }
 
 // Whatever sits under the name instead of a regular file, and whenever it
@@ -235,7 +235,7 @@ TEST_F(DatabaseFile, EveryFileThatIsNotARegularOneGives5) {
         std::error_code ignored;
         fs::remove_all(file, ignored);
         ASSERT_TRUE(c.make(file));
-        EXPECT_EQ(inOwnSession([&] { return openProbe(files, databaseName); }), accessDenied) << "the check";
+        EXPECT_EQ(inOwnSession([&] { return openProbe(files, databaseName); }), errorAccessDenied) << "the check";
         EXPECT_EQ(inOwnSession([&] {
                       try {
                           (void)countRecords(files, databaseName);
@@ -244,7 +244,7 @@ TEST_F(DatabaseFile, EveryFileThatIsNotARegularOneGives5) {
                       }
                       return 0;
                   }),
-                  accessDenied)
+                  errorAccessDenied)
             << "the count";
 
         fs::remove_all(file);
@@ -261,7 +261,7 @@ TEST_F(DatabaseFile, EveryFileThatIsNotARegularOneGives5) {
                       }
                       return 0;
                   }),
-                  accessDenied)
+                  errorAccessDenied)
             << "a record read after the count";
     }
 }
@@ -281,7 +281,7 @@ TEST_F(DatabaseFile, TooManyOpenFilesGives4) {
         return openProbe(files, databaseName);
     });
     ASSERT_TRUE(probe.has_value());
-    EXPECT_EQ(*probe, tooManyOpenFiles);
+    EXPECT_EQ(*probe, errorTooManyOpenFiles);
 }
 
 // Permission bits apply only to an unprivileged user: as root the checks
@@ -341,7 +341,7 @@ TEST_F(DatabaseFileUnprivileged, AFileThatCannotBeReadIsRefusedWith5) {
         ASSERT_TRUE(result.has_value());
         if (*result == testing::childCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
         if (*result == 99) continue;  // permission bits do not apply to this user
-        EXPECT_EQ(*result, accessDenied);
+        EXPECT_EQ(*result, errorAccessDenied);
         ++checked;
     }
     if (checked == 0) GTEST_SKIP() << "permission bits do not apply to this user";

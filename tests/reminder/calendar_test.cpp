@@ -12,8 +12,6 @@
 namespace zwrk::reminder {
 namespace {
 
-using console::SystemDate;
-
 TEST(DayTable, ACommonYearHasTheFixed365Entries) {
     const DayTable& table = DayTable::forYear(2023);
     ASSERT_EQ(table.size(), 365);

@@ -38,7 +38,7 @@ class DaysAhead : public ::testing::Test {
 protected:
     void SetUp() override { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
 
-    std::vector<std::string> texts(std::optional<int> days, std::optional<console::SystemDate> today) {
+    std::vector<std::string> texts(std::optional<int> days, std::optional<SystemDate> today) {
         console::FixedClock clock(dateOf(2000, 1, 1));  // --date wins over it
         database::SystemFiles files;
         return dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days, .today = today}, files, clock);
@@ -98,8 +98,8 @@ TEST_F(DaysAhead, AYearAheadReachesTheSameDateAgainAndTheNextLeapDay) {
 }
 
 TEST_F(DaysAhead, TheUsualWindowAsPlainLinesIsWhatTheScreenShows) {
-    const console::SystemDate days[] = {dateOf(2026, 6, 15), dateOf(2026, 12, 28), dateOf(2027, 2, 28)};
-    for (const console::SystemDate& day : days) {
+    const SystemDate days[] = {dateOf(2026, 6, 15), dateOf(2026, 12, 28), dateOf(2027, 2, 28)};
+    for (const SystemDate& day : days) {
         SCOPED_TRACE(std::to_string(day.month) + "-" + std::to_string(day.day));
         console::ScriptedConsole sc(day);
         database::SystemFiles files;
@@ -138,14 +138,14 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
     }
     for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
         testing::FaultyFiles files;
-        files.failAt(testing::FileStep::read, people.size() + 3, database::readFault);  // in the notice loop
+        files.failAt(testing::FileStep::read, people.size() + 3, errorReadFault);  // in the notice loop
         try {
             (void)dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, clock);
             ADD_FAILURE() << "a failed read stops the lines";
         } catch (const database::RunTimeError& error) {
-            EXPECT_EQ(error.number, database::readFault);
+            EXPECT_EQ(error.number, errorReadFault);
             const StoppedRun stopped = stoppedRun(std::current_exception());
-            EXPECT_EQ(stopped.exitCode, database::readFault);
+            EXPECT_EQ(stopped.exitCode, errorReadFault);
             ASSERT_EQ(stopped.lines.size(), 1u);
             EXPECT_TRUE(stopped.lines[0].starts_with("Runtime error 161 at ")) << stopped.lines[0];
             EXPECT_EQ(stopped.lines[0].back(), '.');
@@ -158,8 +158,8 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
 // on such a day finds nothing due instead of reading outside the table.
 TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
     for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
-        for (const console::SystemDate& day : {console::SystemDate{2024, 2, 30, 5}, console::SystemDate{2023, 2, 29, 3},
-                                               console::SystemDate{2024, 13, 1, 0}}) {
+        for (const SystemDate& day : {SystemDate{2024, 2, 30, 5}, SystemDate{2023, 2, 29, 3},
+                                               SystemDate{2024, 13, 1, 0}}) {
             SCOPED_TRACE(std::to_string(day.day) + "." + std::to_string(day.month) + "." + std::to_string(day.year));
             console::ScriptedConsole sc(day);
             database::SystemFiles files;

@@ -35,7 +35,7 @@ struct RunResult {
 };
 
 // Runs the reminder once on `people` at `date`.
-RunResult runOn(const std::vector<Person>& people, console::SystemDate date) {
+RunResult runOn(const std::vector<Person>& people, SystemDate date) {
     testing::TempDir dir;
     testing::writeDatabase(dir / "zwrk1_2.dat", people);
     testing::ScopedWorkingDir inDir(dir.path());
@@ -121,7 +121,7 @@ TEST(Notices, AWindowPastNewYearListsJanuaryFirst) {
 TEST(Notices, LeapDayBirthdays) {
     const std::vector<Person> people = {
         {"Acht", "Zwanzig", 28, 2, 2000}, {"Neun", "Zwanzig", 29, 2, 2000}, {"Erster", "Maerz", 1, 3, 2000}};
-    struct Case { console::SystemDate date; std::vector<std::string> rows; };
+    struct Case { SystemDate date; std::vector<std::string> rows; };
     const Case cases[] = {
         // A leap year: 29 February is a day of its own.
         {dateOf(2028, 2, 28),

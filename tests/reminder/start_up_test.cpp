@@ -36,7 +36,7 @@ const std::vector<std::string> errorScreen = {
 // A console that already shows something, with the cursor in the middle
 // of row 8, as the shell may leave it.
 struct ConsoleAtStart {
-    console::ScriptedConsole sc{console::SystemDate{2024, 6, 15, 6}};
+    console::ScriptedConsole sc{SystemDate{2024, 6, 15, 6}};
     ConsoleAtStart() {
         sc.console.writeText("$ zwrk-birthdays");
         sc.console.goTo(Column(5), Row(8));
@@ -69,13 +69,13 @@ protected:
 };
 
 TEST_F(StartUp, WithoutTheFileTheErrorScreenEndsWithExitCode2) {
-    EXPECT_EQ(runReminder(start.sc.console, files), database::fileNotFound);
+    EXPECT_EQ(runReminder(start.sc.console, files), errorFileNotFound);
     expectErrorScreenAtTheCursor(start);
 }
 
 TEST_F(StartUp, AFolderUnderTheNameEndsWithExitCode5) {
     fs::create_directory(dir / "zwrk1_2.dat");
-    EXPECT_EQ(runReminder(start.sc.console, files), database::accessDenied);
+    EXPECT_EQ(runReminder(start.sc.console, files), errorAccessDenied);
     expectErrorScreenAtTheCursor(start);
 }
 
@@ -91,7 +91,7 @@ TEST_F(StartUp, AFileTheUserCannotReadEndsWithExitCode5) {
     ASSERT_TRUE(result.has_value());
     if (*result == testing::childCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
     if (*result == 99) GTEST_SKIP() << "permission bits do not apply to this user";
-    EXPECT_EQ(*result, database::accessDenied) << "98: not one key, or the date was asked";
+    EXPECT_EQ(*result, errorAccessDenied) << "98: not one key, or the date was asked";
 }
 
 TEST_F(StartUp, ABreakAtTheKeyEndsWithExitCode255) {
