@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/cp850.hpp"
+#include "common/exit_codes.hpp"
+#include "common/stopped_run.hpp"
 #include "console/system_clock.hpp"
 #include "database/file_access.hpp"
 #include "desktop/notification.hpp"
@@ -64,10 +67,9 @@ int say(std::string_view text) { return sayBytes(inUserCodeset(text)); }
 
 void complain(std::string_view line) { (void)zwrk::terminal::tty::writeAll(STDERR_FILENO, inUserCodeset(line)); }
 
-// A run without a screen that stopped on its database: the report on
-// standard error, and its exit code.
-int reportStopped() {
-    const zwrk::reminder::StoppedRun stopped = zwrk::reminder::stoppedRun(std::current_exception());
+// A run without a screen that stopped: its lines on standard error, and
+// its exit code.
+int reportStopped(const zwrk::StoppedRun& stopped) {
     std::string text;
     for (const std::string& line : stopped.lines) text += zwrk::textUtf8(line) + "\n";
     complain(text);
@@ -80,8 +82,8 @@ int exportCalendar(const zwrk::console::SystemClock& clock) {
     std::string calendar;
     try {
         calendar = zwrk::exporting::calendarOf(files, clock.now());
-    } catch (...) {
-        return reportStopped();
+    } catch (const zwrk::StoppedRun& stopped) {
+        return reportStopped(stopped);
     }
     // An iCalendar file is UTF-8 whatever the user's locale.
     return sayBytes(calendar);
@@ -96,8 +98,8 @@ int notifyDesktop(const zwrk::reminder::Options& options, zwrk::console::Clock& 
     try {
         for (const std::string& text : zwrk::reminder::dueNoticeTexts(options, files, clock))
             lines.push_back(zwrk::textUtf8(text));
-    } catch (...) {
-        return reportStopped();
+    } catch (const zwrk::StoppedRun& stopped) {
+        return reportStopped(stopped);
     }
     if (lines.empty()) return zwrk::exitNormal;
     const zwrk::desktop::NotifyResult result = zwrk::desktop::notifyBirthdays("Geburtstage", lines);  // "birthdays"
@@ -128,11 +130,15 @@ int screenRun(const zwrk::reminder::Options& options, zwrk::console::Clock& syst
     return session->finish(console.screen(), code);
 }
 
-}  // namespace
+// Whatever the run had no answer for (memory running short, say) ends here,
+// never in std::terminate: by then the unwinding has given the terminal
+// back. The line is plain ASCII, written without converting or allocating.
+int internalFailure(std::string_view line) {
+    (void)zwrk::terminal::tty::writeAll(STDERR_FILENO, line);
+    return zwrk::exitInternalError;
+}
 
-int main(int argc, char** argv) {
-    // A closed pipe is a write error like any other, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+int run(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const zwrk::reminder::ParsedOptions parsed = zwrk::reminder::parseOptions(arguments);
     if (const auto* error = std::get_if<zwrk::reminder::UsageError>(&parsed)) {
@@ -166,5 +172,19 @@ int main(int argc, char** argv) {
             return zwrk::exitUnavailable;
         default:
             return screenRun(options, clock);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe is a write error like any other, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return internalFailure("zwrk-birthdays: Der Arbeitsspeicher reicht nicht aus.\n");  // out of memory
+    } catch (...) {
+        return internalFailure("zwrk-birthdays: Interner Fehler, der Lauf wurde abgebrochen.\n");  // internal error, run broken off
     }
 }

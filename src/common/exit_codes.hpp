@@ -28,6 +28,9 @@ inline constexpr ExitCode exitUsage = 64;
 // A service the run needs is not there, such as the desktop's notification
 // service (sysexits' EX_UNAVAILABLE).
 inline constexpr ExitCode exitUnavailable = 69;
+// The run ended on a failure it has no answer for, such as memory running
+// short (sysexits' EX_SOFTWARE).
+inline constexpr ExitCode exitInternalError = 70;
 // The output could not be written (a closed pipe, a full disk), when the
 // run itself would have ended with 0.
 inline constexpr ExitCode exitOutputFailed = 101;

@@ -37,8 +37,8 @@ inline constexpr int yearWhenUnknown = 2000;
 // reminder and has a birthday of the calendar (29 February included), in
 // the file's order. A second record with the same UID gets "-2" added to
 // it, a third "-3", and so on. Reads the records as a run does and throws
-// what a run stops on (reminder::DatabaseMissing, database::RunTimeError,
-// database::DatabaseTooLarge).
+// the StoppedRun a run stops with (reminder::DatabaseMissing for a database
+// that cannot be opened).
 [[nodiscard]] std::vector<Birthday> remindedBirthdays(database::FileAccess& files);
 
 // The iCalendar text, lines ended with CR LF; `stamp` (UTC) is the only

@@ -4,10 +4,8 @@
 // and the notices as plain lines for the outputs without a screen.
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,29 +76,12 @@ bool forEachDueNotice(RunState& state, console::ConsoleServices& console, databa
 // a line end.
 void printNotice(console::ConsoleServices& console, const Notice& notice);
 
-// The database cannot be opened (missing, a folder, not readable) on a run
-// without a screen, which cannot show the error screen: `number` is the
-// open's error number and the exit code.
-struct DatabaseMissing : std::runtime_error {
-    explicit DatabaseMissing(database::ErrorNumber number);
-    database::ErrorNumber number;
-};
-
 // The due notices of one run as plain lines (noticeText), for the default
 // window or for --days, on --date's day or the clock's, read from
 // zwrk1_2.dat in the current folder (main enters -C's folder before any
-// run). Throws DatabaseMissing, database::RunTimeError and
-// database::DatabaseTooLarge as a run would stop on them.
+// run). Throws the StoppedRun that a run would stop with (DatabaseMissing
+// for a database that cannot be opened).
 [[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
                                                       console::Clock& systemClock);
-
-// A run without a screen that stopped on a file: the report a screen run
-// would show, as lines in code page 850 for standard error, and the exit code.
-struct StoppedRun {
-    std::vector<std::string> lines;
-    int exitCode = 0;
-};
-// For the exception being handled; any other exception is thrown on.
-[[nodiscard]] StoppedRun stoppedRun(const std::exception_ptr& failure);
 
 }  // namespace zwrk::reminder

@@ -1,32 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "reminder/run.hpp"
 
-#include <array>
 #include <memory>
 
-#include "database/database_file.hpp"
+#include "reminder/database_missing.hpp"
 #include "reminder/notices.hpp"
 
 namespace zwrk::reminder {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> errorScreenLines = {
-    "FEHLER!",  // ERROR!
-    "",
-    "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",  // database file not found
-    "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!",             // read the address book's help
-    "",
-    "Beliebige Taste dr\x81" "cken, um fortzusetzen.",  // press any key to continue (0x81: u umlaut)
-};
-// The error screen's lines before the empty one that leads to the key.
-constexpr std::size_t linesBeforeTheKey = 4;
-
-constexpr std::array<std::string_view, 2> tooLargeLines = {
-    // "The database file zwrk1_2.dat has more than 32767 records and cannot be read."
-    "Zettelwerk-Datenbankdatei zwrk1_2.dat hat mehr als 32767 Eintr\x84" "ge",
-    "und kann nicht gelesen werden.",
-};
+void showLines(console::ConsoleServices& console, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        console.writeText(line);
+        console.lineEnd();
+    }
+}
 
 void showErrorScreen(console::ConsoleServices& console) {
     // Written at the cursor in the colours found at start: no clear, no colour.
@@ -36,22 +25,9 @@ void showErrorScreen(console::ConsoleServices& console) {
     }
 }
 
-void showTooLarge(console::ConsoleServices& console) {
-    for (const std::string_view line : tooLargeLines) {
-        console.writeText(line);
-        console.lineEnd();
-    }
-}
-
 int startUp(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
             const Options& options) {
-    if (const database::ErrorNumber failure = database::openProbe(files, database::databaseName);
-        failure != database::noError) {
-        showErrorScreen(console);
-        console.readKey();
-        // The open's own number, so that a calling script learns what went wrong.
-        return failure;
-    }
+    requireDatabase(files);
     setToday(state, console.date());
     const bool shown = forEachDueNotice(state, console, files, options.daysAhead,
                                         [&](const Notice& notice) { printNotice(console, notice); });
@@ -68,36 +44,21 @@ int runReminder(console::ConsoleServices& console, database::FileAccess& files, 
         int code = exitNormal;
         try {
             code = startUp(*state, console, files, options);
-        } catch (const database::RunTimeError& failure) {
-            console.writeText(database::runTimeErrorReport(failure.number, failure.location));
-            code = failure.number;
-        } catch (const database::DatabaseTooLarge&) {
-            showTooLarge(console);
-            code = exitDatabaseTooLarge;
+        } catch (const DatabaseMissing& missing) {
+            // The date is not read and the screen not cleared.
+            showErrorScreen(console);
+            console.readKey();
+            code = missing.exitCode;
+        } catch (const StoppedRun& stopped) {
+            // At the cursor, under the notices shown so far.
+            showLines(console, stopped.lines);
+            code = stopped.exitCode;
         }
         console.flush();
         return code;
     } catch (const console::BreakRequested&) {
         // At any write or key, the report's own included.
         return exitBreak;
-    }
-}
-
-DatabaseMissing::DatabaseMissing(database::ErrorNumber number)
-    : std::runtime_error("database cannot be opened"), number(number) {}
-
-StoppedRun stoppedRun(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DatabaseMissing& missing) {
-        StoppedRun stopped{{errorScreenLines.begin(), errorScreenLines.begin() + linesBeforeTheKey}, missing.number};
-        return stopped;
-    } catch (const database::RunTimeError& error) {
-        std::string report = database::runTimeErrorReport(error.number, error.location);
-        while (!report.empty() && (report.back() == '\n' || report.back() == '\r')) report.pop_back();
-        return {{report}, error.number};
-    } catch (const database::DatabaseTooLarge&) {
-        return {{tooLargeLines.begin(), tooLargeLines.end()}, exitDatabaseTooLarge};
     }
 }
 

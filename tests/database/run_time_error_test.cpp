@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "database/database_file.hpp"
 
@@ -39,7 +40,8 @@ TEST(RunTimeErrorReport, IoCheckStopsOnlyAfterAFailedStep) {
     } catch (const RunTimeError& e) {
         EXPECT_EQ(e.number, errorShortRead);
         EXPECT_EQ(e.location, (CodeLocation{0x0001, 0x00D8}));
-        EXPECT_STREQ(e.what(), "Runtime error 100 at 0001:00D8.\r\n");
+        EXPECT_EQ(e.lines, std::vector<std::string>{"Runtime error 100 at 0001:00D8."});
+        EXPECT_EQ(e.exitCode, errorShortRead);
     }
 }
 

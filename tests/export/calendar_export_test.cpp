@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stopped_run.hpp"
 #include "database/file_access.hpp"
 #include "export/calendar_export.hpp"
 #include "reminder/notices.hpp"
@@ -77,7 +78,7 @@ TEST_F(Export, EveryRemindedBirthdayOfTheCalendarInTheFilesOrder) {
 }
 
 TEST_F(Export, WithoutADatabaseItStopsAsARunDoes) {
-    EXPECT_THROW((void)calendarOf(files, 0), reminder::DatabaseMissing);
+    EXPECT_THROW((void)calendarOf(files, 0), StoppedRun);
 }
 
 TEST(CalendarExport, TheFileLibicalWrites) {

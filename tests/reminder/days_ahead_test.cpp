@@ -127,9 +127,7 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         try {
             (void)dueNoticeTexts(Options{}, files, clock);
             ADD_FAILURE() << "no database, no lines";
-        } catch (const DatabaseMissing& missing) {
-            EXPECT_EQ(missing.number, 2);
-            const StoppedRun stopped = stoppedRun(std::current_exception());
+        } catch (const StoppedRun& stopped) {
             EXPECT_EQ(stopped.exitCode, 2);
             EXPECT_EQ(stopped.lines, (std::vector<std::string>{
                                          "FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
@@ -142,9 +140,7 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         try {
             (void)dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, clock);
             ADD_FAILURE() << "a failed read stops the lines";
-        } catch (const database::RunTimeError& error) {
-            EXPECT_EQ(error.number, errorReadFault);
-            const StoppedRun stopped = stoppedRun(std::current_exception());
+        } catch (const StoppedRun& stopped) {
             EXPECT_EQ(stopped.exitCode, errorReadFault);
             ASSERT_EQ(stopped.lines.size(), 1u);
             EXPECT_TRUE(stopped.lines[0].starts_with("Runtime error 161 at ")) << stopped.lines[0];
