@@ -104,15 +104,11 @@ std::optional<DateWindow> computeDateWindow(const DayTable& table, const SystemD
     return w;
 }
 
-std::int16_t ageOn(const SystemDate& today, std::uint8_t day, std::uint8_t month, std::int16_t year) {
+std::int16_t ageInYears(const SystemDate& today, std::uint8_t day, std::uint8_t month, std::int16_t year) {
     // The year difference in 32 bits, kept to its low 16 bits as a signed number.
     const std::int32_t years = static_cast<std::int32_t>(today.year) - year;
     const bool birthdayReached = month < today.month || (month == today.month && day <= today.day);
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(birthdayReached ? years : years - 1));
-}
-
-std::int16_t ageInYears(console::ConsoleServices& console, std::uint8_t day, std::uint8_t month, std::int16_t year) {
-    return ageOn(console.date(), day, month, year);
 }
 
 }  // namespace zwrk::reminder

@@ -9,7 +9,6 @@
 
 #include "common/counted_string.hpp"
 #include "common/system_date.hpp"
-#include "console/console_services.hpp"
 
 namespace zwrk::reminder {
 
@@ -83,11 +82,10 @@ struct DateWindow {
 // does not hold (a clock that says 30 February), which has no days ahead.
 [[nodiscard]] std::optional<DateWindow> computeDateWindow(const DayTable& table, const SystemDate& today);
 
-// Full years from the birth date to `today`, in 16-bit arithmetic.
-[[nodiscard]] std::int16_t ageOn(const SystemDate& today, std::uint8_t day, std::uint8_t month,
-                                 std::int16_t year);
-// The same, asking the clock for today at the moment of the call.
-[[nodiscard]] std::int16_t ageInYears(console::ConsoleServices& console, std::uint8_t day, std::uint8_t month,
+// Full years from the birth date to `today`, in 16-bit arithmetic. The
+// notices ask it with the date of the day a birthday is due on, so it is
+// the age reached that day.
+[[nodiscard]] std::int16_t ageInYears(const SystemDate& today, std::uint8_t day, std::uint8_t month,
                                       std::int16_t year);
 
 }  // namespace zwrk::reminder

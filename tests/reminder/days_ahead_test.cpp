@@ -154,8 +154,8 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
 // on such a day finds nothing due instead of reading outside the table.
 TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
     for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
-        for (const SystemDate& day : {SystemDate{2024, 2, 30, 5}, SystemDate{2023, 2, 29, 3},
-                                               SystemDate{2024, 13, 1, 0}}) {
+        for (const SystemDate& day :
+             {SystemDate{2024, 2, 30, 5}, SystemDate{2023, 2, 29, 3}, SystemDate{2024, 13, 1, 0}}) {
             SCOPED_TRACE(std::to_string(day.day) + "." + std::to_string(day.month) + "." + std::to_string(day.year));
             console::ScriptedConsole sc(day);
             database::SystemFiles files;
@@ -164,6 +164,28 @@ TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
             EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "");
             EXPECT_EQ(texts(days, day), std::vector<std::string>{});
         }
+    }
+}
+
+// A record's day and month are bytes the address book may hold anything in:
+// out of range they are due on no day, however far --days looks.
+TEST(DaysAheadOddDates, ADayOrMonthOutOfRangeIsNeverDue) {
+    const std::vector<Person> odd = {
+        {"Weit", "Draussen", 250, 250, 1990}, {"Null", "Tag", 0, 6, 1990}, {"Null", "Monat", 15, 0, 1990},
+        {"Tag", "Zweiunddreissig", 32, 1, 1990}, {"Monat", "Dreizehn", 1, 13, 1990}, {"Zwei", "Stellen", 99, 99, 1990},
+        {"Gross", "Bytes", 255, 255, -1}, {"Echt", "Da", 16, 6, 1990},
+    };
+    testing::TempDir dir;
+    testing::writeDatabase(dir / "zwrk1_2.dat", odd);
+    testing::ScopedWorkingDir inDir(dir.path());
+    for (const int days : {1, 31, 365}) {
+        SCOPED_TRACE(days);
+        console::ScriptedConsole sc(dateOf(2026, 6, 15));
+        database::SystemFiles files;
+        EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = days}), 0);
+        EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "Morgen, am Dienstag, hat Echt Da Geburtstag und wird 36 Jahre alt!");
+        EXPECT_EQ(trimmedRow(sc.console.screen(), 4), "");
+        EXPECT_EQ(dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, sc.clock).size(), 1u);
     }
 }
 
