@@ -27,10 +27,11 @@ package_packages=(dpkg-dev file)
 # man, localedef's sources (locales), the calendar tools (icalendar for
 # /usr/bin/python3, khal), a session bus with a mock notification daemon
 # (dbus, python3-dbusmock, notify-send from libnotify-bin), the desktop file
-# checker, lintian for the package, valgrind, and clang for the fuzzers.
+# checker, lintian for the package, valgrind, clang for the fuzzers, and the
+# time zones (tzdata) for the local midnight.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db locales
                python3-icalendar python3-dateutil khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
-               clang-14 libclang-rt-14-dev)
+               clang-14 libclang-rt-14-dev tzdata)
 
 group=${1:-all}
 case $group in

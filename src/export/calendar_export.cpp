@@ -4,8 +4,10 @@
 #include <libical/ical.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 
 #include "database/database_file.hpp"
 #include "reminder/calendar.hpp"
@@ -51,6 +53,22 @@ icaltimetype dateOnly(int year, int month, int day) {
     date.is_date = 1;
     return date;
 }
+
+// libical does not survive running out of memory (its own error path
+// allocates, and crashes when that fails too), so the room a step of it will
+// take is asked for first: a shortage is then a std::bad_alloc, which ends
+// the run in main with its German line and exit code 70.
+void ensureRoom(std::size_t bytes) {
+    void* volatile room = std::malloc(bytes);
+    if (room == nullptr) throw std::bad_alloc();
+    std::free(room);
+}
+
+// More than one event's properties and alarms take.
+constexpr std::size_t roomForAnEvent = 64 * 1024;
+// More than the text of one event takes, twice over, as libical's buffer
+// doubles while the calendar is written out.
+constexpr std::size_t roomForAnEventsText = 4 * 1024;
 
 // The notices' four moments: a week, two days and one day before, and the day.
 constexpr int alarmDaysBefore[] = {7, 2, 1, 0};
@@ -143,7 +161,11 @@ std::string calendarText(const std::vector<Birthday>& birthdays, std::time_t sta
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//zwrk-birthdays//Geburtstage//DE"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
     const icaltimetype now = icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone());
-    for (const Birthday& b : birthdays) icalcomponent_add_component(calendar.get(), eventFor(b, now));
+    for (const Birthday& b : birthdays) {
+        ensureRoom(roomForAnEvent);
+        icalcomponent_add_component(calendar.get(), eventFor(b, now));
+    }
+    ensureRoom(roomForAnEvent + roomForAnEventsText * birthdays.size());
     char* text = icalcomponent_as_ical_string_r(calendar.get());
     std::string result = text != nullptr ? text : "";
     icalmemory_free_buffer(text);

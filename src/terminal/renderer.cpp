@@ -211,7 +211,7 @@ void Painter::moveTo(int row, int column) {
     if (row <= screenRows && fillGap(row, column)) return;
     if (column == 1 && view_.cursorRow == row) {
         out_ += '\r';
-    } else if (column == 1 && view_.cursorRow != 0 && row == view_.cursorRow + 1 && view_.cursorRow < options_.rows) {
+    } else if (column == 1 && view_.cursorRow != 0 && row == view_.cursorRow + 1) {
         out_ += "\r\n";
     } else if (view_.cursorRow == row && view_.cursorColumn != 0 && options_.columnAddress) {
         out_ += csi;

@@ -32,6 +32,8 @@ struct PtyOptions {
     // Every query the program sends is answered after half a second, in two
     // writes; otherwise no query is ever answered.
     bool answerLate = false;
+    std::vector<std::string> arguments;  // after the program's name
+    long addressSpaceKiB = 0;            // as ulimit -v takes it; 0: no limit
 };
 
 class PtyProgram {
