@@ -30,7 +30,7 @@ struct NoticeStyle {
     std::string_view headline;
     int colour;
     std::uint16_t DateWindow::*weekday;
-    int daysAhead;  // the same day under --days
+    int daysAhead;  // how many days after today: the same day under --days
 };
 
 // Tested in this order; at most one can match a record.
