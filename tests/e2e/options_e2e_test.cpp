@@ -34,15 +34,15 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
         {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C"},
         {{"--bunt", "-x", "datei.dat"}, "unbekannte Option \u201E--bunt\u201C"},
         {{"-v"}, "unbekannte Option \u201E-v\u201C"},
-        {{"zwrk1_2.dat"}, "unerwartetes Argument \u201Ezwrk1_2.dat\u201C (den Ordner der Datenbank mit -C angeben)"},
+        {{"zwrk1_2.dat"}, "unerwartetes Argument \u201Ezwrk1_2.dat\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
         {{"--days"}, "zu \u201E--days\u201C fehlt die Zahl"},
         {{"--days", "367"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E367\u201C"},
         {{"--days", "zwei"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201Ezwei\u201C"},
         {{"--date", "30.02.2027"},
-         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24 oder 24.12.2026, nicht \u201E30.02.2027\u201C"},
+         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht \u201E30.02.2027\u201C"},
         {{"--date", "2027-13-01"},
-         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24 oder 24.12.2026, nicht \u201E2027-13-01\u201C"},
-        {{"-C"}, "zu \u201E-C\u201C fehlt der Ordner"},
+         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht \u201E2027-13-01\u201C"},
+        {{"-C"}, "zu \u201E-C\u201C fehlt das Verzeichnis"},
         {{"--ics", "--days", "7"}, "\u201E--ics\u201C und \u201E--days\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--caldav", "https://x/"}, "\u201E--caldav\u201C und \u201E--ics\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
@@ -241,9 +241,9 @@ TEST_F(DirectoryEndToEnd, AFolderThatCannotBeEnteredIsNamedWithTheReason) {
         int exitCode;
     };
     const Case cases[] = {
-        {(adressen / "fehlt").string(), "Ordner nicht vorhanden", 3},
-        {(adressen / "fehlt" / "tiefer").string(), "Ordner nicht vorhanden", 3},
-        {(adressen / "datei").string(), "kein Ordner", 3},
+        {(adressen / "fehlt").string(), "Verzeichnis nicht vorhanden", 3},
+        {(adressen / "fehlt" / "tiefer").string(), "Verzeichnis nicht vorhanden", 3},
+        {(adressen / "datei").string(), "kein Verzeichnis", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -252,7 +252,7 @@ TEST_F(DirectoryEndToEnd, AFolderThatCannotBeEnteredIsNamedWithTheReason) {
                                                              : std::vector<std::string>{"-C", c.folder});
             EXPECT_EQ(run.exitCode, c.exitCode);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "zwrk-birthdays: kann nicht in den Ordner \u201E" + c.folder + "\u201C wechseln: " +
+            EXPECT_EQ(run.err, "zwrk-birthdays: kann nicht in das Verzeichnis \u201E" + c.folder + "\u201C wechseln: " +
                                    c.reason + "\n");
         }
     }
@@ -274,7 +274,7 @@ TEST_F(DirectoryEndToEnd, AFolderWithoutPermissionToEnterIt) {
     ::chmod(locked.c_str(), 0700);
     EXPECT_EQ(run.exitCode, 5) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "zwrk-birthdays: kann nicht in den Ordner \u201E" + locked.string() +
+    EXPECT_EQ(run.err, "zwrk-birthdays: kann nicht in das Verzeichnis \u201E" + locked.string() +
                            "\u201C wechseln: Zugriff verweigert\n");
 }
 
