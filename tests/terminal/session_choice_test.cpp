@@ -39,5 +39,36 @@ TEST(SessionChoice, FormAndKeyWaitFollowTheSurroundings) {
     }
 }
 
+// --color=always: the coloured lines where plain text would go; never:
+// plain text everywhere. The key wait stays with the streams.
+TEST(SessionChoice, TheWishOfColorMovesTheFormNotTheKeyWait) {
+    using Size = std::optional<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        bool in, out;
+        const char* term;
+        Size size;
+        ColourWish wish;
+        Form form;
+    };
+    const Case cases[] = {
+        {"pipe, always", true, false, "xterm", std::nullopt, ColourWish::always, Form::stream},
+        {"cron, always", false, false, nullptr, std::nullopt, ColourWish::always, Form::stream},
+        {"dumb, always", true, true, "dumb", Size{{25, 80}}, ColourWish::always, Form::stream},
+        {"terminal, always", true, true, "xterm", Size{{25, 80}}, ColourWish::always, Form::picture},
+        {"small terminal, always", true, true, "xterm", Size{{24, 80}}, ColourWish::always, Form::stream},
+        {"terminal, never", true, true, "xterm", Size{{25, 80}}, ColourWish::never, Form::plain},
+        {"small terminal, never", true, true, "xterm", Size{{24, 80}}, ColourWish::never, Form::plain},
+        {"pipe, never", true, false, "xterm", std::nullopt, ColourWish::never, Form::plain},
+        {"pipe, auto", true, false, "xterm", std::nullopt, ColourWish::automatic, Form::plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Surroundings s{c.in, c.out, c.term, c.size, c.wish};
+        EXPECT_EQ(chooseForm(s), c.form);
+        EXPECT_EQ(waitsForKey(s), c.in && c.out);
+    }
+}
+
 }  // namespace
 }  // namespace zwrk::terminal
