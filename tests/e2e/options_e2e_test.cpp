@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -420,16 +421,23 @@ protected:
     testing::TempDir dir;
 };
 
-TEST_F(ColourTerminalEndToEnd, NeverIsThePlainFormOnATerminalAndStillWaitsForTheKey) {
-    TmuxPane pane(80, 25, framed(programCall("TERM=xterm COLORTERM=", "--color=never")), dir.path());
-    ASSERT_TRUE(pane.waitForText(weekNotices().back().text)) << pane.history();
-    const testing::VtEmulator vt = pane.screen();
+// Every notice of the week on the screen, its headline in the colour that
+// `shown` gives for its palette colour.
+void expectHeadlines(const testing::VtEmulator& vt, const std::function<testing::VtColour(int)>& shown) {
     for (const Notice& notice : weekNotices()) {
         const int row = rowOf(vt, notice.text);
         ASSERT_NE(row, 0) << vt.dump();
-        EXPECT_EQ(vt.at(row, 1).foreground, testing::VtColour{}) << notice.headline;
-        EXPECT_EQ(vt.at(row, 1).background, testing::VtColour{}) << notice.headline;
+        EXPECT_EQ(vt.at(row, 1).foreground, shown(notice.colour)) << notice.headline;
+        EXPECT_EQ(vt.at(row, 1).background, shown(0)) << notice.headline;
     }
+}
+
+testing::VtColour sixteenColours(int colour) { return testing::VtColour::indexed(terminal::terminalColourOf(colour)); }
+
+TEST_F(ColourTerminalEndToEnd, NeverIsThePlainFormOnATerminalAndStillWaitsForTheKey) {
+    TmuxPane pane(80, 25, framed(programCall("TERM=xterm COLORTERM=", "--color=never")), dir.path());
+    ASSERT_TRUE(pane.waitForText(weekNotices().back().text)) << pane.history();
+    expectHeadlines(pane.screen(), [](int) { return testing::VtColour{}; });
     EXPECT_FALSE(pane.dead()) << "a person can answer: the key is waited for";
     pane.sendKeys({"x"});
     ASSERT_TRUE(pane.waitForExit()) << pane.history();
@@ -440,13 +448,7 @@ TEST_F(ColourTerminalEndToEnd, NeverIsThePlainFormOnATerminalAndStillWaitsForThe
 TEST_F(ColourTerminalEndToEnd, AlwaysWinsOverNoColorOnATerminal) {
     TmuxPane pane(80, 25, framed(programCall("TERM=xterm COLORTERM= NO_COLOR=1", "--color=always")), dir.path());
     ASSERT_TRUE(pane.waitForText(weekNotices().back().text)) << pane.history();
-    const testing::VtEmulator vt = pane.screen();
-    for (const Notice& notice : weekNotices()) {
-        const int row = rowOf(vt, notice.text);
-        ASSERT_NE(row, 0) << vt.dump();
-        EXPECT_EQ(vt.at(row, 1).foreground, testing::VtColour::indexed(terminal::terminalColourOf(notice.colour)))
-            << notice.headline;
-    }
+    expectHeadlines(pane.screen(), sixteenColours);
     pane.sendKeys({"x"});
     ASSERT_TRUE(pane.waitForExit()) << pane.history();
     EXPECT_EQ(pane.exitStatus(), 0);
@@ -467,7 +469,7 @@ TEST_F(ColourTerminalEndToEnd, AlwaysIntoAPagerLeavesTheTerminalToIt) {
     const testing::VtEmulator vt = pane.screen();
     const int row = rowOf(vt, crowdNotice(3));
     ASSERT_NE(row, 0) << vt.dump();
-    EXPECT_EQ(vt.at(row, 1).foreground, testing::VtColour::indexed(terminal::terminalColourOf(10))) << vt.dump();
+    EXPECT_EQ(vt.at(row, 1).foreground, sixteenColours(10)) << vt.dump();
     pane.sendKeys({"q"});
     ASSERT_TRUE(pane.waitForExit()) << pane.history();
     EXPECT_EQ(pane.exitStatus(), 0);
