@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 // zwrk-birthdays: lists the birthdays of today, tomorrow, in two days and
-// in a week from the address book in the current folder.
+// in a week from the address book in the current directory.
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/system_error_text.hpp"
 #include "database/file_access.hpp"
 #include "desktop/notification.hpp"
 #include "export/calendar_export.hpp"
@@ -25,34 +27,55 @@
 
 namespace {
 
-// German, as everything the program says.
+// German, as everything the program says. No line is wider than 79 columns.
 constexpr std::string_view usage =
-    "Aufruf: zwrk-birthdays [-C ORDNER] [--days N] [--date DATUM]\n"  // usage
-    "        zwrk-birthdays [-C ORDNER] --ics\n"
-    "        zwrk-birthdays [-C ORDNER] [--days N] [--date DATUM] --notify\n"
+    "Aufruf: zwrk-birthdays [-C VERZ] [--days=N] [--date=DATUM] [--color[=WANN]]\n"  // usage
+    "        zwrk-birthdays [-C VERZ] [--date=DATUM] [--alarm-time=HH:MM] --ics\n"
+    "        zwrk-birthdays [-C VERZ] [--days=N] [--date=DATUM] --notify\n"
+    "        zwrk-birthdays [-C VERZ] [--alarm-time=HH:MM] [-q] --caldav=URL\n"
     "        zwrk-birthdays --help | --version\n"
     "\n"
     "Zeigt, wer heute, morgen, in zwei Tagen und in einer Woche Geburtstag hat,\n"  // shows whose birthday is ...
-    "aus der Zettelwerk-Datenbankdatei zwrk1_2.dat im aktuellen Ordner, und\n"      // from the database in this folder
-    "wartet dann auf eine Taste.\n"                                                 // then waits for a key
+    "aus der Zettelwerk-Datenbankdatei zwrk1_2.dat im aktuellen Verzeichnis,\n"    // from the database here
+    "und wartet dann auf einem Terminal auf eine Taste. Geht die Ausgabe nicht\n"   // then waits for a key; not
+    "an ein Terminal, erscheinen die Meldungen als reiner Text.\n"                  // a terminal: plain text
     "\n"
-    "Geht die Ausgabe nicht an ein Terminal, erscheinen die Meldungen als\n"  // not a terminal: plain text,
-    "reiner Text, und es wird nicht auf eine Taste gewartet.\n"               // and no key is waited for
+    "Optionen:\n"  // options
+    "  -C, --directory=VERZ    die Datenbankdatei im Verzeichnis VERZ lesen\n"  // read the file in DIR
+    "      --days=N            alle Geburtstage von heute bis in N Tagen zeigen\n"  // show every birthday up to
+    "                          (N von 1 bis 366)\n"                                 // N days ahead
+    "      --date=DATUM        so tun, als w\u00E4re heute DATUM: 2026-12-24,\n"  // act as if today were DATE
+    "                          24.12.2026 oder 24.12.26 (zwei Ziffern: 20JJ)\n"   // two digits: 20YY
+    "      --color[=WANN]      Farben zeigen: always (immer, auch in einer Pipe),\n"  // show colours: always,
+    "                          never (nie, reiner Text) oder auto (die Vorgabe:\n"   // never, auto (the default:
+    "                          auf einem Terminal, wenn NO_COLOR nicht gesetzt\n"   // on a terminal, unless
+    "                          ist); --color allein hei\u00DFt always\n"            // NO_COLOR); alone: always
+    "      --ics               alle Geburtstage mit Erinnerung als iCalendar-Datei\n"  // write every birthday as
+    "                          auf die Standardausgabe schreiben\n"                    // iCalendar on stdout
+    "      --notify            die f\u00E4lligen Geburtstage als\n"  // send the due birthdays as a
+    "                          Desktop-Benachrichtigung senden\n"    // desktop notification
+    "      --caldav=URL        alle Geburtstage mit Erinnerung mit dem\n"  // keep every birthday in step
+    "                          CalDAV-Kalender unter URL abgleichen\n"     // with the CalDAV calendar at URL
+    "      --alarm-time=HH:MM  die Erinnerungen von --ics und --caldav um HH:MM\n"  // ring the alarms at HH:MM
+    "                          ausl\u00F6sen (sonst um 09:00)\n"                   // (else at 09:00)
+    "      --insecure-http     --caldav auch \u00FCber unverschl\u00FCsseltes HTTP\n"  // allow --caldav over
+    "                          zu einem anderen Rechner erlauben\n"                    // plain HTTP elsewhere
+    "  -q, --quiet             nur Fehler melden\n"                     // report errors only
+    "  -h, --help              diese Hilfe zeigen und beenden\n"       // show this help and exit
+    "      --version           die Versionsangabe zeigen und beenden\n"  // show the version and exit
     "\n"
-    "  -C, --directory ORDNER  die Datenbankdatei im ORDNER lesen\n"                    // read the file in FOLDER
-    "      --days N            alle Geburtstage von heute bis in N Tagen (1 bis 366)\n"  // every birthday up to N days
-    "      --date DATUM        so tun, als w\u00E4re heute DATUM (2026-12-24 oder 24.12.2026)\n"  // as if today were
-    "      --ics               alle Geburtstage mit Erinnerung als iCalendar-Datei\n"   // every birthday as iCalendar
-    "                          auf die Standardausgabe schreiben\n"                     // on standard output
-    "      --notify            die f\u00E4lligen Geburtstage als Desktop-Benachrichtigung\n"  // as a desktop notification
-    "      --help              diese Hilfe zeigen\n"    // show this help
-    "      --version           die Version zeigen\n";  // show the version
+    "Eine Option mit Wert nimmt ihn auch als n\u00E4chstes Argument (--days 30,\n"  // a value may also be the
+    "-C VERZ); eindeutige Abk\u00FCrzungen gen\u00FCgen (--day 30, --hel).\n"    // next argument; unambiguous
+    "\n"                                                                          // abbreviations will do
+    "Fehler bitte melden an: <" ZWRK_BUG_ADDRESS ">\n";  // report bugs to
 
-constexpr std::string_view version = "zwrk-birthdays " ZWRK_VERSION "\n";
-
-int sayBytes(std::string_view bytes) {
-    return zwrk::terminal::tty::writeAll(STDOUT_FILENO, bytes) ? 0 : zwrk::exitOutputFailed;
-}
+// As GNU's programs say it: the version, the copyright, the licence.
+constexpr std::string_view version =
+    "zwrk-birthdays " ZWRK_VERSION "\n"
+    "Copyright (c) 2026 the zwrk-birthdays authors\n"
+    "Lizenz MIT: <https://opensource.org/licenses/MIT>\n"                    // licence
+    "Dies ist freie Software: Sie d\u00FCrfen sie \u00E4ndern und weitergeben.\n"  // free software: change and
+    "Es gibt KEINE GARANTIE, soweit gesetzlich zul\u00E4ssig.\n";              // pass it on; NO WARRANTY
 
 // UTF-8 text in the codeset of the user's locale.
 std::string inUserCodeset(std::string_view text) {
@@ -61,9 +84,32 @@ std::string inUserCodeset(std::string_view text) {
     return charset.convert(text) + charset.finish();
 }
 
-int say(std::string_view text) { return sayBytes(inUserCodeset(text)); }
-
 void complain(std::string_view line) { (void)zwrk::terminal::tty::writeAll(STDERR_FILENO, inUserCodeset(line)); }
+
+// What the user typed (an argument, in the locale's codeset), as a message
+// shows it: UTF-8, every control character as '?'.
+std::string typedForMessage(std::string_view typed) {
+    using zwrk::terminal::OutputCharset;
+    return OutputCharset::ofUserLocale(OutputCharset::Fit::text).typedText(typed);
+}
+
+// A write to standard output failed with `systemError`: the line that says
+// so. A reader that closed the pipe (head, a pager left early) went away on
+// purpose, as a SIGPIPE death would tell nobody.
+void tellWriteFailure(int systemError) {
+    if (systemError == 0 || systemError == EPIPE) return;
+    // "write error on standard output: reason"
+    complain("zwrk-birthdays: Schreibfehler auf der Standardausgabe: " + zwrk::systemErrorText(systemError) + "\n");
+}
+
+int sayBytes(std::string_view bytes) {
+    errno = 0;
+    if (zwrk::terminal::tty::writeAll(STDOUT_FILENO, bytes)) return zwrk::exitNormal;
+    tellWriteFailure(errno != 0 ? errno : EIO);
+    return zwrk::exitOutputFailed;
+}
+
+int say(std::string_view text) { return sayBytes(inUserCodeset(text)); }
 
 // A run without a screen that stopped on its database: the report on
 // standard error, and its exit code.
@@ -108,26 +154,15 @@ int notifyDesktop(const zwrk::reminder::Options& options) {
     return zwrk::exitUnavailable;
 }
 
-// The options parsed from the arguments as a message names them. These
-// differ from the typed ones only outside ASCII and in control characters,
-// never in an option's name or a number, so they parse to the same options
-// and errors.
-zwrk::reminder::ParsedOptions asMessagesNameThem(const std::vector<std::string_view>& arguments) {
-    using zwrk::terminal::OutputCharset;
-    const OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
-    std::vector<std::string> typed;
-    for (const std::string_view argument : arguments) typed.push_back(charset.typedText(argument));
-    return zwrk::reminder::parseOptions(std::vector<std::string_view>(typed.begin(), typed.end()));
-}
-
 int screenRun(const zwrk::reminder::Options& options) {
-    auto session = zwrk::terminal::openSession();
+    auto session = zwrk::terminal::openSession(options.colour);
     zwrk::reminder::RunClock clock(session->clock(), options.today);
     zwrk::console::ConsoleServices console(session->display(), session->keyboard(), clock);
     session->watch(console.screen());
     zwrk::database::SystemFiles files;
-    const int code = zwrk::reminder::runReminder(console, files, options);
-    return session->finish(console.screen(), code);
+    const int code = session->finish(console.screen(), zwrk::reminder::runReminder(console, files, options));
+    tellWriteFailure(session->outputError());
+    return code;
 }
 
 }  // namespace
@@ -136,11 +171,9 @@ int main(int argc, char** argv) {
     // A closed pipe is a write error like any other, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const zwrk::reminder::ParsedOptions parsed = zwrk::reminder::parseOptions(arguments);
+    const zwrk::reminder::ParsedOptions parsed = zwrk::reminder::parseOptions(arguments, typedForMessage);
     if (const auto* error = std::get_if<zwrk::reminder::UsageError>(&parsed)) {
-        const zwrk::reminder::ParsedOptions shown = asMessagesNameThem(arguments);
-        const auto* named = std::get_if<zwrk::reminder::UsageError>(&shown);
-        complain(zwrk::reminder::usageErrorLine(named != nullptr ? *named : *error));
+        complain(zwrk::reminder::usageErrorLine(*error));
         return zwrk::exitUsage;
     }
     const auto& options = std::get<zwrk::reminder::Options>(parsed);
@@ -148,10 +181,7 @@ int main(int argc, char** argv) {
     if (options.mode == zwrk::reminder::Mode::version) return say(version);
 
     if (options.directory) {
-        const zwrk::reminder::ParsedOptions shown = asMessagesNameThem(arguments);
-        const auto* named = std::get_if<zwrk::reminder::Options>(&shown);
-        const std::string& folder = named != nullptr && named->directory ? *named->directory : *options.directory;
-        if (const auto failure = zwrk::reminder::enterDirectory(*options.directory, folder)) {
+        if (const auto failure = zwrk::reminder::enterDirectory(*options.directory, typedForMessage(*options.directory))) {
             complain(failure->message);
             return failure->exitCode;
         }

@@ -110,7 +110,7 @@ dpkg -i "$deb"
 [ -x "$binary" ] || fail "no $binary after dpkg -i"
 pass "dpkg -i"
 
-[ "$("$binary" --version)" = "zwrk-birthdays $version" ] || fail "--version prints '$("$binary" --version)'"
+[ "$("$binary" --version | head -n 1)" = "zwrk-birthdays $version" ] || fail "--version begins with '$("$binary" --version | head -n 1)'"
 "$binary" --help | grep -q 'zwrk-birthdays' || fail "--help prints no usage"
 pass "--version and --help"
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/colour_wish.hpp"
 #include "common/screen_geometry.hpp"
 
 namespace zwrk::terminal {
@@ -16,6 +17,7 @@ struct Surroundings {
     bool outputIsTerminal = false;
     const char* term = nullptr;                     // TERM, null when unset
     std::optional<std::pair<int, int>> size;        // rows, columns of the output terminal
+    ColourWish colour = ColourWish::automatic;      // --color
 };
 
 enum class Form {
@@ -26,7 +28,8 @@ enum class Form {
 
 // A terminal that is not "dumb" gets the picture when it has room for the
 // 80x25 screen (or does not say its size) and the stream when it is
-// smaller; everything else gets plain text.
+// smaller; everything else gets plain text. --color=never is plain text
+// everywhere, --color=always the stream where it would be plain text.
 [[nodiscard]] Form chooseForm(const Surroundings& surroundings);
 // A key is only waited for when a person can both see and answer.
 [[nodiscard]] bool waitsForKey(const Surroundings& surroundings);

@@ -257,9 +257,9 @@ void Painter::setBackground(Colour background) {
 }  // namespace
 
 RenderOptions renderOptionsFor(const TerminalDescription& description, const char* noColor, const char* colorTerm,
-                               int rows, int columns) {
+                               int rows, int columns, ColourWish wish) {
     RenderOptions options;
-    options.colours = colourModeFor({noColor, colorTerm, description.described, description.colours});
+    options.colours = colourModeFor({noColor, colorTerm, description.described, description.colours, wish});
     options.rows = rows;
     options.columns = columns;
     options.eraseCharacters = description.eraseCharacters;

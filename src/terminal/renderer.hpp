@@ -33,9 +33,10 @@ struct TerminalDescription {
 };
 
 // The options for a terminal of that description and size, with NO_COLOR
-// and COLORTERM as given (null when unset).
+// and COLORTERM as given (null when unset) and the wish of --color.
 [[nodiscard]] RenderOptions renderOptionsFor(const TerminalDescription& description, const char* noColor,
-                                             const char* colorTerm, int rows, int columns);
+                                             const char* colorTerm, int rows, int columns,
+                                             ColourWish wish = ColourWish::automatic);
 
 // What the terminal shows, as far as the program knows. The picture stands
 // in the top left corner: the first frame clears the terminal.

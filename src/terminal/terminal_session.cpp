@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -24,10 +25,23 @@ KeyCodeset keyCodesetOf(const OutputCharset& charset) {
     return charset.singleByte() ? KeyCodeset::singleByte : KeyCodeset::utf8;
 }
 
-int finalCode(int code, bool outputFailed) { return code == 0 && outputFailed ? exitOutputFailed : code; }
+int finalCode(int code, int outputError) { return code == 0 && outputError != 0 ? exitOutputFailed : code; }
 
-// Every byte for the user's terminal or pipe leaves through here.
-bool writeOut(std::string_view bytes) { return bytes.empty() || tty::writeAll(STDOUT_FILENO, bytes); }
+// The errno of a write that failed; one that set none is an I/O error.
+int failedWrite() { return errno != 0 ? errno : EIO; }
+
+// Every byte for the user's terminal or pipe leaves through here: 0 when
+// it went out, else why not.
+int writeOut(std::string_view bytes) {
+    errno = 0;
+    return bytes.empty() || tty::writeAll(STDOUT_FILENO, bytes) ? 0 : failedWrite();
+}
+
+// The end of a session's output: 0, or why the restore could not be sent.
+int finishOut() {
+    errno = 0;
+    return tty::finishSession({}) ? 0 : failedWrite();
+}
 
 // The screen on a terminal. Until the model is cleared, and on a terminal
 // too small for the picture, its rows go out as lines from the shell's
@@ -122,10 +136,12 @@ public:
         // The frame and the way back go out in one write; after it there is
         // nothing left to undo.
         tty::setRestoreBytes("");
-        if (!writeOut(charset_.convert(bytes) + charset_.finish())) outputFailed_ = true;
-        if (!tty::finishSession({})) outputFailed_ = true;
-        return finalCode(code, outputFailed_);
+        note(writeOut(charset_.convert(bytes) + charset_.finish()));
+        note(finishOut());
+        return finalCode(code, outputError_);
     }
+
+    int outputError() const override { return outputError_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -171,7 +187,12 @@ private:
 
     // In the codeset of the user's locale; escape sequences pass unchanged.
     void send(std::string_view bytes) {
-        if (!outputFailed_ && !writeOut(charset_.convert(bytes))) outputFailed_ = true;
+        if (outputError_ == 0) outputError_ = writeOut(charset_.convert(bytes));
+    }
+
+    // The first failure is the one to tell.
+    void note(int error) {
+        if (outputError_ == 0) outputError_ = error;
     }
 
     void takeWake() {
@@ -194,7 +215,7 @@ private:
     bool keyWait_;
     bool picture_;          // the terminal has room for the picture
     bool painted_ = false;  // the picture is on the terminal (the stream is over)
-    bool outputFailed_ = false;
+    int outputError_ = 0;   // errno of the first write that failed
     RenderOptions options_;
     OutputCharset charset_;
     TerminalView view_;
@@ -244,9 +265,11 @@ public:
     int finish(const console::Screen& screen, int code) override {
         emit(transcript_.take(screen));
         emitConverted(charset_.finish());
-        if (keyFd_ >= 0 && !tty::finishSession({})) outputFailed_ = true;
-        return finalCode(code, outputFailed_);
+        if (keyFd_ >= 0 && outputError_ == 0) outputError_ = finishOut();
+        return finalCode(code, outputError_);
     }
+
+    int outputError() const override { return outputError_; }
 
 private:
     void emit(const Rows& rows) {
@@ -254,12 +277,12 @@ private:
         emitConverted(charset_.convert(plainText(rows)));
     }
     void emitConverted(const std::string& bytes) {
-        if (!outputFailed_ && !writeOut(bytes)) outputFailed_ = true;
+        if (outputError_ == 0) outputError_ = writeOut(bytes);
     }
 
     int keyFd_;
     bool keyWait_ = false;
-    bool outputFailed_ = false;
+    int outputError_ = 0;  // errno of the first write that failed
     OutputCharset charset_;
     PlainTranscript transcript_;
     SystemClock clock_;
@@ -267,8 +290,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Session> openSession() {
+std::unique_ptr<Session> openSession(ColourWish colour) {
     Surroundings s;
+    s.colour = colour;
     s.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
     s.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     s.term = std::getenv("TERM");
@@ -280,11 +304,15 @@ std::unique_ptr<Session> openSession() {
 
     const auto [rows, columns] = s.size.value_or(std::pair{screenRows, screenColumns});
     const RenderOptions options = renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), std::getenv("NO_COLOR"),
-                                                   std::getenv("COLORTERM"), rows, columns);
+                                                   std::getenv("COLORTERM"), rows, columns, colour);
     // Keys typed while the picture stands must not echo into it, also when
     // standard input is redirected: the controlling terminal is taken raw.
-    int inputFd = s.inputIsTerminal ? STDIN_FILENO : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const bool ownsInput = !s.inputIsTerminal && inputFd >= 0;
+    // Coloured lines into a pipe (--color=always) leave the terminal alone:
+    // a pager at the other end has it.
+    const int inputFd = !s.outputIsTerminal ? -1
+                        : s.inputIsTerminal ? STDIN_FILENO
+                                            : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool ownsInput = s.outputIsTerminal && !s.inputIsTerminal && inputFd >= 0;
     return std::make_unique<TerminalSession>(inputFd, ownsInput, keyWait, form == Form::picture, options);
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "common/colour_wish.hpp"
 #include "common/exit_codes.hpp"
 #include "console/console_services.hpp"
 #include "terminal/form.hpp"
@@ -26,10 +27,13 @@ public:
     // returns the exit code: `code`, or exitOutputFailed when `code` is 0
     // but the output could not be written.
     [[nodiscard]] virtual int finish(const console::Screen& screen, int code) = 0;
+    // Why the output could not be written: the errno of the first write
+    // that failed; 0 when all of it went out.
+    [[nodiscard]] virtual int outputError() const = 0;
 };
 
-// Looks at the standard streams and the environment and opens the session
-// that fits them.
-[[nodiscard]] std::unique_ptr<Session> openSession();
+// Looks at the standard streams, the environment and the wish of --color
+// and opens the session that fits them.
+[[nodiscard]] std::unique_ptr<Session> openSession(ColourWish colour = ColourWish::automatic);
 
 }  // namespace zwrk::terminal

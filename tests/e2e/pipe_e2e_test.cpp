@@ -81,7 +81,9 @@ TEST_F(PipeEndToEnd, HelpAndVersion) {
     EXPECT_EQ(version.out.back(), '\n');
 }
 
-TEST_F(PipeEndToEnd, OutputThatCannotBeWrittenEndsQuietlyWithAnError) {
+// A full disk is told on standard error; a closed pipe's reader went away
+// on purpose and hears nothing.
+TEST_F(PipeEndToEnd, OutputThatCannotBeWrittenEndsWithAnError) {
     struct Case {
         const char* name;
         bool database;
@@ -105,7 +107,9 @@ TEST_F(PipeEndToEnd, OutputThatCannotBeWrittenEndsQuietlyWithAnError) {
         EXPECT_EQ(run.signal, 0) << "not killed by SIGPIPE";
         EXPECT_NE(run.exitCode, 0);
         EXPECT_NE(run.exitCode, -1);
-        EXPECT_EQ(run.err, "") << "quietly";
+        EXPECT_EQ(run.err, c.streams.closedPipe
+                               ? ""
+                               : "zwrk-birthdays: Schreibfehler auf der Standardausgabe: kein Platz mehr auf dem Ger\u00E4t\n");
     }
 }
 

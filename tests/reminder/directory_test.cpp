@@ -19,8 +19,8 @@ TEST(Directory, EachReasonWithTheExitCodeOfTheOpenItStandsFor) {
         int exitCode;
     };
     const Case cases[] = {
-        {ENOENT, "Ordner nicht vorhanden", errorPathNotFound},
-        {ENOTDIR, "kein Ordner", errorPathNotFound},
+        {ENOENT, "Verzeichnis nicht vorhanden", errorPathNotFound},
+        {ENOTDIR, "kein Verzeichnis", errorPathNotFound},
         {ELOOP, "zu viele symbolische Verkn\u00FCpfungen", errorPathNotFound},
         {ENAMETOOLONG, "Name zu lang", errorPathNotFound},
         {EACCES, "Zugriff verweigert", errorAccessDenied},
@@ -30,7 +30,7 @@ TEST(Directory, EachReasonWithTheExitCodeOfTheOpenItStandsFor) {
     };
     for (const Case& c : cases) {
         const DirectoryFailure failure = directoryFailure("/srv/adressen", c.systemError);
-        EXPECT_EQ(failure.message, std::string("zwrk-birthdays: kann nicht in den Ordner \u201E/srv/adressen\u201C "
+        EXPECT_EQ(failure.message, std::string("zwrk-birthdays: kann nicht in das Verzeichnis \u201E/srv/adressen\u201C "
                                                "wechseln: ") + c.reason + "\n");
         EXPECT_EQ(failure.exitCode, c.exitCode) << c.reason;
     }
