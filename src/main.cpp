@@ -113,10 +113,8 @@ int notifyDesktop(const zwrk::reminder::Options& options) {
 // never in an option's name or a number, so they parse to the same options
 // and errors.
 zwrk::reminder::ParsedOptions asMessagesNameThem(const std::vector<std::string_view>& arguments) {
-    using zwrk::terminal::OutputCharset;
-    const OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
     std::vector<std::string> typed;
-    for (const std::string_view argument : arguments) typed.push_back(charset.typedText(argument));
+    for (const std::string_view argument : arguments) typed.push_back(zwrk::terminal::typedText(argument));
     return zwrk::reminder::parseOptions(std::vector<std::string_view>(typed.begin(), typed.end()));
 }
 
