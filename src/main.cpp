@@ -145,14 +145,10 @@ int main(int argc, char** argv) {
     if (options.mode == zwrk::reminder::Mode::help) return say(usage);
     if (options.mode == zwrk::reminder::Mode::version) return say(version);
 
-    if (options.directory) {
-        const zwrk::reminder::ParsedOptions shown = asMessagesNameThem(arguments);
-        const auto* named = std::get_if<zwrk::reminder::Options>(&shown);
-        const std::string& folder = named != nullptr && named->directory ? *named->directory : *options.directory;
-        if (const auto failure = zwrk::reminder::enterDirectory(*options.directory, folder)) {
-            complain(failure->message);
-            return failure->exitCode;
-        }
+    const auto asTyped = [](const std::string& folder) { return zwrk::terminal::typedText(folder); };
+    if (const auto failure = zwrk::reminder::enterDirectories(options.directories, asTyped)) {
+        complain(failure->message);
+        return failure->exitCode;
     }
     switch (options.mode) {
         case zwrk::reminder::Mode::ics:

@@ -163,5 +163,19 @@ TEST_F(AttackEndToEnd, CtrlCEndsTheRunWhileTheTerminalTakesNoOutput) {
     EXPECT_TRUE(sameModes(program.modesAtStart(), program.modes())) << "echo and line editing are back";
 }
 
+// Each -C is a cd of its own: a chain of them may be longer than any one
+// path may be.
+TEST_F(AttackEndToEnd, AChainOfFoldersLongerThanAPathMayBeIsEnteredStepByStep) {
+    testing::DeepFolders deep(dir.path(), 25);
+    std::string database;
+    for (const testing::Person& p : bornOnTheRealToday()) database += testing::recordBytes(testing::makeRecord(p));
+    deep.writeAtBottom("zwrk1_2.dat", database);
+    std::vector<std::string> argv = {binary()};
+    for (const std::string& folder : deep.names()) argv.insert(argv.end(), {"-C", folder});
+    const Finished run = runProgram(argv, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Geburtstag"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace zwrk::e2e

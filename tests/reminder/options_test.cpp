@@ -20,8 +20,8 @@ std::string joined(const std::vector<std::string_view>& arguments) {
 }
 
 Options with(Mode mode, std::optional<int> days = {}, std::optional<console::SystemDate> today = {},
-             std::optional<std::string> directory = {}) {
-    return Options{.mode = mode, .daysAhead = days, .today = today, .directory = std::move(directory)};
+             std::vector<std::string> directories = {}) {
+    return Options{.mode = mode, .daysAhead = days, .today = today, .directories = std::move(directories)};
 }
 
 TEST(Options, WhatEachCommandLineAsksFor) {
@@ -43,15 +43,15 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"--date", "1.3.2027"}, with(Mode::screen, {}, console::SystemDate{2027, 3, 1, 1})},
         {{"--date", "29.02.2028"}, with(Mode::screen, {}, console::SystemDate{2028, 2, 29, 2})},
         {{"--days", "10", "--date", "2026-12-24"}, with(Mode::screen, 10, christmasEve)},
-        {{"-C", "/srv/adressen"}, with(Mode::screen, {}, {}, "/srv/adressen")},
-        {{"-C/srv/adressen"}, with(Mode::screen, {}, {}, "/srv/adressen")},
-        {{"--directory", "adressen"}, with(Mode::screen, {}, {}, "adressen")},
-        {{"--directory=adressen"}, with(Mode::screen, {}, {}, "adressen")},
-        {{"-C", "a", "-C", "b"}, with(Mode::screen, {}, {}, "a/b")},  // as make -C and git -C
-        {{"-C", "a", "-C", "/b"}, with(Mode::screen, {}, {}, "/b")},
-        {{"-C", "-x"}, with(Mode::screen, {}, {}, "-x")},  // a value may look like an option
+        {{"-C", "/srv/adressen"}, with(Mode::screen, {}, {}, {"/srv/adressen"})},
+        {{"-C/srv/adressen"}, with(Mode::screen, {}, {}, {"/srv/adressen"})},
+        {{"--directory", "adressen"}, with(Mode::screen, {}, {}, {"adressen"})},
+        {{"--directory=adressen"}, with(Mode::screen, {}, {}, {"adressen"})},
+        {{"-C", "a", "-C", "b"}, with(Mode::screen, {}, {}, {"a", "b"})},  // one cd after another
+        {{"-C", "a", "-C", "/b"}, with(Mode::screen, {}, {}, {"a", "/b"})},
+        {{"-C", "-x"}, with(Mode::screen, {}, {}, {"-x"})},  // a value may look like an option
         {{"--ics"}, with(Mode::ics)},
-        {{"--ics", "-C", "d"}, with(Mode::ics, {}, {}, "d")},
+        {{"--ics", "-C", "d"}, with(Mode::ics, {}, {}, {"d"})},
         {{"--ics", "--date", "2095-01-01"}, with(Mode::ics, {}, console::SystemDate{2095, 1, 1, 6})},
         {{"--notify"}, with(Mode::notify)},
         {{"--notify", "--days", "30", "--date", "2026-12-24"}, with(Mode::notify, 30, christmasEve)},
