@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -89,6 +90,11 @@ TEST_F(AttackEndToEnd, AMessageNamesWhatWasTypedInTheUsersCodesetWithoutControlC
 // stay for the shell.
 TEST_F(AttackEndToEnd, AKeyIsOneCharacterOfTheCodesetAndNoByteAfterItIsLost) {
     if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to see the program wait";
+    // The byte that broke a character goes back with TIOCSTI, which such a
+    // system allows only the administrator.
+    char legacy = '1';
+    std::ifstream("/proc/sys/dev/tty/legacy_tiocsti") >> legacy;
+    if (legacy == '0' && ::geteuid() != 0) GTEST_SKIP() << "TIOCSTI is off (sysctl dev.tty.legacy_tiocsti)";
     struct Case {
         const char* name;
         const char* language;  // with charmap: a locale built for the case; none: C.UTF-8
