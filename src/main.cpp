@@ -89,8 +89,7 @@ void complain(std::string_view line) { (void)zwrk::terminal::tty::writeAll(STDER
 // What the user typed (an argument, in the locale's codeset), as a message
 // shows it: UTF-8, every control character as '?'.
 std::string typedForMessage(std::string_view typed) {
-    using zwrk::terminal::OutputCharset;
-    return OutputCharset::ofUserLocale(OutputCharset::Fit::text).typedText(typed);
+    return zwrk::terminal::typedText(typed);
 }
 
 // A write to standard output failed with `systemError`: the line that says
@@ -180,11 +179,10 @@ int main(int argc, char** argv) {
     if (options.mode == zwrk::reminder::Mode::help) return say(usage);
     if (options.mode == zwrk::reminder::Mode::version) return say(version);
 
-    if (options.directory) {
-        if (const auto failure = zwrk::reminder::enterDirectory(*options.directory, typedForMessage(*options.directory))) {
-            complain(failure->message);
-            return failure->exitCode;
-        }
+    const auto asTyped = [](const std::string& folder) { return typedForMessage(folder); };
+    if (const auto failure = zwrk::reminder::enterDirectories(options.directories, asTyped)) {
+        complain(failure->message);
+        return failure->exitCode;
     }
     switch (options.mode) {
         case zwrk::reminder::Mode::ics:

@@ -11,6 +11,7 @@
 #include "reminder/calendar.hpp"
 #include "reminder/notices.hpp"
 #include "terminal/cp850.hpp"
+#include "textutil/text_helpers.hpp"
 
 namespace zwrk::exporting {
 
@@ -30,12 +31,6 @@ struct Fnv1a {
 bool isCalendarBirthday(std::uint8_t day, std::uint8_t month) {
     // Any leap year: 29 February is a birthday like any other.
     return month >= 1 && month <= 12 && day >= 1 && day <= reminder::daysInMonth(yearWhenUnknown, month);
-}
-
-std::string twoDigits(int value) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02d", value % 100);
-    return text;
 }
 
 struct ComponentDeleter {
@@ -78,7 +73,8 @@ icalcomponent* eventFor(const Birthday& b, icaltimetype stamp) {
     icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
     if (b.year > 0) {
         // "born on 17.06.1984"
-        const std::string born = "Geboren am " + twoDigits(b.day) + "." + twoDigits(b.month) + "." + std::to_string(b.year);
+        const std::string born = "Geboren am " + textutil::twoDigitText(b.day).str() + "." +
+                                 textutil::twoDigitText(b.month).str() + "." + std::to_string(b.year);
         icalcomponent_add_property(event, icalproperty_new_description(born.c_str()));
     }
     icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));

@@ -59,9 +59,9 @@ std::uint8_t progressPercent(std::uint16_t done, std::uint16_t total) {
 
 BirthdayKey birthdayKey(const database::RecordDate& birthDate) {
     // At most 3 + 1 + 3 bytes: nothing is cut off.
-    BirthdayKey key(textutil::twoDigitDigits(birthDate.month));
+    BirthdayKey key(textutil::twoDigitText(birthDate.month));
     key += "\xFF";
-    key += textutil::twoDigitDigits(birthDate.day);
+    key += textutil::twoDigitText(birthDate.day);
     return key;
 }
 

@@ -36,9 +36,14 @@ DirectoryFailure directoryFailure(const std::string& folder, int systemError) {
             code};
 }
 
-std::optional<DirectoryFailure> enterDirectory(const std::string& folder, const std::string& shownAs) {
-    if (::chdir(folder.c_str()) == 0) return std::nullopt;
-    return directoryFailure(shownAs, errno);
+std::optional<DirectoryFailure> enterDirectories(
+    const std::vector<std::string>& folders, const std::function<std::string(const std::string&)>& shownAs) {
+    for (const std::string& folder : folders)
+        if (::chdir(folder.c_str()) != 0) {
+            const int systemError = errno;
+            return directoryFailure(shownAs(folder), systemError);
+        }
+    return std::nullopt;
 }
 
 }  // namespace zwrk::reminder

@@ -130,7 +130,7 @@ bool windowRun(RunState& state, console::ConsoleServices& console, database::Fil
                              state.currentRecord);
         if (!state.window) continue;
         const auto [day, month] = celebratedOn(*state.dayTable, state.currentRecord.birthDate);
-        const BirthdayTexts birthday{textutil::twoDigitDigits(day), textutil::twoDigitDigits(month)};
+        const BirthdayTexts birthday{textutil::twoDigitText(day), textutil::twoDigitText(month)};
         const NoticeStyle* matched = nullptr;
         for (const NoticeStyle& style : noticeKinds) {
             if (matches(state.dayTable->entry(state.window.value().*style.dayNumber), birthday)) matched = &style;

@@ -255,10 +255,7 @@ private:
                 options_.caldavUrl = std::string(value);
                 return std::nullopt;
             case Takes::directory:
-                if (options_.directory && !value.starts_with("/"))
-                    options_.directory = *options_.directory + "/" + std::string(value);
-                else
-                    options_.directory = std::string(value);
+                options_.directories.emplace_back(value);
                 return std::nullopt;
             case Takes::nothing:
                 break;

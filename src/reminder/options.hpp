@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "common/colour_wish.hpp"
 #include "console/console_services.hpp"
@@ -37,9 +38,9 @@ struct Options {
     std::optional<int> daysAhead{};
     // --date DATE: the run's today instead of the clock's.
     std::optional<console::SystemDate> today{};
-    // -C DIR / --directory DIR: the directory that holds the database; a
-    // relative one after an earlier one is taken inside it, as make -C does.
-    std::optional<std::string> directory{};
+    // -C DIR / --directory DIR, each one given: the directories to enter one
+    // after another, as cd would, to reach the one that holds the database.
+    std::vector<std::string> directories{};
     // --alarm-time HH:MM: when the calendar's alarms ring, in minutes after
     // midnight (0 to 1439).
     int alarmMinutes = defaultAlarmMinutes;

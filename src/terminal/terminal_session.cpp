@@ -22,7 +22,9 @@ namespace {
 
 // The keyboard sends in the codeset the screen is written in.
 KeyCodeset keyCodesetOf(const OutputCharset& charset) {
-    return charset.singleByte() ? KeyCodeset::singleByte : KeyCodeset::utf8;
+    if (charset.passesThrough()) return {};
+    if (charset.singleByte()) return {KeyCodeset::Kind::singleByte};
+    return {KeyCodeset::Kind::multibyte, charset.locale()};
 }
 
 int finalCode(int code, int outputError) { return code == 0 && outputError != 0 ? exitOutputFailed : code; }

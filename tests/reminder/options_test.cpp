@@ -21,8 +21,8 @@ std::string joined(const std::vector<std::string_view>& arguments) {
 }
 
 Options with(Mode mode, std::optional<int> days = {}, std::optional<console::SystemDate> today = {},
-             std::optional<std::string> directory = {}) {
-    return Options{.mode = mode, .daysAhead = days, .today = today, .directory = std::move(directory)};
+             std::vector<std::string> directories = {}) {
+    return Options{.mode = mode, .daysAhead = days, .today = today, .directories = std::move(directories)};
 }
 
 Options coloured(ColourWish wish) {
@@ -51,19 +51,19 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"--date", "29.02.2028"}, with(Mode::screen, {}, console::SystemDate{2028, 2, 29, 2})},
         {{"--date=24.12.26"}, with(Mode::screen, {}, christmasEve)},
         {{"--days", "10", "--date", "2026-12-24"}, with(Mode::screen, 10, christmasEve)},
-        {{"-C", "/srv/adressen"}, with(Mode::screen, {}, {}, "/srv/adressen")},
-        {{"-C/srv/adressen"}, with(Mode::screen, {}, {}, "/srv/adressen")},
-        {{"--directory", "adressen"}, with(Mode::screen, {}, {}, "adressen")},
-        {{"--directory=adressen"}, with(Mode::screen, {}, {}, "adressen")},
-        {{"-C", "a", "-C", "b"}, with(Mode::screen, {}, {}, "a/b")},  // as make -C and git -C
-        {{"-C", "a", "-C", "/b"}, with(Mode::screen, {}, {}, "/b")},
-        {{"-C", "-x"}, with(Mode::screen, {}, {}, "-x")},  // a value may look like an option
-        {{"-qC", "d"}, Options{.directory = "d", .quiet = true}},  // short options cluster
-        {{"-qCd"}, Options{.directory = "d", .quiet = true}},
+        {{"-C", "/srv/adressen"}, with(Mode::screen, {}, {}, {"/srv/adressen"})},
+        {{"-C/srv/adressen"}, with(Mode::screen, {}, {}, {"/srv/adressen"})},
+        {{"--directory", "adressen"}, with(Mode::screen, {}, {}, {"adressen"})},
+        {{"--directory=adressen"}, with(Mode::screen, {}, {}, {"adressen"})},
+        {{"-C", "a", "-C", "b"}, with(Mode::screen, {}, {}, {"a", "b"})},  // one cd after another
+        {{"-C", "a", "-C", "/b"}, with(Mode::screen, {}, {}, {"a", "/b"})},
+        {{"-C", "-x"}, with(Mode::screen, {}, {}, {"-x"})},  // a value may look like an option
+        {{"-qC", "d"}, Options{.directories = {"d"}, .quiet = true}},  // short options cluster
+        {{"-qCd"}, Options{.directories = {"d"}, .quiet = true}},
         // Long options abbreviated as far as they stay unambiguous.
         {{"--day", "7"}, with(Mode::screen, 7)},
         {{"--dat=24.12.2026"}, with(Mode::screen, {}, christmasEve)},
-        {{"--dir", "x"}, with(Mode::screen, {}, {}, "x")},
+        {{"--dir", "x"}, with(Mode::screen, {}, {}, {"x"})},
         {{"--ic"}, with(Mode::ics)},
         {{"--n", "--days", "2"}, with(Mode::notify, 2)},
         {{"--col"}, coloured(ColourWish::always)},  // --color and --colour are one option
@@ -74,7 +74,7 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"--color", "never"}, std::nullopt},  // an optional value only after '='
         {{"-q"}, Options{.quiet = true}},
         {{"--ics"}, with(Mode::ics)},
-        {{"--ics", "-C", "d"}, with(Mode::ics, {}, {}, "d")},
+        {{"--ics", "-C", "d"}, with(Mode::ics, {}, {}, {"d"})},
         {{"--ics", "--date", "2095-01-01"}, with(Mode::ics, {}, console::SystemDate{2095, 1, 1, 6})},
         {{"--notify"}, with(Mode::notify)},
         {{"--notify", "--days", "30", "--date", "2026-12-24"}, with(Mode::notify, 30, christmasEve)},
@@ -244,8 +244,8 @@ TEST(Options, AMessageShowsWhatWasTypedThroughTheGivenConversion) {
         EXPECT_EQ(std::get<UsageError>(parsed).message, c.message);
     }
     // A good command line is taken as typed, whatever a message would show.
-    EXPECT_EQ(std::get<Options>(parseOptions(std::vector<std::string_view>{"-C", "Adr\xe4ssen"}, marked)).directory,
-              "Adr\xe4ssen");
+    EXPECT_EQ(std::get<Options>(parseOptions(std::vector<std::string_view>{"-C", "Adr\xe4ssen"}, marked)).directories,
+              std::vector<std::string>{"Adr\xe4ssen"});
 }
 
 TEST(Options, TheIntegrationModesTakeTheirSettings) {
