@@ -251,9 +251,7 @@ public:
 
 std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
                                         console::Clock& systemClock) {
-    if (const database::ErrorNumber failure = database::openProbe(files, database::databaseName);
-        failure != database::noError)
-        throw DatabaseMissing(failure);
+    requireDatabase(files);
     Unseen unseen;
     RunClock clock(systemClock, options.today);
     console::ConsoleServices console(unseen, unseen, clock);

@@ -56,9 +56,13 @@ void printNotice(console::ConsoleServices& console, const Notice& notice);
 // without a screen, which cannot show the error screen: `number` is the
 // open's error number and the exit code.
 struct DatabaseMissing : std::runtime_error {
-    explicit DatabaseMissing(database::ErrorNumber number);
+    explicit DatabaseMissing(database::ErrorNumber number, std::vector<std::string> spellings = {});
     database::ErrorNumber number;
+    std::vector<std::string> spellings;  // database::rivalSpellings, which the report names
 };
+
+// Throws DatabaseMissing when zwrk1_2.dat cannot be opened.
+void requireDatabase(database::FileAccess& files);
 
 // The due notices of one run as plain lines (noticeText), for the default
 // window or for --days, on --date's day or the clock's, read from
