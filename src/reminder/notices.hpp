@@ -27,6 +27,7 @@ struct Notice {
     std::uint16_t weekday = 0;  // of the announced day, 0 = Sunday
     Text name;                  // " " + name1 + " " + name2, code page 850
     std::optional<std::int16_t> age;  // the age reached that day; none without a stored birth year
+    int daysAhead = 0;                // the announced day, 0 = today
     bool operator==(const Notice&) const = default;
 };
 
@@ -71,6 +72,11 @@ void requireDatabase(database::FileAccess& files);
 // database::DatabaseTooLarge as a run would stop on them.
 [[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
                                                       console::Clock& systemClock);
+
+// The same due notices, as they are announced, for an output that words
+// them its own way (the desktop notification). Throws as dueNoticeTexts.
+[[nodiscard]] std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files,
+                                             console::Clock& systemClock);
 
 // A run without a screen that stopped on a file: the report a screen run
 // would show, as lines in code page 850 for standard error, and the exit code.
