@@ -95,6 +95,7 @@ struct Service {
     std::string capabilities;          // empty: the template's own
     bool stopped = false;              // holds the service's name, never answers
     std::string refusal;               // not empty: every Notify fails with this text
+    std::string busConfig;             // empty: session.conf
 };
 
 class NotifyEndToEnd : public ::testing::Test {
@@ -127,8 +128,8 @@ protected:
         std::filesystem::remove(calls);
         // A bus of the tests' own that starts no notification server of
         // the machine's where a test wants none.
-        std::vector<std::string> argv = {"dbus-run-session", "--config-file=" ZWRK_SESSION_BUS_CONFIG, "--",
-                                         debianPython, ZWRK_NOTIFICATION_SERVICE, "--calls", calls.string(),
+        const std::string config = service.busConfig.empty() ? ZWRK_SESSION_BUS_CONFIG : service.busConfig;
+        std::vector<std::string> argv = {"dbus-run-session", "--config-file=" + config, "--", debianPython, ZWRK_NOTIFICATION_SERVICE, "--calls", calls.string(),
                                          "--stderr", err.string()};
         if (!service.running) argv.push_back("--no-service");
         if (service.stopped) argv.push_back("--stopped");
@@ -274,7 +275,7 @@ TEST_F(NotifyEndToEnd, NamesReachTheUserAsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capabilities);
-        const NotifyRun run = runWithService({"--notify"}, {true, c.capabilities, false, {}});
+        const NotifyRun run = runWithService({"--notify"}, {true, c.capabilities, false, {}, {}});
         EXPECT_SERVICE_RUN(run);
         EXPECT_EQ(run.finished.exitCode, 0) << run.err;
         ASSERT_EQ(run.calls.size(), 1u) << run.err;
@@ -307,18 +308,30 @@ TEST_F(NotifyEndToEnd, NoBusOrNoServiceIsOneGermanLineAnd69) {
     }
 
     needBus();
+    // A server the bus knows of but cannot start, as dunst without a display.
+    const std::filesystem::path services = scratch / "services";
+    std::filesystem::create_directory(services);
+    std::ofstream(services / "org.freedesktop.Notifications.service")
+        << "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n";
+    std::string config = readFile(ZWRK_SESSION_BUS_CONFIG);
+    config.replace(config.find("</busconfig>"), std::string::npos,
+                   "  <servicedir>" + services.string() + "</servicedir>\n</busconfig>\n");
+    const std::filesystem::path starting = scratch / "starting.conf";
+    std::ofstream(starting) << config;
+
+    const std::string noService = "zwrk-birthdays: auf dem Sitzungsbus (D-Bus) antwortet kein Benachrichtigungsdienst\n";
     struct ServiceCase {
         const char* what;
         Service service;
         std::string line;
     };
-    const ServiceCase services[] = {
-        {"no service", {false, {}, false, {}},
-         "zwrk-birthdays: auf dem Sitzungsbus (D-Bus) antwortet kein Benachrichtigungsdienst\n"},
-        {"a service that refuses", {true, {}, false, "Heute nicht\x1B[2J\x07"},
+    const ServiceCase serviceCases[] = {
+        {"no service", {false, {}, false, {}, {}}, noService},
+        {"a service that cannot be started", {false, {}, false, {}, starting.string()}, noService},
+        {"a service that refuses", {true, {}, false, "Heute nicht\x1B[2J\x07", {}},
          "zwrk-birthdays: der Benachrichtigungsdienst hat die Benachrichtigung abgelehnt: Heute nicht?[2J?\n"},
     };
-    for (const ServiceCase& c : services) {
+    for (const ServiceCase& c : serviceCases) {
         SCOPED_TRACE(c.what);
         const NotifyRun run = runWithService({"--notify"}, c.service);
         EXPECT_SERVICE_RUN(run);
@@ -333,7 +346,7 @@ TEST_F(NotifyEndToEnd, NoBusOrNoServiceIsOneGermanLineAnd69) {
 TEST_F(NotifyEndToEnd, AServiceThatNeverAnswersEndsAtTheDeadline) {
     needBus();
     writePeople(weekOfBirthdays());
-    const NotifyRun run = runWithService({"--notify"}, {true, {}, true, {}});
+    const NotifyRun run = runWithService({"--notify"}, {true, {}, true, {}, {}});
     EXPECT_SERVICE_RUN(run);
     EXPECT_EQ(run.finished.exitCode, 69) << run.err;
     EXPECT_EQ(run.err, "zwrk-birthdays: der Benachrichtigungsdienst hat nicht binnen 5 Sekunden geantwortet\n");
