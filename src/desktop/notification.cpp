@@ -6,6 +6,7 @@
 #include <libnotify/notify.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,24 +146,30 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// Runs `work` in a child process and gives back what it returned, or
-// nothing when it died or had not answered by `deadline` (it is killed
-// then). The child is a fresh process that has not started the bus
+struct ChildAnswer {
+    std::optional<std::string> text;  // what the work returned; none when the child died or was late
+    bool late = false;                // killed at the deadline
+};
+
+// Runs `work` in a child process, which is killed if it has not answered
+// by `deadline`. The child is a fresh process that has not started the bus
 // library, which is the only way to stop its blocking calls from outside;
 // its standard streams lead nowhere, so that no warning of the library,
 // which may quote what came over the bus, reaches the user's terminal.
-std::optional<std::string> inChild(std::chrono::steady_clock::time_point deadline, bool& late,
-                                   const std::function<std::string()>& work) {
-    late = false;
+ChildAnswer inChild(std::chrono::steady_clock::time_point deadline, const std::function<std::string()>& work) {
     int answer[2];
-    if (::pipe2(answer, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(answer, O_CLOEXEC) != 0) return {};
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(answer[0]);
         ::close(answer[1]);
-        return std::nullopt;
+        return {};
     }
     if (child == 0) {
+        // Ends with the program, however that ends (a SIGTERM at logout, say).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
         ::close(answer[0]);
         const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         if (nowhere >= 0)
@@ -177,6 +184,7 @@ std::optional<std::string> inChild(std::chrono::steady_clock::time_point deadlin
     ::close(answer[1]);
     std::string text;
     bool ended = false;
+    bool late = false;
     while (!ended) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -201,8 +209,8 @@ std::optional<std::string> inChild(std::chrono::steady_clock::time_point deadlin
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {std::nullopt, late};
+    return {text, false};
 }
 
 std::string shownUtf8(std::string_view text) { return terminal::OutputCharset("UTF-8").typedText(text); }
@@ -210,10 +218,10 @@ std::string shownUtf8(std::string_view text) { return terminal::OutputCharset("U
 }  // namespace
 
 NotifyResult notifyBirthdays(std::string_view summary, const std::vector<std::string>& lines) {
-    bool late = false;
-    const std::optional<std::string> answer = inChild(std::chrono::steady_clock::now() + handOverDeadline, late,
-                                                      [&] { return encoded(handOver(summary, lines)); });
-    NotifyResult result = answer ? decoded(*answer) : NotifyResult{late ? Delivery::noAnswer : Delivery::failed, {}, {}};
+    const ChildAnswer answer = inChild(std::chrono::steady_clock::now() + handOverDeadline,
+                                       [&] { return encoded(handOver(summary, lines)); });
+    NotifyResult result =
+        answer.text ? decoded(*answer.text) : NotifyResult{answer.late ? Delivery::noAnswer : Delivery::failed, {}, {}};
     if (result.delivery == Delivery::noSessionBus)
         if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
             result.busAddress = address;
