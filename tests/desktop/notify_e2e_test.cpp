@@ -129,8 +129,9 @@ protected:
         // A bus of the tests' own that starts no notification server of
         // the machine's where a test wants none.
         const std::string config = service.busConfig.empty() ? ZWRK_SESSION_BUS_CONFIG : service.busConfig;
-        std::vector<std::string> argv = {"dbus-run-session", "--config-file=" + config, "--", debianPython, ZWRK_NOTIFICATION_SERVICE, "--calls", calls.string(),
-                                         "--stderr", err.string()};
+        std::vector<std::string> argv = {"dbus-run-session", "--config-file=" + config, "--",
+                                         debianPython, ZWRK_NOTIFICATION_SERVICE,
+                                         "--calls", calls.string(), "--stderr", err.string()};
         if (!service.running) argv.push_back("--no-service");
         if (service.stopped) argv.push_back("--stopped");
         if (!service.refusal.empty()) argv.insert(argv.end(), {"--refuse", service.refusal});
