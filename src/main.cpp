@@ -14,6 +14,7 @@
 #include "common/system_error_text.hpp"
 #include "database/file_access.hpp"
 #include "desktop/notification.hpp"
+#include "desktop/notification_body.hpp"
 #include "export/calendar_export.hpp"
 #include "reminder/directory.hpp"
 #include "reminder/notices.hpp"
@@ -141,8 +142,7 @@ int notifyDesktop(const zwrk::reminder::Options& options) {
     zwrk::terminal::SystemClock clock;
     std::vector<std::string> lines;
     try {
-        for (const std::string& text : zwrk::reminder::dueNoticeTexts(options, files, clock))
-            lines.push_back(zwrk::terminal::textUtf8(text));
+        lines = zwrk::desktop::notificationBody(zwrk::reminder::dueNotices(options, files, clock));
     } catch (...) {
         return reportStopped();
     }

@@ -57,6 +57,11 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in "$binary" "$manual_de" "$manual_en" "$docs/copyright" "$docs/changelog.gz"; do
     grep -qxF ".$path" <<<"$contents" || fail "the package does not hold $path"
 done
+# The long description names every way to use it.
+description=$(dpkg-deb -f "$deb" Description)
+for option in --ics --notify --caldav; do
+    grep -qF -e "$option" <<<"$description" || fail "the description does not name $option:"$'\n'"$description"
+done
 pass "control fields and files of version $version"
 
 # On every way out: the /usr/local install and the package go again.

@@ -112,9 +112,7 @@ std::string uidOf(const database::AddressRecord& record) {
 }
 
 std::vector<Birthday> remindedBirthdays(database::FileAccess& files) {
-    if (const database::ErrorNumber failure = database::openProbe(files, database::databaseName);
-        failure != database::noError)
-        throw reminder::DatabaseMissing(failure);
+    reminder::requireDatabase(files);
     const std::int16_t count = database::countRecords(files, database::databaseName);
     std::vector<Birthday> birthdays;
     std::map<std::string, int> seen;

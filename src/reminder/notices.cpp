@@ -101,7 +101,8 @@ void writePiece(console::ConsoleServices& console, const Text& piece) {
 Notice windowNotice(RunState& state, console::ConsoleServices& console, const NoticeStyle& style) {
     database::AddressRecord& record = state.currentRecord;
     const DateWindow& window = *state.window;
-    Notice notice{Text(style.headline), style.colour, window.*style.weekday, displayedName(record), std::nullopt};
+    Notice notice{Text(style.headline), style.colour, window.*style.weekday, displayedName(record), std::nullopt,
+                  style.daysAhead};
     if (record.birthDate.year.value() > 0) {
         std::int16_t year = record.birthDate.year.value();
         // A birthday in an earlier month than today's falls in the next
@@ -182,7 +183,7 @@ bool daysRun(RunState& state, database::FileAccess& files, int daysAhead,
         for (const int ahead : celebrations[month][day]) {
             const console::SystemDate& on = dates[static_cast<std::size_t>(ahead)];
             auto [headline, colour] = lookAhead(ahead);
-            Notice notice{headline, colour, on.weekday, displayedName(record), std::nullopt};
+            Notice notice{headline, colour, on.weekday, displayedName(record), std::nullopt, ahead};
             const std::int16_t year = record.birthDate.year.value();
             if (year > 0) notice.age = ageOn(on, static_cast<std::uint8_t>(on.day), static_cast<std::uint8_t>(on.month), year);
             due.push_back({ahead, notice});
@@ -251,18 +252,21 @@ public:
 
 std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
                                         console::Clock& systemClock) {
-    if (const database::ErrorNumber failure = database::openProbe(files, database::databaseName);
-        failure != database::noError)
-        throw DatabaseMissing(failure);
+    std::vector<std::string> texts;
+    for (const Notice& notice : dueNotices(options, files, systemClock)) texts.push_back(noticeText(notice));
+    return texts;
+}
+
+std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files, console::Clock& systemClock) {
+    requireDatabase(files);
     Unseen unseen;
     RunClock clock(systemClock, options.today);
     console::ConsoleServices console(unseen, unseen, clock);
     auto state = std::make_unique<RunState>();
     setToday(*state, console.date());
-    std::vector<std::string> texts;
-    forEachDueNotice(*state, console, files, options.daysAhead,
-                     [&](const Notice& notice) { texts.push_back(noticeText(notice)); });
-    return texts;
+    std::vector<Notice> notices;
+    forEachDueNotice(*state, console, files, options.daysAhead, [&](const Notice& notice) { notices.push_back(notice); });
+    return notices;
 }
 
 }  // namespace zwrk::reminder

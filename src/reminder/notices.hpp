@@ -27,6 +27,7 @@ struct Notice {
     std::uint16_t weekday = 0;  // of the announced day, 0 = Sunday
     Text name;                  // " " + name1 + " " + name2, code page 850
     std::optional<std::int16_t> age;  // the age reached that day; none without a stored birth year
+    int daysAhead = 0;                // the announced day, 0 = today
     bool operator==(const Notice&) const = default;
 };
 
@@ -56,9 +57,13 @@ void printNotice(console::ConsoleServices& console, const Notice& notice);
 // without a screen, which cannot show the error screen: `number` is the
 // open's error number and the exit code.
 struct DatabaseMissing : std::runtime_error {
-    explicit DatabaseMissing(database::ErrorNumber number);
+    explicit DatabaseMissing(database::ErrorNumber number, std::vector<std::string> spellings = {});
     database::ErrorNumber number;
+    std::vector<std::string> spellings;  // database::rivalSpellings, which the report names
 };
+
+// Throws DatabaseMissing when zwrk1_2.dat cannot be opened.
+void requireDatabase(database::FileAccess& files);
 
 // The due notices of one run as plain lines (noticeText), for the default
 // window or for --days, on --date's day or the clock's, read from
@@ -67,6 +72,11 @@ struct DatabaseMissing : std::runtime_error {
 // database::DatabaseTooLarge as a run would stop on them.
 [[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
                                                       console::Clock& systemClock);
+
+// The same due notices, as they are announced, for an output that words
+// them its own way (the desktop notification). Throws as dueNoticeTexts.
+[[nodiscard]] std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files,
+                                             console::Clock& systemClock);
 
 // A run without a screen that stopped on a file: the report a screen run
 // would show, as lines in code page 850 for standard error, and the exit code.
