@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -28,7 +30,7 @@ namespace {
 // German, as everything the program says.
 constexpr std::string_view usage =
     "Aufruf: zwrk-birthdays [-C ORDNER] [--days N] [--date DATUM]\n"  // usage
-    "        zwrk-birthdays [-C ORDNER] --ics\n"
+    "        zwrk-birthdays [-C ORDNER] [--date DATUM] [--alarm-time HH:MM] --ics\n"
     "        zwrk-birthdays [-C ORDNER] [--days N] [--date DATUM] --notify\n"
     "        zwrk-birthdays --help | --version\n"
     "\n"
@@ -44,6 +46,7 @@ constexpr std::string_view usage =
     "      --date DATUM        so tun, als w\u00E4re heute DATUM (2026-12-24 oder 24.12.2026)\n"  // as if today were
     "      --ics               alle Geburtstage mit Erinnerung als iCalendar-Datei\n"   // every birthday as iCalendar
     "                          auf die Standardausgabe schreiben\n"                     // on standard output
+    "      --alarm-time HH:MM  Uhrzeit der Kalender-Erinnerungen (Vorgabe 09:00)\n"  // time of the alarms
     "      --notify            die f\u00E4lligen Geburtstage als Desktop-Benachrichtigung\n"  // as a desktop notification
     "      --help              diese Hilfe zeigen\n"    // show this help
     "      --version           die Version zeigen\n";  // show the version
@@ -75,17 +78,41 @@ int reportStopped() {
     return stopped.exitCode;
 }
 
-// --ics: the calendar on standard output, nothing of the screen.
-int exportCalendar() {
+// Standard output could not take the calendar: errno says why.
+struct OutputFailed {
+    int error;
+};
+
+// --ics: the calendar on standard output, nothing of the screen, written
+// as it is made, in pieces of about 64 KiB.
+int exportCalendar(const zwrk::reminder::Options& options) {
     zwrk::database::SystemFiles files;
-    std::string calendar;
+    zwrk::terminal::SystemClock clock;
+    const zwrk::exporting::ExportSettings settings{options.today ? *options.today : clock.today(), options.alarmMinutes,
+                                                   std::time(nullptr)};
+    constexpr std::size_t flushAt = 64 * 1024;
+    std::string pending;
+    // An iCalendar file is UTF-8 whatever the user's locale.
+    const auto flush = [&] {
+        errno = 0;
+        if (!zwrk::terminal::tty::writeAll(STDOUT_FILENO, pending)) throw OutputFailed{errno != 0 ? errno : EIO};
+        pending.clear();
+    };
     try {
-        calendar = zwrk::exporting::calendarOf(files, std::time(nullptr));
+        zwrk::exporting::writeCalendar(files, settings, [&](std::string_view piece) {
+            pending += piece;
+            if (pending.size() >= flushAt) flush();
+        });
+        flush();
+    } catch (const OutputFailed& failed) {
+        // "standard output cannot be written"
+        complain(std::string("zwrk-birthdays: Die Standardausgabe kann nicht geschrieben werden: ") +
+                 std::strerror(failed.error) + "\n");
+        return zwrk::exitOutputFailed;
     } catch (...) {
         return reportStopped();
     }
-    // An iCalendar file is UTF-8 whatever the user's locale.
-    return sayBytes(calendar);
+    return zwrk::exitNormal;
 }
 
 // --notify: the due notices as one desktop notification. Nothing goes to
@@ -158,7 +185,7 @@ int main(int argc, char** argv) {
     }
     switch (options.mode) {
         case zwrk::reminder::Mode::ics:
-            return exportCalendar();
+            return exportCalendar(options);
         case zwrk::reminder::Mode::notify:
             return notifyDesktop(options);
         case zwrk::reminder::Mode::caldav:
