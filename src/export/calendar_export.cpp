@@ -70,13 +70,19 @@ std::string twoDigits(int value) {
     return text;
 }
 
+// A date as a DATE value writes it: eight digits, for every year it holds.
+std::string dateText(Date date) {
+    std::string text(8, '0');
+    for (auto [value, end] : {std::pair{date.year, 4}, {date.month, 6}, {date.day, 8}})
+        for (int at = end - 1; value > 0 && at >= 0; --at, value /= 10) text[static_cast<std::size_t>(at)] = static_cast<char>('0' + value % 10);
+    return text;
+}
+
 // A DATE value made from its text: libical's own date type holds no year
 // after 3000, its text value every year of the format.
 icalproperty* dateProperty(icalproperty_kind kind, Date date) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
     icalproperty* property = icalproperty_new(kind);
-    icalproperty_set_value(property, icalvalue_new_from_string(ICAL_DATE_VALUE, text));
+    icalproperty_set_value(property, icalvalue_new_from_string(ICAL_DATE_VALUE, dateText(date).c_str()));
     icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
     return property;
 }
@@ -99,61 +105,59 @@ void addAlarms(icalcomponent* event, const std::string& text, int alarmMinutes) 
     }
 }
 
-// The properties the yearly event and its overrides share, in their order.
-icalcomponent* newEvent(const Birthday& b, icaltimetype stamp, std::optional<Date> occurrence, Date start,
-                        const std::string& summary, const ExportSettings& settings) {
-    icalcomponent* event = icalcomponent_new_vevent();
-    icalcomponent_add_property(event, icalproperty_new_uid(b.uid.c_str()));
-    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-    if (occurrence) icalcomponent_add_property(event, dateProperty(ICAL_RECURRENCEID_PROPERTY, *occurrence));
-    icalcomponent_add_property(event, dateProperty(ICAL_DTSTART_PROPERTY, start));
-    icalcomponent_add_property(event, dateProperty(ICAL_DTEND_PROPERTY, nextDay(start)));
-    if (!occurrence) {
-        icalrecurrencetype rule;
-        icalrecurrencetype_clear(&rule);
-        rule.freq = ICAL_YEARLY_RECURRENCE;
-        if (b.month == 2 && b.day == 29) {
-            rule.by_month[0] = 2;
-            rule.by_month_day[0] = -1;
-        }
-        icalcomponent_add_property(event, icalproperty_new_rrule(rule));
+// One property as a content line, unfolded: libical 3.0 folds a line
+// whose last word is long in the middle of a UTF-8 sequence and with stray
+// line ends, so only its unfolded pieces are taken (the name, parameters
+// and the escaped value) and foldedLine folds them.
+std::string contentLine(icalproperty* property) {
+    std::string line = icalproperty_kind_to_string(icalproperty_isa(property));
+    for (icalparameter* q = icalproperty_get_first_parameter(property, ICAL_ANY_PARAMETER); q != nullptr;
+         q = icalproperty_get_next_parameter(property, ICAL_ANY_PARAMETER)) {
+        const Buffer parameter(icalparameter_as_ical_string_r(q));
+        line += ';';
+        line += parameter.get();
     }
-    icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
-    if (b.year) {
-        // "born on 17.06.1984"
-        const std::string born = "Geboren am " + twoDigits(b.day) + "." + twoDigits(b.month) + "." + std::to_string(*b.year);
-        icalcomponent_add_property(event, icalproperty_new_description(born.c_str()));
-    }
-    icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-    addAlarms(event, summary, settings.alarmMinutes);
-    return event;
+    const Buffer value(icalproperty_get_value_as_string_r(property));
+    line += ':';
+    if (value) line += value.get();
+    return line;
 }
 
-// One component as content lines, folded here: libical 3.0 folds a line
-// whose last word is long in the middle of a UTF-8 sequence and with stray
-// line ends, so only its unfolded pieces are taken (the names, parameters
-// and the escaped values).
+// The line folded, and its CRLF.
+void appendLine(std::string& out, std::string_view line) {
+    constexpr std::size_t octets = 75;
+    std::size_t room = octets;
+    while (line.size() > room) {
+        std::size_t cut = room;
+        // Back to the first byte of a UTF-8 sequence (at most three steps,
+        // so that even bytes that are no UTF-8 move on).
+        for (int step = 0; step < 3 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80; ++step) --cut;
+        out.append(line.substr(0, cut));
+        out += "\r\n ";
+        line.remove_prefix(cut);
+        room = octets - 1;
+    }
+    out.append(line);
+    out += "\r\n";
+}
+
+void appendProperty(std::string& out, icalproperty* property) { appendLine(out, contentLine(property)); }
+
+// The line of a property made for it and freed again.
+std::string ownLine(icalproperty* property) {
+    std::string line = contentLine(property);
+    icalproperty_free(property);
+    return line;
+}
+
 void appendComponent(std::string& out, icalcomponent* component) {
     const char* kind = icalcomponent_kind_to_string(icalcomponent_isa(component));
     out += "BEGIN:";
     out += kind;
     out += "\r\n";
-    std::string line;
     for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p != nullptr;
-         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
-        line = icalproperty_kind_to_string(icalproperty_isa(p));
-        for (icalparameter* q = icalproperty_get_first_parameter(p, ICAL_ANY_PARAMETER); q != nullptr;
-             q = icalproperty_get_next_parameter(p, ICAL_ANY_PARAMETER)) {
-            const Buffer parameter(icalparameter_as_ical_string_r(q));
-            line += ';';
-            line += parameter.get();
-        }
-        const Buffer value(icalproperty_get_value_as_string_r(p));
-        line += ':';
-        if (value) line += value.get();
-        out += foldedLine(line);
-        out += "\r\n";
-    }
+         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+        appendProperty(out, p);
     for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c != nullptr;
          c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
         appendComponent(out, c);
@@ -162,23 +166,106 @@ void appendComponent(std::string& out, icalcomponent* component) {
     out += "\r\n";
 }
 
+// The yearly event, made with libical, and where its properties change
+// roles: the first that an override has of its own (DTSTART) and the first
+// that it shares again (after SUMMARY).
+struct YearlyEvent {
+    Component component;
+    icalproperty* ownFrom = nullptr;
+    icalproperty* sharedFrom = nullptr;
+};
+
+YearlyEvent yearlyEvent(const Birthday& b, icaltimetype stamp, const std::string& summary, int alarmMinutes) {
+    icalcomponent* event = icalcomponent_new_vevent();
+    YearlyEvent yearly{Component(event)};
+    icalcomponent_add_property(event, icalproperty_new_uid(b.uid.c_str()));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
+    const Date start = celebratedIn(b, b.year.value_or(yearWhenUnknown));
+    yearly.ownFrom = dateProperty(ICAL_DTSTART_PROPERTY, start);
+    icalcomponent_add_property(event, yearly.ownFrom);
+    icalcomponent_add_property(event, dateProperty(ICAL_DTEND_PROPERTY, nextDay(start)));
+    icalrecurrencetype rule;
+    icalrecurrencetype_clear(&rule);
+    rule.freq = ICAL_YEARLY_RECURRENCE;
+    if (b.month == 2 && b.day == 29) {
+        rule.by_month[0] = 2;
+        rule.by_month_day[0] = -1;
+    }
+    icalcomponent_add_property(event, icalproperty_new_rrule(rule));
+    icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
+    if (b.year) {
+        // "born on 17.06.1984"
+        const std::string born = "Geboren am " + twoDigits(b.day) + "." + twoDigits(b.month) + "." + std::to_string(*b.year);
+        yearly.sharedFrom = icalproperty_new_description(born.c_str());
+        icalcomponent_add_property(event, yearly.sharedFrom);
+    }
+    icalproperty* transparent = icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT);
+    if (yearly.sharedFrom == nullptr) yearly.sharedFrom = transparent;
+    icalcomponent_add_property(event, transparent);
+    addAlarms(event, summary, alarmMinutes);
+    return yearly;
+}
+
 // The yearly event and, for today's year and the ten after it, an override
-// with the age in its title where the age is 1 or more.
+// with the age in its title where the age is 1 or more. An override is the
+// yearly event's text with RECURRENCE-ID, DTSTART, DTEND and SUMMARY of its
+// own in place of DTSTART, DTEND, RRULE and SUMMARY: the same UID, stamp,
+// DESCRIPTION, TRANSP and alarms (whose text names the birthday), so that
+// every occurrence rings as the series does.
 std::string eventsText(const Birthday& b, const ExportSettings& settings, icaltimetype stamp) {
+    const YearlyEvent yearly = yearlyEvent(b, stamp, "Geburtstag: " + b.name, settings.alarmMinutes);  // birthday: name
+    icalcomponent* event = yearly.component.get();
+    std::string head = "BEGIN:VEVENT\r\n";
+    std::string own;
+    std::string shared;
+    std::string* part = &head;
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
+        if (p == yearly.ownFrom) part = &own;
+        if (p == yearly.sharedFrom) part = &shared;
+        appendProperty(*part, p);
+    }
+    for (icalcomponent* c = icalcomponent_get_first_component(event, ICAL_ANY_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(event, ICAL_ANY_COMPONENT))
+        appendComponent(shared, c);
+    shared += "END:VEVENT\r\n";
     std::string text;
-    const int firstYear = b.year.value_or(yearWhenUnknown);
-    const std::string master = "Geburtstag: " + b.name;  // birthday: name
-    Component event(newEvent(b, stamp, std::nullopt, celebratedIn(b, firstYear), master, settings));
-    appendComponent(text, event.get());
+    text.reserve((head.size() + shared.size() + 160) * (yearsOfAges + 2));
+    text += head;
+    text += own;
+    text += shared;
     if (!b.year) return text;
+    // The overrides' own lines, made with libical for the first of them; the
+    // later ones differ only in the date at the end of the three date lines
+    // and in the age at the end of the title.
+    std::string since;
+    std::string from;
+    std::string until;
+    std::string title;
+    std::size_t ageDigits = 0;
     for (int year = settings.today.year; year <= settings.today.year + yearsOfAges; ++year) {
         const int age = year - *b.year;
         const Date on = celebratedIn(b, year);
         if (age < 1 || !isCalendarYear(on.year, on.month, on.day)) continue;
-        // "Anna Schmidt wird 47": Anna Schmidt turns 47
-        const std::string summary = (b.name.empty() ? "" : b.name + " ") + "wird " + std::to_string(age);
-        Component override(newEvent(b, stamp, on, on, summary, settings));
-        appendComponent(text, override.get());
+        const std::string number = std::to_string(age);
+        if (title.empty()) {
+            since = ownLine(dateProperty(ICAL_RECURRENCEID_PROPERTY, on));
+            from = ownLine(dateProperty(ICAL_DTSTART_PROPERTY, on));
+            until = ownLine(dateProperty(ICAL_DTEND_PROPERTY, nextDay(on)));
+            // "Anna Schmidt wird 47": Anna Schmidt turns 47
+            title = ownLine(icalproperty_new_summary(((b.name.empty() ? "" : b.name + " ") + "wird " + number).c_str()));
+        } else {
+            const std::string day = dateText(on);
+            since.replace(since.size() - day.size(), day.size(), day);
+            from.replace(from.size() - day.size(), day.size(), day);
+            const std::string after = dateText(nextDay(on));
+            until.replace(until.size() - after.size(), after.size(), after);
+            title.replace(title.size() - ageDigits, ageDigits, number);
+        }
+        ageDigits = number.size();
+        text += head;
+        for (const std::string* line : {&since, &from, &until, &title}) appendLine(text, *line);
+        text += shared;
     }
     return text;
 }
@@ -245,21 +332,9 @@ bool isCalendarYear(int year, int month, int day) {
 }
 
 std::string foldedLine(std::string_view line) {
-    constexpr std::size_t octets = 75;
     std::string out;
-    out.reserve(line.size() + line.size() / 37 + 3);
-    std::size_t room = octets;
-    while (line.size() > room) {
-        std::size_t cut = room;
-        // Back to the first byte of a UTF-8 sequence (at most three steps,
-        // so that even bytes that are no UTF-8 move on).
-        for (int step = 0; step < 3 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80; ++step) --cut;
-        out.append(line.substr(0, cut));
-        out += "\r\n ";
-        line.remove_prefix(cut);
-        room = octets - 1;
-    }
-    out.append(line);
+    appendLine(out, line);
+    out.resize(out.size() - 2);
     return out;
 }
 
