@@ -67,7 +67,7 @@ micros() {
 # Quartiles and median of microseconds, as milliseconds.
 quartiles() {
     sort -n | awk '{ v[NR] = $1 } END {
-        printf "%.1f %.1f %.1f", v[int((NR + 3) / 4)] / 1000, v[int((NR + 1) / 2)] / 1000, v[int((3 * NR + 3) / 4)] / 1000
+        printf "%.1f %.1f %.1f\n", v[int((NR + 3) / 4)] / 1000, v[int((NR + 1) / 2)] / 1000, v[int((3 * NR + 3) / 4)] / 1000
     }'
 }
 
