@@ -70,11 +70,16 @@ std::string twoDigits(int value) {
     return text;
 }
 
-// A date as a DATE value writes it: eight digits, for every year it holds.
+// A date as a DATE value writes it, YYYYMMDD, for every year it holds
+// (1 to 9999); made for every override, so without printf.
 std::string dateText(Date date) {
     std::string text(8, '0');
-    for (auto [value, end] : {std::pair{date.year, 4}, {date.month, 6}, {date.day, 8}})
-        for (int at = end - 1; value > 0 && at >= 0; --at, value /= 10) text[static_cast<std::size_t>(at)] = static_cast<char>('0' + value % 10);
+    const auto put = [&](int value, std::size_t end, std::size_t digits) {
+        for (std::size_t k = 0; k < digits; ++k, value /= 10) text[end - 1 - k] = static_cast<char>('0' + value % 10);
+    };
+    put(date.year, 4, 4);
+    put(date.month, 6, 2);
+    put(date.day, 8, 2);
     return text;
 }
 
@@ -348,8 +353,17 @@ void forEachCalendarEvent(database::FileAccess& files, const ExportSettings& set
 
 void writeCalendar(database::FileAccess& files, const ExportSettings& settings,
                    const std::function<void(std::string_view)>& write) {
-    write(calendarHeader());
-    forEachPerson(files, settings, [&](const Birthday&, const std::string& events) { write(events); });
+    // Nothing at all when the database cannot be opened or counted.
+    bool begun = false;
+    const auto begin = [&] {
+        if (!begun) write(calendarHeader());
+        begun = true;
+    };
+    forEachPerson(files, settings, [&](const Birthday&, const std::string& events) {
+        begin();
+        write(events);
+    });
+    begin();
     write(calendarFooter);
 }
 

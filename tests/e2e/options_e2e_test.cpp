@@ -155,8 +155,8 @@ TEST(OptionsEndToEnd, TheHelpListsEveryOption) {
     const Finished help = runProgram({binary(), "--help"}, dir.path());
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* option : {"-C, --directory ORDNER", "--days N", "--date DATUM", "--ics", "--notify", "--help",
-                               "--version"})
+    for (const char* option : {"-C, --directory ORDNER", "--days N", "--date DATUM", "--ics", "--alarm-time HH:MM",
+                               "--notify", "--help", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option << "\n" << help.out;
 }
 
