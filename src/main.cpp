@@ -121,17 +121,39 @@ int reportStopped() {
     return stopped.exitCode;
 }
 
-// --ics: the calendar on standard output, nothing of the screen.
-int exportCalendar() {
+// Standard output could not take the calendar: errno says why.
+struct OutputFailed {
+    int error;
+};
+
+// --ics: the calendar on standard output, nothing of the screen, written
+// as it is made, in pieces of about 64 KiB.
+int exportCalendar(const zwrk::reminder::Options& options) {
     zwrk::database::SystemFiles files;
-    std::string calendar;
+    zwrk::terminal::SystemClock clock;
+    const zwrk::exporting::ExportSettings settings{options.today ? *options.today : clock.today(), options.alarmMinutes,
+                                                   std::time(nullptr)};
+    constexpr std::size_t flushAt = 64 * 1024;
+    std::string pending;
+    // An iCalendar file is UTF-8 whatever the user's locale.
+    const auto flush = [&] {
+        errno = 0;
+        if (!zwrk::terminal::tty::writeAll(STDOUT_FILENO, pending)) throw OutputFailed{errno != 0 ? errno : EIO};
+        pending.clear();
+    };
     try {
-        calendar = zwrk::exporting::calendarOf(files, std::time(nullptr));
+        zwrk::exporting::writeCalendar(files, settings, [&](std::string_view piece) {
+            pending += piece;
+            if (pending.size() >= flushAt) flush();
+        });
+        flush();
+    } catch (const OutputFailed& failed) {
+        tellWriteFailure(failed.error);
+        return zwrk::exitOutputFailed;
     } catch (...) {
         return reportStopped();
     }
-    // An iCalendar file is UTF-8 whatever the user's locale.
-    return sayBytes(calendar);
+    return zwrk::exitNormal;
 }
 
 // --notify: the due notices as one desktop notification. Nothing goes to
@@ -186,7 +208,7 @@ int main(int argc, char** argv) {
     }
     switch (options.mode) {
         case zwrk::reminder::Mode::ics:
-            return exportCalendar();
+            return exportCalendar(options);
         case zwrk::reminder::Mode::notify:
             return notifyDesktop(options);
         case zwrk::reminder::Mode::caldav:

@@ -25,12 +25,12 @@ package_packages=(dpkg-dev file)
 # GoogleTest and Google Benchmark; the real programs the tests run the
 # reminder with and against: tmux, faketime, setpriv (util-linux), groff and
 # man, localedef's sources (locales), the calendar tools (icalendar for
-# /usr/bin/python3, khal), a session bus with a mock notification daemon
+# /usr/bin/python3 and the recurrence expander recurring-ical-events, khal), a session bus with a mock notification daemon
 # (dbus, python3-dbusmock, notify-send from libnotify-bin), a real
 # notification server on a virtual X display (dunst, xvfb), the desktop file
 # checker, lintian for the package, valgrind, and clang for the fuzzers.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db locales
-               python3-icalendar python3-dateutil khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
+               python3-icalendar python3-dateutil python3-recurring-ical-events khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
                clang-14 libclang-rt-14-dev
                dunst xvfb)
 

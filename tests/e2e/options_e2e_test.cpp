@@ -258,7 +258,11 @@ TEST(IcsEndToEnd, TheCalendarOnStandardOutputAndAStoppedExportOnStandardError) {
 
     Streams full;
     full.stdoutPath = "/dev/full";
-    EXPECT_EQ(runProgram({binary(), "--ics"}, dir.path(), full).exitCode, 101);
+    const Finished unwritten = runProgram({binary(), "--ics"}, dir.path(), full);
+    EXPECT_EQ(unwritten.exitCode, 101);
+    EXPECT_TRUE(unwritten.err.starts_with("zwrk-birthdays: Schreibfehler auf der Standardausgabe: "))
+        << unwritten.err;
+    EXPECT_TRUE(unwritten.err.ends_with("\n")) << unwritten.err;
 
     testing::TempDir empty;
     const Finished missing = runProgram({binary(), "--ics"}, empty.path());
