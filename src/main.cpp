@@ -13,6 +13,8 @@
 #include "database/file_access.hpp"
 #include "desktop/notification.hpp"
 #include "export/calendar_export.hpp"
+#include "loader/ical.hpp"
+#include "loader/notify.hpp"
 #include "reminder/directory.hpp"
 #include "reminder/notices.hpp"
 #include "reminder/options.hpp"
@@ -77,6 +79,10 @@ int reportStopped() {
 
 // --ics: the calendar on standard output, nothing of the screen.
 int exportCalendar() {
+    if (const auto& missing = zwrk::loader::requireIcal()) {
+        complain(*missing);
+        return zwrk::exitUnavailable;
+    }
     zwrk::database::SystemFiles files;
     std::string calendar;
     try {
@@ -90,8 +96,13 @@ int exportCalendar() {
 
 // --notify: the due notices as one desktop notification. Nothing goes to
 // a terminal and no key is waited for; with nothing due the desktop is not
-// asked at all.
+// asked at all. A missing libnotify is told on any day, not only on one
+// with news.
 int notifyDesktop(const zwrk::reminder::Options& options) {
+    if (const auto& missing = zwrk::loader::requireNotify()) {
+        complain(*missing);
+        return zwrk::exitUnavailable;
+    }
     zwrk::database::SystemFiles files;
     zwrk::terminal::SystemClock clock;
     std::vector<std::string> lines;
