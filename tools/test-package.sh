@@ -168,7 +168,8 @@ pass "run without a database: error screen, exit code 2"
 # Recommends names. A mode not built in yet is left out with a note.
 opened_packages() {  # ARGUMENTS...: the packages, sorted, one line
     (cd "$workdir/adressen" && LD_DEBUG=files timeout 30 "$binary" "$@" </dev/null >"$workdir/mode.out" 2>"$workdir/mode.err") || true
-    grep -oP "file=\K\S+(?= \[0\];\s+dynamically loaded by $binary \[)" "$workdir/mode.err" | sort -u | while read -r soname; do
+    local loaded="file=\\K\\S+(?= \\[0\\];\\s+dynamically loaded by $binary \\[)"
+    { grep -oP "$loaded" "$workdir/mode.err" || true; } | sort -u | while read -r soname; do
         path=$(ldconfig -p | awk -v l="$soname" '$1 == l { print $NF; exit }')
         { dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || echo "unknown:$soname"; } | head -n 1 | cut -d: -f1
     done | sort -u | tr '\n' ' '
