@@ -40,18 +40,9 @@
     F(3, curl_easy_setopt)          \
     F(3, curl_easy_getinfo)
 
-namespace {
+#define ZWRK_CURL_LOOKUPS(F) ZWRK_CURL_FUNCTIONS(F) ZWRK_CURL_VARIADIC(F)
 
-constexpr const char* names[] = {ZWRK_CURL_FUNCTIONS(ZWRK_LOADER_NAME) ZWRK_CURL_VARIADIC(ZWRK_LOADER_NAME)};
-enum Index : std::size_t { ZWRK_CURL_FUNCTIONS(ZWRK_LOADER_INDEX) ZWRK_CURL_VARIADIC(ZWRK_LOADER_INDEX) };
-
-// One per process, as the library is.
-zwrk::loader::Library& library() {
-    static zwrk::loader::Library curl(zwrk::loader::curlSoname, zwrk::loader::curlPackage, names);
-    return curl;
-}
-
-}  // namespace
+ZWRK_LOADER_LIBRARY(ZWRK_CURL_LOOKUPS, zwrk::loader::curlSoname, zwrk::loader::curlPackage)
 
 const std::optional<std::string>& zwrk::loader::requireCurl() { return library().require(); }
 

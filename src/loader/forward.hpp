@@ -5,12 +5,11 @@
 //
 //   #define ZWRK_ICAL_FUNCTIONS(F) F(1, icalcomponent_free) F(2, icalcomponent_add_property) ...
 //
-// From it come the names to look up (ZWRK_LOADER_NAME), their numbers
-// (ZWRK_LOADER_INDEX) and one definition per function (ZWRK_LOADER_DEFINE)
-// whose result and argument types are those of the header's declaration,
-// so the definition is always the header's prototype; a number that does
-// not match the header stops the build. The shim's file defines
-// `library()` (its zwrk::loader::Library) before the definitions.
+// From it come the library with the names to look up and their numbers
+// (ZWRK_LOADER_LIBRARY), and one definition per function
+// (ZWRK_LOADER_DEFINE) whose result and argument types are those of the
+// header's declaration, so the definition is always the header's
+// prototype; a number that does not match the header stops the build.
 
 #include <cstddef>
 #include <tuple>
@@ -66,6 +65,20 @@ inline constexpr std::size_t argumentCount = Signature<F>::count;
 #define ZWRK_LOADER_A6 ZWRK_LOADER_A5, a5
 #define ZWRK_LOADER_A7 ZWRK_LOADER_A6, a6
 #define ZWRK_LOADER_A8 ZWRK_LOADER_A7, a7
+
+// The library of a list of names (every name looked up: the list of
+// functions and any variadic function or variable beside it) in the
+// loader's file: `library()`, and `index_NAME` for each name.
+#define ZWRK_LOADER_LIBRARY(LOOKUPS, soname, package)                                  \
+    namespace {                                                                        \
+    constexpr const char* names[] = {LOOKUPS(ZWRK_LOADER_NAME)};                       \
+    enum Index : std::size_t { LOOKUPS(ZWRK_LOADER_INDEX) };                           \
+    /* One per process, as the library is. */                                         \
+    ::zwrk::loader::Library& library() {                                               \
+        static ::zwrk::loader::Library opened(soname, package, names);                 \
+        return opened;                                                                 \
+    }                                                                                  \
+    }
 
 // The pointer looked up for `name`, with the header's type.
 #define ZWRK_LOADER_CALL(name) reinterpret_cast<ZWRK_LOADER_TYPE(name)>(library().function(index_##name))

@@ -63,18 +63,7 @@
     F(1, icaldurationtype_from_string)     \
     F(1, icalmemory_free_buffer)
 
-namespace {
-
-constexpr const char* names[] = {ZWRK_ICAL_FUNCTIONS(ZWRK_LOADER_NAME)};
-enum Index : std::size_t { ZWRK_ICAL_FUNCTIONS(ZWRK_LOADER_INDEX) };
-
-// One per process, as the library is.
-zwrk::loader::Library& library() {
-    static zwrk::loader::Library ical(zwrk::loader::icalSoname, zwrk::loader::icalPackage, names);
-    return ical;
-}
-
-}  // namespace
+ZWRK_LOADER_LIBRARY(ZWRK_ICAL_FUNCTIONS, zwrk::loader::icalSoname, zwrk::loader::icalPackage)
 
 const std::optional<std::string>& zwrk::loader::requireIcal() { return library().require(); }
 

@@ -64,18 +64,7 @@
     F(3, g_bus_get_sync)                         \
     F(1, g_dbus_error_strip_remote_error)
 
-namespace {
-
-constexpr const char* names[] = {ZWRK_NOTIFY_FUNCTIONS(ZWRK_LOADER_NAME)};
-enum Index : std::size_t { ZWRK_NOTIFY_FUNCTIONS(ZWRK_LOADER_INDEX) };
-
-// One per process, as the library is.
-zwrk::loader::Library& library() {
-    static zwrk::loader::Library notify(zwrk::loader::notifySoname, zwrk::loader::notifyPackage, names);
-    return notify;
-}
-
-}  // namespace
+ZWRK_LOADER_LIBRARY(ZWRK_NOTIFY_FUNCTIONS, zwrk::loader::notifySoname, zwrk::loader::notifyPackage)
 
 const std::optional<std::string>& zwrk::loader::requireNotify() { return library().require(); }
 

@@ -65,16 +65,11 @@
 #define ZWRK_XML2_FREE(F) F(0, xmlFree)
 #endif
 
+#define ZWRK_XML2_LOOKUPS(F) ZWRK_XML2_FUNCTIONS(F) ZWRK_XML2_FREE(F)
+
+ZWRK_LOADER_LIBRARY(ZWRK_XML2_LOOKUPS, zwrk::loader::xml2Soname, zwrk::loader::xml2Package)
+
 namespace {
-
-constexpr const char* names[] = {ZWRK_XML2_FUNCTIONS(ZWRK_LOADER_NAME) ZWRK_XML2_FREE(ZWRK_LOADER_NAME)};
-enum Index : std::size_t { ZWRK_XML2_FUNCTIONS(ZWRK_LOADER_INDEX) ZWRK_XML2_FREE(ZWRK_LOADER_INDEX) };
-
-// One per process, as the library is.
-zwrk::loader::Library& library() {
-    static zwrk::loader::Library xml2(zwrk::loader::xml2Soname, zwrk::loader::xml2Package, names);
-    return xml2;
-}
 
 #ifndef LIBXML_THREAD_ALLOC_ENABLED
 // The library's own xmlFree, read at every call: xmlMemSetup may change it.
