@@ -17,6 +17,7 @@
     F(0, notify_is_initted)                      \
     F(0, notify_get_server_caps)                 \
     F(4, notify_get_server_info)                 \
+    F(0, notify_notification_get_type)           \
     F(3, notify_notification_new)                \
     F(4, notify_notification_update)             \
     F(2, notify_notification_show)               \
@@ -51,6 +52,13 @@
     F(3, g_timeout_add_seconds)                  \
     F(2, g_idle_add)                             \
     F(1, g_source_remove)                        \
+    F(1, g_timeout_source_new)                   \
+    F(1, g_timeout_source_new_seconds)           \
+    F(4, g_source_set_callback)                  \
+    F(2, g_source_attach)                        \
+    F(1, g_source_destroy)                       \
+    F(1, g_source_unref)                         \
+    F(1, g_main_context_wakeup)                  \
     F(1, g_variant_new_string)                   \
     F(1, g_variant_new_int32)                    \
     F(1, g_variant_new_byte)                     \
