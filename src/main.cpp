@@ -16,6 +16,8 @@
 #include "desktop/notification.hpp"
 #include "desktop/notification_body.hpp"
 #include "export/calendar_export.hpp"
+#include "loader/ical.hpp"
+#include "loader/notify.hpp"
 #include "reminder/directory.hpp"
 #include "reminder/notices.hpp"
 #include "reminder/options.hpp"
@@ -129,6 +131,10 @@ struct OutputFailed {
 // --ics: the calendar on standard output, nothing of the screen, written
 // as it is made, in pieces of about 64 KiB.
 int exportCalendar(const zwrk::reminder::Options& options) {
+    if (const auto& missing = zwrk::loader::requireIcal()) {
+        complain(*missing);
+        return zwrk::exitUnavailable;
+    }
     zwrk::database::SystemFiles files;
     zwrk::terminal::SystemClock clock;
     const zwrk::exporting::ExportSettings settings{options.today ? *options.today : clock.today(), options.alarmMinutes,
@@ -158,8 +164,13 @@ int exportCalendar(const zwrk::reminder::Options& options) {
 
 // --notify: the due notices as one desktop notification. Nothing goes to
 // a terminal and no key is waited for; with nothing due the desktop is not
-// asked at all.
+// asked at all. A missing libnotify is told on any day, not only on one
+// with news.
 int notifyDesktop(const zwrk::reminder::Options& options) {
+    if (const auto& missing = zwrk::loader::requireNotify()) {
+        complain(*missing);
+        return zwrk::exitUnavailable;
+    }
     zwrk::database::SystemFiles files;
     zwrk::terminal::SystemClock clock;
     std::vector<std::string> lines;

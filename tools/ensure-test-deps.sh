@@ -15,9 +15,10 @@
 # missing test tool skip with a note.
 set -euo pipefail
 
-# The compiler, CMake, and the libraries the program links: terminfo
-# (libtinfo, in libncurses-dev), libical, libnotify.
-build_packages=(cmake make g++ pkg-config libncurses-dev libical-dev libnotify-dev)
+# The compiler, CMake, the library the program links, terminfo (libtinfo,
+# in libncurses-dev), and the headers of those its modes open: libical,
+# libnotify, libcurl (the OpenSSL build, libcurl.so.4) and libxml2.
+build_packages=(cmake make g++ pkg-config libncurses-dev libical-dev libnotify-dev libcurl4-openssl-dev libxml2-dev)
 # dpkg-shlibdeps, which names the libraries the package depends on, and
 # file, with which CPack picks out the executables to hand it (without it
 # cpack -G DEB stops).

@@ -87,8 +87,7 @@ PtyRun runOnPty(const std::filesystem::path& dir, int rows, int columns, const s
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     for (;;) {
         if (!keySent && result.bytes.find(keyAfter) != std::string::npos && !keyAfter.empty()) {
-            (void)::write(master, "x", 1);
-            keySent = true;
+            keySent = ::write(master, "x", 1) == 1;  // tried again next round if not
         }
         pollfd p{master, POLLIN, 0};
         if (::poll(&p, 1, 100) > 0) {
