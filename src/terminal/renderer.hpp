@@ -37,8 +37,13 @@ struct TerminalDescription {
 [[nodiscard]] RenderOptions renderOptionsFor(const TerminalDescription& description, const char* noColor,
                                              const char* colorTerm, int rows, int columns);
 
-// What the terminal shows, as far as the program knows. The picture stands
-// in the top left corner: the first frame clears the terminal.
+// What the terminal shows, as far as the program knows. The picture starts
+// in the top left corner: the first frame clears the terminal. On a
+// terminal with more rows than the picture, the picture moves down one row
+// for each row that scrolls off the model, leaving that row above it, until
+// it stands on the terminal's last rows; from then on the whole terminal
+// scrolls, so that the rows go into its scrollback. No row the program
+// showed is ever lost.
 struct TerminalView {
     // The cells of the picture as the terminal shows them.
     std::array<std::array<console::Cell, screenColumns>, screenRows> cells{};
@@ -46,7 +51,10 @@ struct TerminalView {
     // start, and after a resume or a resize, when nothing of the old
     // picture can be trusted.
     bool repaintAll = true;
-    // Terminal cursor, 1-based; 0 while unknown.
+    // Terminal rows above the picture: model row r is terminal row top + r.
+    int top = 0;
+    // Terminal cursor in the picture's rows (1-based, terminal row
+    // top + cursorRow); 0 while unknown.
     int cursorRow = 0;
     int cursorColumn = 0;
     std::optional<console::Attributes> pen;  // current terminal colours; empty while unknown

@@ -88,11 +88,9 @@ public:
 
     void scrolledOff(const console::Screen& screen) override {
         if (heldForPicture(screen) || painted_) {
-            // On a terminal of the picture's height the row goes into the
-            // scrollback when the picture scrolls, so it must be shown first;
-            // a larger terminal scrolls only the picture's rows, and they are lost.
-            if (!painted_ || (options_.rows == screenRows && !rowShown(view_, screen, Row(1), options_)))
-                paint(screen);
+            // The row stays above the picture or goes into the terminal's
+            // scrollback when the picture scrolls, so it must be shown first.
+            if (!painted_ || !rowShown(view_, screen, Row(1), options_)) paint(screen);
             return;
         }
         transcript_.scrolledOff(screen);

@@ -249,17 +249,26 @@ TEST_F(SizesEndToEnd, OutputContinuesAtTheCursorInTheMiddleOfALine) {
     EXPECT_EQ(pane.finalScreen().rowText(7), "rc=2") << pane.finalScreen().dump();
 }
 
-// A terminal of the picture's height keeps what scrolls off the top in its
-// scrollback, as long as it was shown before it went.
-TEST_F(SizesEndToEnd, RowsScrolledOffThePictureStayInTheScrollback) {
+// Every notice stays on the terminal or in its scrollback, whatever its
+// size: the picture's height, a larger one, and the stream's.
+TEST_F(SizesEndToEnd, RowsScrolledOffStayInTheScrollback) {
     testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(40));
-    TmuxPane pane(80, 25, framed(programCall()), dir.path());
-    ASSERT_SCREEN(pane.waitForText(crowdNotice(40)), pane);
-    const std::string all = pane.tmux({"capture-pane", "-p", "-S", "-"});
-    for (int i = 1; i <= 40; ++i) EXPECT_NE(all.find(crowdNotice(i)), std::string::npos) << i << "\n" << all;
-    pane.sendKeys({"x"});
-    ASSERT_SCREEN(pane.waitForExit(), pane);
-    EXPECT_EQ(pane.exitStatus(), 0);
+    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{132, 43}, std::pair{80, 24}, std::pair{50, 20}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        TmuxPane pane(columns, rows, framed(programCall()), dir.path());
+        ASSERT_SCREEN(pane.waitForText("Nummer 40"), pane);
+        // The lines in one, as words: the stream breaks a notice at the width.
+        std::string all;
+        for (const std::string& word : wordsOf(linesOf(pane.tmux({"capture-pane", "-p", "-S", "-"})))) all += word + " ";
+        std::size_t at = 0;
+        for (int i = 1; i <= 40; ++i) {
+            at = all.find(crowdNotice(i), at);
+            ASSERT_NE(at, std::string::npos) << i << "\n" << all;
+        }
+        pane.sendKeys({"x"});
+        ASSERT_SCREEN(pane.waitForExit(), pane);
+        EXPECT_EQ(pane.exitStatus(), 0);
+    }
 }
 
 // The SGR colour parameters in what the program sends, by TERM.
