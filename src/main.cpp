@@ -14,6 +14,7 @@
 #include "desktop/notification.hpp"
 #include "export/calendar_export.hpp"
 #include "reminder/directory.hpp"
+#include "reminder/line_run.hpp"
 #include "reminder/notices.hpp"
 #include "reminder/options.hpp"
 #include "reminder/run.hpp"
@@ -120,8 +121,22 @@ zwrk::reminder::ParsedOptions asMessagesNameThem(const std::vector<std::string_v
     return zwrk::reminder::parseOptions(std::vector<std::string_view>(typed.begin(), typed.end()));
 }
 
+// The plain form: the notices as lines, the reports on standard error.
+int lineRun(const zwrk::reminder::Options& options, const zwrk::terminal::Surroundings& surroundings) {
+    auto output = zwrk::terminal::openLineOutput(surroundings);
+    zwrk::database::SystemFiles files;
+    const zwrk::reminder::LineSink sink{
+        [&](const std::string& text) { output->line(text); },
+        [&](const zwrk::reminder::StoppedRun& stopped) { output->report(stopped.lines); },
+    };
+    const int code = zwrk::reminder::runLines(options, files, output->keyboard(), output->clock(), sink);
+    return output->finish(code);
+}
+
 int screenRun(const zwrk::reminder::Options& options) {
-    auto session = zwrk::terminal::openSession();
+    const zwrk::terminal::Surroundings surroundings = zwrk::terminal::surroundingsOfProcess();
+    if (zwrk::terminal::chooseForm(surroundings) == zwrk::terminal::Form::plain) return lineRun(options, surroundings);
+    auto session = zwrk::terminal::openSession(surroundings);
     zwrk::reminder::RunClock clock(session->clock(), options.today);
     zwrk::console::ConsoleServices console(session->display(), session->keyboard(), clock);
     session->watch(console.screen());

@@ -249,19 +249,26 @@ public:
 
 }  // namespace
 
-std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
-                                        console::Clock& systemClock) {
+void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown) {
     if (const database::ErrorNumber failure = database::openProbe(files, database::databaseName);
         failure != database::noError)
         throw DatabaseMissing(failure);
     Unseen unseen;
     RunClock clock(systemClock, options.today);
-    console::ConsoleServices console(unseen, unseen, clock);
+    console::ConsoleServices console(unseen, keyboard, clock);
     auto state = std::make_unique<RunState>();
     setToday(*state, console.date());
-    std::vector<std::string> texts;
     forEachDueNotice(*state, console, files, options.daysAhead,
-                     [&](const Notice& notice) { texts.push_back(noticeText(notice)); });
+                     [&](const Notice& notice) { shown(noticeText(notice)); });
+}
+
+std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
+                                        console::Clock& systemClock) {
+    Unseen nobody;
+    std::vector<std::string> texts;
+    forEachDueNoticeText(options, files, systemClock, nobody,
+                         [&](const std::string& text) { texts.push_back(text); });
     return texts;
 }
 

@@ -67,6 +67,10 @@ struct DatabaseMissing : std::runtime_error {
 // database::DatabaseTooLarge as a run would stop on them.
 [[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
                                                       console::Clock& systemClock);
+// The same, each line handed to `shown` as it is found, with `keyboard`
+// asked for a break during the sort.
+void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown);
 
 // A run without a screen that stopped on a file: the report a screen run
 // would show, as lines in code page 850 for standard error, and the exit code.

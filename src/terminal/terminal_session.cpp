@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "terminal/cp850.hpp"
 #include "terminal/output_charset.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "terminal/renderer.hpp"
@@ -203,10 +204,10 @@ private:
     SystemClock clock_;
 };
 
-// Plain text, written when the run flushes its output.
-class PlainSession final : public Session, console::Display, console::Keyboard {
+// The plain form's lines, gathered and written in large pieces.
+class LineSession final : public LineOutput, console::Keyboard {
 public:
-    explicit PlainSession(int keyFd) : keyFd_(keyFd), charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::text)) {
+    explicit LineSession(int keyFd) : keyFd_(keyFd), charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::text)) {
         tty::installSignalHandlers();
         if (keyFd_ >= 0) {
             tty::beginSession();
@@ -214,76 +215,90 @@ public:
             keyWait_ = tty::enterRawMode(keyFd_);
         }
     }
-    ~PlainSession() override {
+    ~LineSession() override {
         if (keyFd_ >= 0) tty::restoreTerminal();
     }
-    PlainSession(const PlainSession&) = delete;
-    PlainSession& operator=(const PlainSession&) = delete;
+    LineSession(const LineSession&) = delete;
+    LineSession& operator=(const LineSession&) = delete;
 
-    console::Display& display() override { return *this; }
     console::Keyboard& keyboard() override { return *this; }
     console::Clock& clock() override { return clock_; }
 
-    void watch(console::Screen& screen) override { transcript_.follow(screen); }
+    void line(std::string_view text) override {
+        pending_ += charset_.convert(textUtf8(text) + "\n");
+        if (pending_.size() >= flushSize) writePending();
+    }
 
-    void show(const console::Screen& screen) override { transcript_.follow(screen); }
-    void flush(const console::Screen& screen) override { emit(transcript_.take(screen)); }
-    void scrolledOff(const console::Screen& screen) override {
-        transcript_.scrolledOff(screen);
-        emit(transcript_.takeOverflow());
+    void report(const std::vector<std::string>& lines) override {
+        writePending();
+        OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
+        std::string text;
+        for (const std::string& l : lines) text += charset.convert(textUtf8(l) + "\n");
+        text += charset.finish();
+        (void)tty::writeAll(STDERR_FILENO, text);
     }
 
     void waitForKey() override {
+        writePending();
         if (!keyWait_) return;
         tty::readKey(keyFd_, keyCodesetOf(charset_), {});
     }
     bool breakRequested() override { return tty::breakRequested(); }
 
-    int finish(const console::Screen& screen, int code) override {
-        emit(transcript_.take(screen));
-        emitConverted(charset_.finish());
+    int finish(int code) override {
+        pending_ += charset_.finish();
+        writePending();
         if (keyFd_ >= 0 && !tty::finishSession({})) outputFailed_ = true;
         return finalCode(code, outputFailed_);
     }
 
 private:
-    void emit(const Rows& rows) {
-        if (rows.empty()) return;
-        emitConverted(charset_.convert(plainText(rows)));
-    }
-    void emitConverted(const std::string& bytes) {
-        if (!outputFailed_ && !writeOut(bytes)) outputFailed_ = true;
+    static constexpr std::size_t flushSize = 64 * 1024;
+
+    void writePending() {
+        if (!outputFailed_ && !writeOut(pending_)) outputFailed_ = true;
+        pending_.clear();
     }
 
     int keyFd_;
     bool keyWait_ = false;
     bool outputFailed_ = false;
     OutputCharset charset_;
-    PlainTranscript transcript_;
+    std::string pending_;
     SystemClock clock_;
 };
 
 }  // namespace
 
-std::unique_ptr<Session> openSession() {
+Surroundings surroundingsOfProcess(ColourWish colour) {
     Surroundings s;
     s.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
     s.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     s.term = std::getenv("TERM");
     if (s.outputIsTerminal) s.size = tty::windowSize(STDOUT_FILENO);
-    const bool keyWait = waitsForKey(s);
+    s.colour = colour;
+    return s;
+}
 
-    const Form form = chooseForm(s);
-    if (form == Form::plain) return std::make_unique<PlainSession>(keyWait ? STDIN_FILENO : -1);
+std::unique_ptr<LineOutput> openLineOutput(const Surroundings& s) {
+    return std::make_unique<LineSession>(waitsForKey(s) ? STDIN_FILENO : -1);
+}
 
+std::unique_ptr<Session> openSession(const Surroundings& s) {
     const auto [rows, columns] = s.size.value_or(std::pair{screenRows, screenColumns});
     const RenderOptions options = renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), std::getenv("NO_COLOR"),
                                                    std::getenv("COLORTERM"), rows, columns);
     // Keys typed while the picture stands must not echo into it, also when
     // standard input is redirected: the controlling terminal is taken raw.
-    int inputFd = s.inputIsTerminal ? STDIN_FILENO : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Lines behind a pipe need no keyboard.
+    int inputFd = -1;
+    if (s.inputIsTerminal)
+        inputFd = STDIN_FILENO;
+    else if (s.outputIsTerminal)
+        inputFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     const bool ownsInput = !s.inputIsTerminal && inputFd >= 0;
-    return std::make_unique<TerminalSession>(inputFd, ownsInput, keyWait, form == Form::picture, options);
+    return std::make_unique<TerminalSession>(inputFd, ownsInput, waitsForKey(s), chooseForm(s) == Form::picture,
+                                             options);
 }
 
 }  // namespace zwrk::terminal

@@ -17,6 +17,7 @@ TEST(SessionChoice, FormAndKeyWaitFollowTheSurroundings) {
         Size size;
         Form form;
         bool waits;
+        ColourWish colour = ColourWish::automatic;
     };
     const Case cases[] = {
         {"terminal", true, true, "xterm-256color", Size{{25, 80}}, Form::picture, true},
@@ -30,10 +31,16 @@ TEST(SessionChoice, FormAndKeyWaitFollowTheSurroundings) {
         {"pipe", true, false, "xterm", std::nullopt, Form::plain, false},
         {"stdin not a terminal", false, true, "xterm", Size{{25, 80}}, Form::picture, false},
         {"cron", false, false, nullptr, std::nullopt, Form::plain, false},
+        {"always, on a terminal", true, true, "xterm", Size{{25, 80}}, Form::picture, true, ColourWish::always},
+        {"always, small terminal", true, true, "xterm", Size{{24, 80}}, Form::stream, true, ColourWish::always},
+        {"always, pipe", true, false, "xterm", std::nullopt, Form::stream, false, ColourWish::always},
+        {"always, dumb", true, true, "dumb", Size{{25, 80}}, Form::stream, true, ColourWish::always},
+        {"never, on a terminal", true, true, "xterm", Size{{25, 80}}, Form::plain, true, ColourWish::never},
+        {"never, small terminal", true, true, "xterm", Size{{24, 80}}, Form::plain, true, ColourWish::never},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Surroundings s{c.in, c.out, c.term, c.size};
+        const Surroundings s{c.in, c.out, c.term, c.size, c.colour};
         EXPECT_EQ(chooseForm(s), c.form);
         EXPECT_EQ(waitsForKey(s), c.waits);
     }
