@@ -274,6 +274,7 @@ RenderOptions renderOptionsFor(const TerminalDescription& description, const cha
     options.columns = columns;
     options.eraseCharacters = description.eraseCharacters;
     options.columnAddress = description.columnAddress;
+    options.backColourErase = description.backColourErase;
     return options;
 }
 

@@ -22,6 +22,7 @@ struct RenderOptions {
     // What the terminal's description offers beyond cursor addressing.
     bool eraseCharacters = true;  // ECH
     bool columnAddress = true;    // CHA
+    bool backColourErase = true;  // an erase fills in the current background
 };
 
 // What a terminal's terminfo description says, as far as the picture cares.
@@ -30,6 +31,7 @@ struct TerminalDescription {
     int colours = -1;             // "colors"; -1 when it has none
     bool eraseCharacters = true;  // "ech"
     bool columnAddress = true;    // "hpa"
+    bool backColourErase = true;  // "bce"
 };
 
 // The options for a terminal of that description and size, with NO_COLOR

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -102,10 +103,16 @@ public:
         // The run waits for its notices to be read: the picture is due.
         if (screen_ != nullptr && heldForPicture(*screen_)) paint(*screen_);
         if (!keyWait_) return;
-        tty::readKey(inputFd_, keyCodesetOf(charset_), [this] {
+        // Under the notices of the stream a silent wait would look like a
+        // hung login; the error screen says for itself that it waits.
+        const bool hint = !painted_ && screen_ != nullptr && screen_->clearCount() > 0;
+        if (hint) showHint();
+        tty::readKey(inputFd_, keyCodesetOf(charset_), [this, hint] {
             wake();
             if (screen_ != nullptr && painted_) paint(*screen_);
+            if (hint) showHint();
         });
+        if (hint) eraseHint();
     }
 
     bool breakRequested() override { return tty::breakRequested(); }
@@ -129,6 +136,10 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto frameInterval = std::chrono::milliseconds(16);
+    // "Continue with any key ...", in the terminal's own colours.
+    static constexpr std::string_view waitHint = "Weiter mit beliebiger Taste \u2026";
+    static constexpr std::size_t waitHintGlyphs = 29;
+    static constexpr std::string_view hintErase = "\r\x1b[K";  // CR, EL: the hint's line empty again
 
     // A cleared screen on a terminal that takes the picture, not painted yet.
     bool heldForPicture(const console::Screen& screen) const {
@@ -157,7 +168,7 @@ private:
 
     std::string streamBytes(const Rows& rows, const console::Screen& screen) {
         if (rows.empty()) return {};
-        return colourText(rows, options_.colours, options_.columns) + bells(screen);
+        return colourText(rows, {options_.colours, options_.columns, options_.backColourErase}) + bells(screen);
     }
 
     void stream(const Rows& rows, const console::Screen& screen) {
@@ -166,6 +177,21 @@ private:
         // A signal in the middle of a line must not leave its colours behind.
         if (options_.colours != ColourMode::none) tty::setRestoreBytes("\x1b[0m");  // SGR 0
         send(bytes);
+    }
+
+    // The hint on the line below the notices, where the cursor stands, cut
+    // to the width so that the terminal does not wrap it; a signal that ends
+    // the wait takes it away again.
+    void showHint() {
+        std::string_view text = waitHint;
+        const auto room = static_cast<std::size_t>(std::max(options_.columns - 1, 0));
+        if (room < waitHintGlyphs) text = text.substr(0, std::min(room, text.find("\u2026")));
+        tty::setRestoreBytes(hintErase);
+        send("\r" + std::string(text));
+    }
+    void eraseHint() {
+        send(hintErase);
+        tty::setRestoreBytes(options_.colours != ColourMode::none ? "\x1b[0m" : "");  // SGR 0
     }
 
     // In the codeset of the user's locale; escape sequences pass unchanged.
