@@ -218,13 +218,7 @@ TEST_F(SizesEndToEnd, EverySizeShowsEachNoticeInColour) {
         ASSERT_NE(today, 0) << vt.dump();
         EXPECT_EQ(vt.at(today, 1).foreground, VtColour::indexed(terminal::tableColourOf(10)));
         if (stream) {
-            // The black band of a notice's rows reaches the right edge, and
-            // the hint is in the terminal's own colours.
-            const VtColour black = VtColour::indexed(terminal::tableColourOf(0));
-            for (int column = 1; column <= c.columns; ++column) {
-                ASSERT_EQ(vt.at(today, column).background, black) << column << "\n" << vt.dump();
-                ASSERT_EQ(vt.at(today + 1, column).background, black) << column << "\n" << vt.dump();
-            }
+            // The hint is in the terminal's own colours.
             const int hint = rowOf(vt, "Weiter mit");
             ASSERT_NE(hint, 0);
             EXPECT_EQ(vt.at(hint, 1).foreground, VtColour{});
@@ -244,6 +238,31 @@ TEST_F(SizesEndToEnd, EverySizeShowsEachNoticeInColour) {
             EXPECT_EQ(*(rc - 1), shown.back()) << pane.history();
         }
         EXPECT_TRUE(modesRestored(here.path()));
+    }
+}
+
+// In the stream each row's black band reaches the terminal's right edge,
+// the empty rows between the notices too: with an erase where the terminal
+// has "bce", with spaces where it has not (screen). What the program sent is
+// decoded here, as tmux's capture does not carry the colour of erased cells.
+TEST_F(SizesEndToEnd, TheStreamsBlackBandReachesTheRightEdge) {
+    testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
+    for (const char* term : {"TERM=xterm-256color", "TERM=screen-256color"}) {
+        for (const auto& [rows, columns] : {std::pair{24, 80}, std::pair{20, 50}}) {
+            SCOPED_TRACE(std::string(term) + " " + std::to_string(columns) + "x" + std::to_string(rows));
+            const PtyRun run = runOnPty(dir.path(), rows, columns, {term}, "Weiter mit");
+            EXPECT_EQ(run.exitCode, 0);
+            VtEmulator vt(rows, columns);
+            vt.feed(run.bytes);
+            ASSERT_TRUE(vt.faults().empty()) << vt.faults().front();
+            // The cursor stands where the hint was, under the last notice.
+            ASSERT_GT(vt.cursorRow(), 8) << vt.dump();
+            EXPECT_EQ(vt.rowText(vt.cursorRow()), "") << vt.dump();
+            const VtColour black = VtColour::indexed(terminal::tableColourOf(0));
+            for (int r = 1; r < vt.cursorRow(); ++r)
+                for (int c = 1; c <= columns; ++c) ASSERT_EQ(vt.at(r, c).background, black) << c << "," << r << "\n" << vt.dump();
+            for (int c = 1; c <= columns; ++c) ASSERT_EQ(vt.at(vt.cursorRow(), c).background, VtColour{}) << c;
+        }
     }
 }
 
