@@ -312,8 +312,10 @@ std::unique_ptr<LineOutput> openLineOutput(const Surroundings& s) {
 
 std::unique_ptr<Session> openSession(const Surroundings& s) {
     const auto [rows, columns] = s.size.value_or(std::pair{screenRows, screenColumns});
-    const RenderOptions options = renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), std::getenv("NO_COLOR"),
-                                                   std::getenv("COLORTERM"), rows, columns);
+    // NO_COLOR stands for "auto"; a wish for colour said on the command line wins.
+    const char* noColor = s.colour == ColourWish::always ? nullptr : std::getenv("NO_COLOR");
+    const RenderOptions options =
+        renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), noColor, std::getenv("COLORTERM"), rows, columns);
     // Keys typed while the picture stands must not echo into it, also when
     // standard input is redirected: the controlling terminal is taken raw.
     // Lines behind a pipe need no keyboard.
