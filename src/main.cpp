@@ -128,6 +128,7 @@ int lineRun(const zwrk::reminder::Options& options, const zwrk::terminal::Surrou
     const zwrk::reminder::LineSink sink{
         [&](const std::string& text) { output->line(text); },
         [&](const zwrk::reminder::StoppedRun& stopped) { output->report(stopped.lines); },
+        output->keyAnswered(),
     };
     const int code = zwrk::reminder::runLines(options, files, output->keyboard(), output->clock(), sink);
     return output->finish(code);

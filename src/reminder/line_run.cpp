@@ -2,12 +2,24 @@
 #include "reminder/line_run.hpp"
 
 #include "common/exit_codes.hpp"
+#include "reminder/run.hpp"
 
 namespace zwrk::reminder {
 
 namespace {
 void checkBreak(console::Keyboard& keyboard) {
     if (keyboard.breakRequested()) throw console::BreakRequested();
+}
+
+// The whole error screen where a person reads it, then its key.
+int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, int code) {
+    for (const std::string_view line : errorScreen()) sink.notice(std::string(line));
+    keyboard.waitForKey();
+    if (keyboard.breakRequested()) {
+        sink.stopped({{"^C"}, exitBreak});
+        return exitBreak;
+    }
+    return code;
 }
 }  // namespace
 
@@ -29,6 +41,10 @@ int runLines(const Options& options, database::FileAccess& files, console::Keybo
     } catch (const console::BreakRequested&) {
         sink.stopped({{"^C"}, exitBreak});
         return exitBreak;
+    } catch (const DatabaseMissing& missing) {
+        if (sink.keyAnswered) return showErrorScreen(keyboard, sink, missing.number);
+        sink.stopped(stoppedRun(std::current_exception()));
+        return missing.number;
     } catch (...) {
         // A stop on the file; anything else goes on to the caller.
         const StoppedRun stopped = stoppedRun(std::current_exception());

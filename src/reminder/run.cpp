@@ -83,6 +83,8 @@ int runReminder(console::ConsoleServices& console, database::FileAccess& files, 
     }
 }
 
+std::span<const std::string_view> errorScreen() { return errorScreenLines; }
+
 DatabaseMissing::DatabaseMissing(database::ErrorNumber number)
     : std::runtime_error("database cannot be opened"), number(number) {}
 

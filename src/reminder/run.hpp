@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "common/exit_codes.hpp"
 #include "console/console_services.hpp"
@@ -50,5 +52,8 @@ private:
 // last saw it.
 [[nodiscard]] int runReminder(console::ConsoleServices& console, database::FileAccess& files,
                               const Options& options = {});
+
+// The error screen's lines (code page 850), the last of them the call for a key.
+[[nodiscard]] std::span<const std::string_view> errorScreen();
 
 }  // namespace zwrk::reminder

@@ -249,6 +249,7 @@ public:
 
     console::Keyboard& keyboard() override { return *this; }
     console::Clock& clock() override { return clock_; }
+    bool keyAnswered() const override { return keyWait_; }
 
     void line(std::string_view text) override {
         pending_ += charset_.convert(textUtf8(text) + "\n");

@@ -39,6 +39,8 @@ public:
     virtual ~LineOutput() = default;
     virtual console::Keyboard& keyboard() = 0;
     virtual console::Clock& clock() = 0;
+    // True when a key is really waited for: a person reads the lines.
+    [[nodiscard]] virtual bool keyAnswered() const = 0;
     // One line of screen bytes (code page 850), every byte as its glyph:
     // a control byte in a name is shown, never obeyed.
     virtual void line(std::string_view text) = 0;

@@ -372,10 +372,27 @@ TEST_F(TerminalEndToEnd, ADumbTerminalGetsPlainTextAndStillWaits) {
     TmuxPane pane(80, 25, framed(programCall("TERM=dumb")), dir.path());
     ASSERT_SCREEN(pane.waitForText("In einer Woche"), pane);
     EXPECT_EQ(pane.capture(true).find('\x1b'), std::string::npos);
+    // One notice a line, from the first row on.
+    const VtEmulator vt = pane.screen();
+    for (std::size_t i = 0; i < weekNotices().size(); ++i)
+        EXPECT_EQ(vt.rowText(static_cast<int>(i) + 1), weekNotices()[i].text) << vt.dump();
     EXPECT_FALSE(pane.dead());
     pane.sendKeys({"x"});
     ASSERT_SCREEN(pane.waitForExit(), pane);
     EXPECT_EQ(pane.exitStatus(), 0);
+}
+
+// Where a person reads the plain text, the error screen is shown whole and
+// its key is waited for, as on any terminal.
+TEST_F(TerminalEndToEnd, ADumbTerminalShowsTheWholeErrorScreen) {
+    TmuxPane pane(80, 25, framed(programCall("TERM=dumb")), dir.path());
+    ASSERT_SCREEN(pane.waitForText("Beliebige Taste"), pane);
+    const VtEmulator vt = pane.screen();
+    for (int r = 1; r <= 6; ++r) EXPECT_EQ(vt.rowText(r), errorLines[r - 1]) << vt.dump();
+    EXPECT_FALSE(pane.dead());
+    pane.sendKeys({"x"});
+    ASSERT_SCREEN(pane.waitForExit(), pane);
+    EXPECT_EQ(pane.exitStatus(), 2);
 }
 
 TEST_F(TerminalEndToEnd, PipedOutputDoesNotWaitForTheTerminalsKeyboard) {
