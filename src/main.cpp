@@ -19,6 +19,7 @@
 #include "loader/ical.hpp"
 #include "loader/notify.hpp"
 #include "reminder/directory.hpp"
+#include "reminder/line_run.hpp"
 #include "reminder/notices.hpp"
 #include "reminder/options.hpp"
 #include "reminder/run.hpp"
@@ -186,8 +187,24 @@ int notifyDesktop(const zwrk::reminder::Options& options) {
     return zwrk::exitUnavailable;
 }
 
+// The plain form: the notices as lines, the reports on standard error.
+int lineRun(const zwrk::reminder::Options& options, const zwrk::terminal::Surroundings& surroundings) {
+    auto output = zwrk::terminal::openLineOutput(surroundings);
+    zwrk::database::SystemFiles files;
+    const zwrk::reminder::LineSink sink{
+        [&](const std::string& text) { output->line(text); },
+        [&](const zwrk::reminder::StoppedRun& stopped) { output->report(stopped.lines); },
+        output->keyAnswered(),
+    };
+    const int code = output->finish(zwrk::reminder::runLines(options, files, output->keyboard(), output->clock(), sink));
+    tellWriteFailure(output->outputError());
+    return code;
+}
+
 int screenRun(const zwrk::reminder::Options& options) {
-    auto session = zwrk::terminal::openSession(options.colour);
+    const zwrk::terminal::Surroundings surroundings = zwrk::terminal::surroundingsOfProcess(options.colour);
+    if (zwrk::terminal::chooseForm(surroundings) == zwrk::terminal::Form::plain) return lineRun(options, surroundings);
+    auto session = zwrk::terminal::openSession(surroundings);
     zwrk::reminder::RunClock clock(session->clock(), options.today);
     zwrk::console::ConsoleServices console(session->display(), session->keyboard(), clock);
     session->watch(console.screen());

@@ -238,9 +238,23 @@ cron_recipe() {
         fail "$what: no UTF-8 notice for today:"$'\n'"$(cat "$workdir/cron.out")"
     grep -q '^In einer Woche, am Montag' "$workdir/cron.out" || fail "$what: no notice for a week ahead"
     if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$workdir/cron.out"; then fail "$what: control bytes in the mail"; fi
+    # One notice a line: no empty line, the first one included.
+    if grep -q '^$' "$workdir/cron.out"; then fail "$what: empty lines in the mail"; fi
+    grep -q '^Heute, am Montag, hat .* Geburtstag und wird 85 Jahre alt!$' "$workdir/cron.out" ||
+        fail "$what: a long notice is not one line:"$'\n'"$(cat "$workdir/cron.out")"
     cron_job "$quiet_day" "$@" || fail "$what: the job ended with $? on a quiet day"
     [ ! -s "$workdir/cron.out" ] && [ ! -s "$workdir/cron.err" ] ||
         fail "$what: the job printed on a quiet day (cron would mail it):"$'\n'"$(cat "$workdir/cron.out" "$workdir/cron.err")"
+    # Without the database: the error screen on standard error, without the
+    # key that nobody presses, and nothing on standard output.
+    mv "$cron_home/Adressen/zwrk1_2.dat" "$workdir/away.dat"
+    local code=0
+    cron_job "$news_day" "$@" || code=$?
+    mv "$workdir/away.dat" "$cron_home/Adressen/zwrk1_2.dat"
+    [ "$code" -eq 2 ] || fail "$what: without the database the job ended with $code, not 2"
+    [ ! -s "$workdir/cron.out" ] || fail "$what: the error screen went to standard output"
+    grep -qx 'FEHLER!' "$workdir/cron.err" || fail "$what: no error screen on standard error"
+    if grep -q 'Beliebige Taste' "$workdir/cron.err"; then fail "$what: the error screen asks for a key"; fi
 }
 cron_recipe "the package, README's crontab" "${cron_settings[@]}"
 mapfile -t settings_without_path < <(printf '%s\n' "${cron_settings[@]}" | grep -v '^PATH=')

@@ -248,24 +248,38 @@ public:
     bool breakRequested() override { return false; }
 };
 
+// Every due notice as it is announced, with `keyboard` asked for a break
+// during the sort.
+void eachDueNotice(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+                   console::Keyboard& keyboard, const std::function<void(const Notice&)>& each) {
+    requireDatabase(files);
+    Unseen unseen;
+    RunClock clock(systemClock, options.today);
+    console::ConsoleServices console(unseen, keyboard, clock);
+    auto state = std::make_unique<RunState>();
+    setToday(*state, console.date());
+    forEachDueNotice(*state, console, files, options.daysAhead, each);
+}
+
 }  // namespace
+
+void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown) {
+    eachDueNotice(options, files, systemClock, keyboard, [&](const Notice& notice) { shown(noticeText(notice)); });
+}
 
 std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
                                         console::Clock& systemClock) {
+    Unseen nobody;
     std::vector<std::string> texts;
-    for (const Notice& notice : dueNotices(options, files, systemClock)) texts.push_back(noticeText(notice));
+    forEachDueNoticeText(options, files, systemClock, nobody, [&](const std::string& text) { texts.push_back(text); });
     return texts;
 }
 
 std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files, console::Clock& systemClock) {
-    requireDatabase(files);
-    Unseen unseen;
-    RunClock clock(systemClock, options.today);
-    console::ConsoleServices console(unseen, unseen, clock);
-    auto state = std::make_unique<RunState>();
-    setToday(*state, console.date());
+    Unseen nobody;
     std::vector<Notice> notices;
-    forEachDueNotice(*state, console, files, options.daysAhead, [&](const Notice& notice) { notices.push_back(notice); });
+    eachDueNotice(options, files, systemClock, nobody, [&](const Notice& notice) { notices.push_back(notice); });
     return notices;
 }
 

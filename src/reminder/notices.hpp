@@ -72,6 +72,10 @@ void requireDatabase(database::FileAccess& files);
 // database::DatabaseTooLarge as a run would stop on them.
 [[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
                                                       console::Clock& systemClock);
+// The same, each line handed to `shown` as it is found, with `keyboard`
+// asked for a break during the sort.
+void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown);
 
 // The same due notices, as they are announced, for an output that words
 // them its own way (the desktop notification). Throws as dueNoticeTexts.

@@ -25,6 +25,8 @@ constexpr std::array<std::string_view, 6> errorScreenLines = {
 // The empty line and the call for a key that end the error screen.
 constexpr std::size_t keyLines = 2;
 
+}  // namespace
+
 // The error screen; when the folder holds the database in several
 // spellings and none could be taken, a line after the third names them.
 std::vector<std::string> errorScreen(const std::vector<std::string>& spellings) {
@@ -40,6 +42,8 @@ std::vector<std::string> errorScreen(const std::vector<std::string>& spellings) 
     lines.insert(lines.begin() + 3, line);
     return lines;
 }
+
+namespace {
 
 constexpr std::array<std::string_view, 2> tooLargeLines = {
     // "The database file zwrk1_2.dat has more than 32767 records and cannot be read."

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "common/exit_codes.hpp"
 #include "console/console_services.hpp"
@@ -50,5 +52,10 @@ private:
 // last saw it.
 [[nodiscard]] int runReminder(console::ConsoleServices& console, database::FileAccess& files,
                               const Options& options = {});
+
+// The error screen's lines (code page 850), the last of them the call for a
+// key; when the folder holds the database in several spellings, a line after
+// the third names them.
+[[nodiscard]] std::vector<std::string> errorScreen(const std::vector<std::string>& spellings = {});
 
 }  // namespace zwrk::reminder

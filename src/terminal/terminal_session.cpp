@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "terminal/cp850.hpp"
 #include "terminal/output_charset.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "terminal/renderer.hpp"
@@ -104,11 +106,9 @@ public:
 
     void scrolledOff(const console::Screen& screen) override {
         if (heldForPicture(screen) || painted_) {
-            // On a terminal of the picture's height the row goes into the
-            // scrollback when the picture scrolls, so it must be shown first;
-            // a larger terminal scrolls only the picture's rows, and they are lost.
-            if (!painted_ || (options_.rows == screenRows && !rowShown(view_, screen, Row(1), options_)))
-                paint(screen);
+            // The row stays above the picture or goes into the terminal's
+            // scrollback when the picture scrolls, so it must be shown first.
+            if (!painted_ || !rowShown(view_, screen, Row(1), options_)) paint(screen);
             return;
         }
         transcript_.scrolledOff(screen);
@@ -119,10 +119,16 @@ public:
         // The run waits for its notices to be read: the picture is due.
         if (screen_ != nullptr && heldForPicture(*screen_)) paint(*screen_);
         if (!keyWait_) return;
-        tty::readKey(inputFd_, keyCodesetOf(charset_), [this] {
+        // Under the notices of the stream a silent wait would look like a
+        // hung login; the error screen says for itself that it waits.
+        const bool hint = !painted_ && screen_ != nullptr && screen_->clearCount() > 0;
+        if (hint) showHint();
+        tty::readKey(inputFd_, keyCodesetOf(charset_), [this, hint] {
             wake();
             if (screen_ != nullptr && painted_) paint(*screen_);
+            if (hint) showHint();
         });
+        if (hint) eraseHint();
     }
 
     bool breakRequested() override { return tty::breakRequested(); }
@@ -148,6 +154,10 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto frameInterval = std::chrono::milliseconds(16);
+    // "Continue with any key ...", in the terminal's own colours.
+    static constexpr std::string_view waitHint = "Weiter mit beliebiger Taste \u2026";
+    static constexpr std::size_t waitHintGlyphs = 29;
+    static constexpr std::string_view hintErase = "\r\x1b[K";  // CR, EL: the hint's line empty again
 
     // A cleared screen on a terminal that takes the picture, not painted yet.
     bool heldForPicture(const console::Screen& screen) const {
@@ -176,7 +186,7 @@ private:
 
     std::string streamBytes(const Rows& rows, const console::Screen& screen) {
         if (rows.empty()) return {};
-        return colourText(rows, options_.colours, options_.columns) + bells(screen);
+        return colourText(rows, {options_.colours, options_.columns, options_.backColourErase}) + bells(screen);
     }
 
     void stream(const Rows& rows, const console::Screen& screen) {
@@ -185,6 +195,21 @@ private:
         // A signal in the middle of a line must not leave its colours behind.
         if (options_.colours != ColourMode::none) tty::setRestoreBytes("\x1b[0m");  // SGR 0
         send(bytes);
+    }
+
+    // The hint on the line below the notices, where the cursor stands, cut
+    // to the width so that the terminal does not wrap it; a signal that ends
+    // the wait takes it away again.
+    void showHint() {
+        std::string_view text = waitHint;
+        const auto room = static_cast<std::size_t>(std::max(options_.columns - 1, 0));
+        if (room < waitHintGlyphs) text = text.substr(0, std::min(room, text.find("\u2026")));
+        tty::setRestoreBytes(hintErase);
+        send("\r" + std::string(text));
+    }
+    void eraseHint() {
+        send(hintErase);
+        tty::setRestoreBytes(options_.colours != ColourMode::none ? "\x1b[0m" : "");  // SGR 0
     }
 
     // In the codeset of the user's locale; escape sequences pass unchanged.
@@ -228,10 +253,10 @@ private:
     SystemClock clock_;
 };
 
-// Plain text, written when the run flushes its output.
-class PlainSession final : public Session, console::Display, console::Keyboard {
+// The plain form's lines, gathered and written in large pieces.
+class LineSession final : public LineOutput, console::Keyboard {
 public:
-    explicit PlainSession(int keyFd) : keyFd_(keyFd), charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::text)) {
+    explicit LineSession(int keyFd) : keyFd_(keyFd), charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::text)) {
         tty::installSignalHandlers();
         if (keyFd_ >= 0) {
             tty::beginSession();
@@ -239,34 +264,40 @@ public:
             keyWait_ = tty::enterRawMode(keyFd_);
         }
     }
-    ~PlainSession() override {
+    ~LineSession() override {
         if (keyFd_ >= 0) tty::restoreTerminal();
     }
-    PlainSession(const PlainSession&) = delete;
-    PlainSession& operator=(const PlainSession&) = delete;
+    LineSession(const LineSession&) = delete;
+    LineSession& operator=(const LineSession&) = delete;
 
-    console::Display& display() override { return *this; }
     console::Keyboard& keyboard() override { return *this; }
     console::Clock& clock() override { return clock_; }
+    bool keyAnswered() const override { return keyWait_; }
 
-    void watch(console::Screen& screen) override { transcript_.follow(screen); }
+    void line(std::string_view text) override {
+        pending_ += charset_.convert(textUtf8(text) + "\n");
+        if (pending_.size() >= flushSize) writePending();
+    }
 
-    void show(const console::Screen& screen) override { transcript_.follow(screen); }
-    void flush(const console::Screen& screen) override { emit(transcript_.take(screen)); }
-    void scrolledOff(const console::Screen& screen) override {
-        transcript_.scrolledOff(screen);
-        emit(transcript_.takeOverflow());
+    void report(const std::vector<std::string>& lines) override {
+        writePending();
+        OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
+        std::string text;
+        for (const std::string& l : lines) text += charset.convert(textUtf8(l) + "\n");
+        text += charset.finish();
+        (void)tty::writeAll(STDERR_FILENO, text);
     }
 
     void waitForKey() override {
+        writePending();
         if (!keyWait_) return;
         tty::readKey(keyFd_, keyCodesetOf(charset_), {});
     }
     bool breakRequested() override { return tty::breakRequested(); }
 
-    int finish(const console::Screen& screen, int code) override {
-        emit(transcript_.take(screen));
-        emitConverted(charset_.finish());
+    int finish(int code) override {
+        pending_ += charset_.finish();
+        writePending();
         if (keyFd_ >= 0 && outputError_ == 0) outputError_ = finishOut();
         return finalCode(code, outputError_);
     }
@@ -274,39 +305,41 @@ public:
     int outputError() const override { return outputError_; }
 
 private:
-    void emit(const Rows& rows) {
-        if (rows.empty()) return;
-        emitConverted(charset_.convert(plainText(rows)));
-    }
-    void emitConverted(const std::string& bytes) {
-        if (outputError_ == 0) outputError_ = writeOut(bytes);
+    static constexpr std::size_t flushSize = 64 * 1024;
+
+    void writePending() {
+        if (outputError_ == 0) outputError_ = writeOut(pending_);
+        pending_.clear();
     }
 
     int keyFd_;
     bool keyWait_ = false;
     int outputError_ = 0;  // errno of the first write that failed
     OutputCharset charset_;
-    PlainTranscript transcript_;
+    std::string pending_;
     SystemClock clock_;
 };
 
 }  // namespace
 
-std::unique_ptr<Session> openSession(ColourWish colour) {
+Surroundings surroundingsOfProcess(ColourWish colour) {
     Surroundings s;
     s.colour = colour;
     s.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
     s.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     s.term = std::getenv("TERM");
     if (s.outputIsTerminal) s.size = tty::windowSize(STDOUT_FILENO);
-    const bool keyWait = waitsForKey(s);
+    return s;
+}
 
-    const Form form = chooseForm(s);
-    if (form == Form::plain) return std::make_unique<PlainSession>(keyWait ? STDIN_FILENO : -1);
+std::unique_ptr<LineOutput> openLineOutput(const Surroundings& s) {
+    return std::make_unique<LineSession>(waitsForKey(s) ? STDIN_FILENO : -1);
+}
 
+std::unique_ptr<Session> openSession(const Surroundings& s) {
     const auto [rows, columns] = s.size.value_or(std::pair{screenRows, screenColumns});
     const RenderOptions options = renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), std::getenv("NO_COLOR"),
-                                                   std::getenv("COLORTERM"), rows, columns, colour);
+                                                   std::getenv("COLORTERM"), rows, columns, s.colour);
     // Keys typed while the picture stands must not echo into it, also when
     // standard input is redirected: the controlling terminal is taken raw.
     // Coloured lines into a pipe (--color=always) leave the terminal alone:
@@ -315,7 +348,8 @@ std::unique_ptr<Session> openSession(ColourWish colour) {
                         : s.inputIsTerminal ? STDIN_FILENO
                                             : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     const bool ownsInput = s.outputIsTerminal && !s.inputIsTerminal && inputFd >= 0;
-    return std::make_unique<TerminalSession>(inputFd, ownsInput, keyWait, form == Form::picture, options);
+    return std::make_unique<TerminalSession>(inputFd, ownsInput, waitsForKey(s), chooseForm(s) == Form::picture,
+                                             options);
 }
 
 }  // namespace zwrk::terminal

@@ -409,13 +409,9 @@ TEST_F(NotifyEndToEnd, AFailedFileStepReportsAsThePlainFormOnStandardError) {
         EXPECT_SERVICE_RUN(run);
         EXPECT_EQ(run.finished.exitCode, plain.exitCode) << run.err;
         EXPECT_TRUE(run.calls.empty());
-        // The report is the last thing the plain form says, less the call
-        // for a key that is never waited for.
-        std::string report = plain.out;
-        const std::string keyCall = "\nBeliebige Taste dr\u00FCcken, um fortzusetzen.\n";
-        if (report.ends_with(keyCall)) report.resize(report.size() - keyCall.size());
+        // The report is the plain form's own, on standard error too.
         ASSERT_FALSE(run.err.empty());
-        EXPECT_TRUE(report.ends_with(run.err)) << run.err;
+        EXPECT_EQ(run.err, plain.err);
         EXPECT_TRUE(run.err.starts_with(c.reportStart)) << run.err;
         EXPECT_EQ(run.err.find("Beliebige Taste"), std::string::npos);
         EXPECT_EQ(run.err.find("Geburtstag"), std::string::npos) << "no notices on standard error";

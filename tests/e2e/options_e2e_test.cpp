@@ -89,11 +89,10 @@ std::string isoDate(const console::SystemDate& date) {
     return text;
 }
 
-// The plain form of notices: an empty first row, then each notice's line
-// with an empty one between.
+// The plain form of notices: each notice one line.
 std::string plainForm(const std::vector<std::string>& lines) {
     std::string text;
-    for (const std::string& line : lines) text += "\n" + utf8(line) + "\n";
+    for (const std::string& line : lines) text += utf8(line) + "\n";
     return text;
 }
 
@@ -317,7 +316,7 @@ TEST_F(DirectoryEndToEnd, DashCIsTheSameAsCdIntoTheFolder) {
         EXPECT_EQ(withC.exitCode, cdFirst.exitCode);
         EXPECT_EQ(withC.out, cdFirst.out);
         EXPECT_EQ(withC.err, cdFirst.err);
-        EXPECT_NE(withC.out, "");
+        EXPECT_NE(withC.out + withC.err, "");
     }
 }
 
