@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "caldav/collection_url.hpp"
+#include "caldav/curl_transport.hpp"
+#include "caldav/events_adapter.hpp"
+#include "caldav/sync.hpp"
 #include "database/file_access.hpp"
 #include "desktop/notification.hpp"
 #include "export/calendar_export.hpp"
@@ -30,6 +34,7 @@ constexpr std::string_view usage =
     "Aufruf: zwrk-birthdays [-C ORDNER] [--days N] [--date DATUM]\n"  // usage
     "        zwrk-birthdays [-C ORDNER] --ics\n"
     "        zwrk-birthdays [-C ORDNER] [--days N] [--date DATUM] --notify\n"
+    "        zwrk-birthdays [-C ORDNER] [-q] [--insecure-http] --caldav URL\n"
     "        zwrk-birthdays --help | --version\n"
     "\n"
     "Zeigt, wer heute, morgen, in zwei Tagen und in einer Woche Geburtstag hat,\n"  // shows whose birthday is ...
@@ -45,6 +50,10 @@ constexpr std::string_view usage =
     "      --ics               alle Geburtstage mit Erinnerung als iCalendar-Datei\n"   // every birthday as iCalendar
     "                          auf die Standardausgabe schreiben\n"                     // on standard output
     "      --notify            die f\u00E4lligen Geburtstage als Desktop-Benachrichtigung\n"  // as a desktop notification
+    "      --caldav URL        den CalDAV-Kalender unter URL abgleichen: ein Termin\n"   // sync the CalDAV calendar:
+    "                          je Person, Zugang aus ~/.netrc\n"                           // one event a person, login from netrc
+    "      --insecure-http     mit --caldav auch http:// zu einem anderen Rechner\n"     // http:// to another machine too
+    "  -q, --quiet             mit --caldav nur Fehler melden\n"                          // only errors
     "      --help              diese Hilfe zeigen\n"    // show this help
     "      --version           die Version zeigen\n";  // show the version
 
@@ -108,6 +117,51 @@ int notifyDesktop(const zwrk::reminder::Options& options) {
     return zwrk::exitUnavailable;
 }
 
+// --caldav: the calendar collection made to hold one event for each person
+// whose record asks for a reminder, and nothing else of ours. Each change is
+// a line on standard output, then a summary; nothing when nothing changed.
+int syncCalendar(const zwrk::reminder::Options& options) {
+    namespace caldav = zwrk::caldav;
+    const auto checked = caldav::checkCollectionUrl(*options.caldavUrl, options.insecureHttp);
+    if (const auto* problem = std::get_if<caldav::UrlProblem>(&checked)) {
+        complain(zwrk::reminder::usageErrorLine({"--caldav: " + problem->message}));
+        return zwrk::exitUsage;
+    }
+    const auto& collection = std::get<caldav::CollectionUrl>(checked);
+    auto fail = [&](std::string_view reason) { complain("zwrk-birthdays: " + collection.shown + ": " + std::string(reason) + "\n"); };
+    const std::string netrc = caldav::netrcPath();
+    if (const auto problem = caldav::netrcProblem(netrc)) {
+        fail(*problem);
+        return zwrk::exitNoPermission;
+    }
+    bool unwritten = false;
+    auto tell = [&](const std::string& line) {
+        if (!options.quiet && say(line + "\n") != zwrk::exitNormal) unwritten = true;
+    };
+    caldav::CurlTransport transport(netrc);
+    caldav::CalendarSync sync(transport, collection,
+                              [&](caldav::Change change, std::string_view name) { tell(caldav::changeLine(change, name)); });
+    zwrk::database::SystemFiles files;
+    zwrk::terminal::SystemClock clock;
+    const zwrk::exporting::ExportSettings settings{options.today ? *options.today : clock.today(), options.alarmMinutes,
+                                                   std::time(nullptr)};
+    try {
+        sync.look();
+        zwrk::exporting::forEachCalendarEvent(files, settings, [&](const zwrk::exporting::CalendarEvent& event) {
+            sync.offer({event.uid, event.name, event.text});
+        });
+        sync.finish();
+    } catch (const caldav::SyncFailure& failure) {
+        fail(failure.what());
+        return failure.code;
+    } catch (...) {
+        return reportStopped();
+    }
+    const caldav::SyncCounts& counts = sync.counts();
+    if (counts.created + counts.updated + counts.removed > 0) tell(caldav::summaryLine(counts));
+    return unwritten ? zwrk::exitOutputFailed : zwrk::exitNormal;
+}
+
 // The options parsed from the arguments as a message names them. These
 // differ from the typed ones only outside ASCII and in control characters,
 // never in an option's name or a number, so they parse to the same options
@@ -162,8 +216,7 @@ int main(int argc, char** argv) {
         case zwrk::reminder::Mode::notify:
             return notifyDesktop(options);
         case zwrk::reminder::Mode::caldav:
-            complain("zwrk-birthdays: --caldav ist noch nicht eingebaut\n");  // not built in yet
-            return zwrk::exitUnavailable;
+            return syncCalendar(options);
         default:
             return screenRun(options);
     }
