@@ -16,8 +16,9 @@
 set -euo pipefail
 
 # The compiler, CMake, and the libraries the program links: terminfo
-# (libtinfo, in libncurses-dev), libical, libnotify.
-build_packages=(cmake make g++ pkg-config libncurses-dev libical-dev libnotify-dev)
+# (libtinfo, in libncurses-dev), libical, libnotify, libcurl and libxml2
+# (--caldav).
+build_packages=(cmake make g++ pkg-config libncurses-dev libical-dev libnotify-dev libcurl4-openssl-dev libxml2-dev)
 # dpkg-shlibdeps, which names the libraries the package depends on, and
 # file, with which CPack picks out the executables to hand it (without it
 # cpack -G DEB stops).
@@ -27,10 +28,13 @@ package_packages=(dpkg-dev file)
 # man, localedef's sources (locales), the calendar tools (icalendar for
 # /usr/bin/python3, khal), a session bus with a mock notification daemon
 # (dbus, python3-dbusmock, notify-send from libnotify-bin), the desktop file
-# checker, lintian for the package, valgrind, and clang for the fuzzers.
+# checker, lintian for the package, valgrind, clang for the fuzzers, and
+# for --caldav a CalDAV server and client (python3-radicale, python3-caldav),
+# openssl for the tests' certificate and systemd-analyze (systemd) for the
+# user units.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db locales
                python3-icalendar python3-dateutil khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
-               clang-14 libclang-rt-14-dev)
+               clang-14 libclang-rt-14-dev python3-radicale python3-caldav openssl systemd)
 
 group=${1:-all}
 case $group in
