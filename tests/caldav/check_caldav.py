@@ -403,10 +403,9 @@ def case_conflict(setup):
         out, err = expect_run(setup.run(url=url), 0, "sync with a 412")
         check(edited, "the phone's edit never happened")
         requests = setup.server.requests()[before:]
-        puts = [r for r in requests if r == ("PUT", edited[0])]
+        puts = [i for i, r in enumerate(requests) if r == ("PUT", edited[0])]
         check(len(puts) == 2, f"the update was not sent again after the 412: {requests}")
-        check(requests.index(puts[0]) < next(i for i, r in enumerate(requests) if r[0] == "REPORT" and
-                                              i > requests.index(puts[0])) < requests.index(puts[1], requests.index(puts[0]) + 1),
+        check(("REPORT", "/anna/geburtstage/") in requests[puts[0] + 1:puts[1]],
               f"the event was not looked at again between the two PUTs: {requests}")
         check("geändert: Änne Köhler-Brandt" in out.splitlines(), f"the sync said {out!r} {err!r}")
         summaries = [s for s, _ in phone.events().values()]
@@ -453,6 +452,14 @@ def case_failures(setup):
         check(f"{reminded - 2} neu" in out, f"the next sync did not complete the calendar: {out!r}")
     finally:
         proxy.stop()
+
+    # The database's failures end as they always do, and remove nothing.
+    os.rename(os.path.join(setup.database, "zwrk1_2.dat"), os.path.join(setup.root, "away.dat"))
+    before = len(setup.server.requests())
+    rc, out, err = setup.run()
+    check(rc == 2 and "zwrk1_2.dat" in err, f"without a database: {rc} {err!r}")
+    check(not changed_requests(setup.server.requests()[before:]), "without a database the sync changed the calendar")
+    os.rename(os.path.join(setup.root, "away.dat"), os.path.join(setup.database, "zwrk1_2.dat"))
 
     # Refused before any request: a password in the URL, http to another machine.
     for url, words in ((f"http://{USER}:{PASSWORD}@127.0.0.1:{setup.server.port}/anna/geburtstage/", ["Passwort"]),
