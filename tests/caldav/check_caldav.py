@@ -79,6 +79,7 @@ PEOPLE = [
     (14, 0, "Kein", "Termin", 4, 4, 1970),  # no reminder: no event
     (15, 1, "René", "Weiß", 31, 12, 1999),
     (16, 1, "Björn", "Ärger", 1, 7, 1975),
+    (17, 1, "Hans-Peter", "Schmidt; Jr., Dr.", 8, 8, 1960),  # what iCalendar escapes
 ]
 
 
@@ -295,7 +296,7 @@ class Setup:
         events = {}
         for block in re.findall(r"BEGIN:VEVENT\r\n(.*?)END:VEVENT", text, re.S):
             uid = re.search(r"^UID:(.*)\r$", block, re.M).group(1)
-            summary = re.search(r"^SUMMARY:(.*)\r$", block, re.M).group(1)
+            summary = re.sub(r"\\(.)", r"\1", re.search(r"^SUMMARY:(.*)\r$", block, re.M).group(1))
             if not re.search(r"^RECURRENCE-ID", block, re.M):
                 events[uid] = summary
         return events
