@@ -454,6 +454,15 @@ def case_failures(setup):
     finally:
         proxy.stop()
 
+    # The user from the URL, the password from the netrc: of two logins for
+    # the machine, the URL's is taken; without a user in the URL, the first.
+    with open(os.path.join(setup.home, ".netrc"), "w") as netrc:
+        netrc.write(f"machine 127.0.0.1 login bert password anders\nmachine 127.0.0.1 login {USER} password {PASSWORD}\n")
+    os.chmod(os.path.join(setup.home, ".netrc"), 0o600)
+    expect_run(setup.run(url=f"http://{USER}@127.0.0.1:{setup.server.port}/anna/geburtstage/"), 0, "the URL's user")
+    expect_failure(77, ["401"], "the netrc's first login, another user's")
+    setup.netrc(PASSWORD)
+
     # The database's failures end as they always do, and remove nothing.
     os.rename(os.path.join(setup.database, "zwrk1_2.dat"), os.path.join(setup.root, "away.dat"))
     before = len(setup.server.requests())
