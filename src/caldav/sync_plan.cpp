@@ -10,6 +10,9 @@ namespace zwrk::caldav {
 namespace {
 
 constexpr std::string_view resourceSuffix = ".ics";
+// An event nests three deep (VCALENDAR, VEVENT, VALARM); a deeper answer
+// is kept as it stands, so that each level is not copied into the next.
+constexpr std::size_t deepestNesting = 8;
 
 std::string upper(std::string_view text) {
     std::string result(text);
@@ -172,7 +175,7 @@ std::string canonicalText(std::string_view text, const std::set<std::string, std
     std::string result;
     for (const std::string& line : unfoldedLines(text)) {
         ContentLine content = split(line);
-        if (content.name == "BEGIN" && content.parameters.empty()) {
+        if (content.name == "BEGIN" && content.parameters.empty() && open.size() < deepestNesting) {
             open.push_back({upper(content.value), {}, {}});
         } else if (content.name == "END" && content.parameters.empty()) {
             if (open.empty() || open.back().name != upper(content.value)) {
