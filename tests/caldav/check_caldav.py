@@ -96,12 +96,13 @@ def free_port():
 
 
 def wait_for_port(port, process, deadline=20):
+    """Whether the server came up; False when it ended at start."""
     end = time.monotonic() + deadline
     while time.monotonic() < end:
         if process.poll() is not None:
-            fail(f"the server ended at start with {process.returncode}")
+            return False
         with contextlib.suppress(OSError), socket.create_connection(("127.0.0.1", port), timeout=1):
-            return
+            return True
         time.sleep(0.05)
     fail(f"nothing listens on port {port} after {deadline} s")
 
@@ -111,22 +112,29 @@ class Radicale:
 
     def __init__(self, root, tls=None):
         self.root = root
-        self.port = free_port()
         self.scheme = "https" if tls else "http"
         self.authority = tls[0] if tls else None
         with open(os.path.join(root, "users"), "w") as users:
             users.write(f"{USER}:{apr_md5_crypt.hash(PASSWORD)}\n")
         ssl = f"ssl = True\ncertificate = {tls[0]}\nkey = {tls[1]}\n" if tls else ""
-        with open(os.path.join(root, "config"), "w") as config:
-            config.write(f"[server]\nhosts = 127.0.0.1:{self.port}\n{ssl}"
-                         f"[auth]\ntype = htpasswd\nhtpasswd_filename = {root}/users\nhtpasswd_encryption = md5\n"
-                         f"[storage]\nfilesystem_folder = {root}/collections\n"
-                         "[logging]\nlevel = info\nmask_passwords = True\n")
         self.log_path = os.path.join(root, "radicale.log")
-        self.log = open(self.log_path, "w")
-        self.process = subprocess.Popen(["/usr/bin/python3", "-m", "radicale", "--config", f"{root}/config"],
-                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for_port(self.port, self.process)
+        # A port found free may be taken by a test beside this one before
+        # the server binds it: then another port.
+        for _ in range(5):
+            self.port = free_port()
+            with open(os.path.join(root, "config"), "w") as config:
+                config.write(f"[server]\nhosts = 127.0.0.1:{self.port}\n{ssl}"
+                             f"[auth]\ntype = htpasswd\nhtpasswd_filename = {root}/users\nhtpasswd_encryption = md5\n"
+                             f"[storage]\nfilesystem_folder = {root}/collections\n"
+                             "[logging]\nlevel = info\nmask_passwords = True\n")
+            self.log = open(self.log_path, "w")
+            self.process = subprocess.Popen(["/usr/bin/python3", "-m", "radicale", "--config", f"{root}/config"],
+                                            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+            if wait_for_port(self.port, self.process):
+                return
+            self.log.close()
+        with open(self.log_path) as log:
+            fail(f"the server ended at start with {self.process.returncode}:\n{log.read()}")
 
     def stop(self):
         if self.process.poll() is None:
