@@ -17,6 +17,7 @@ when Radicale, the caldav client or (for https) openssl are missing.
 """
 
 import contextlib
+import ctypes
 import http.client
 import http.server
 import os
@@ -89,6 +90,11 @@ def write_database(folder, people):
             out.write(record(*person))
 
 
+def die_with_parent():
+    """In the child: ended with SIGTERM when the test ends, however it ends (a timeout's kill too)."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -129,7 +135,8 @@ class Radicale:
                              "[logging]\nlevel = info\nmask_passwords = True\n")
             self.log = open(self.log_path, "w")
             self.process = subprocess.Popen(["/usr/bin/python3", "-m", "radicale", "--config", f"{root}/config"],
-                                            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+                                            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
+                                            preexec_fn=die_with_parent)
             if wait_for_port(self.port, self.process):
                 return
             self.log.close()
@@ -279,7 +286,11 @@ class Setup:
         self.netrc(PASSWORD)
         os.makedirs(os.path.join(root, "server"))
         self.server = Radicale(os.path.join(root, "server"), tls)
-        self.server.make_calendar()
+        try:
+            self.server.make_calendar()
+        except BaseException:
+            self.server.stop()
+            raise
         self.extra_env = {}
 
     def netrc(self, password, mode=0o600):
