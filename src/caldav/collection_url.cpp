@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <cctype>
 #include <memory>
 
 namespace zwrk::caldav {
@@ -34,6 +35,18 @@ int hexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// scheme://host:port/ of a parsed URL, in small letters: names of hosts
+// are the same in any case.
+std::string originOf(CURLU* url) {
+    (void)curl_url_set(url, CURLUPART_USER, nullptr, 0);
+    (void)curl_url_set(url, CURLUPART_PATH, "/", 0);
+    (void)curl_url_set(url, CURLUPART_QUERY, nullptr, 0);
+    (void)curl_url_set(url, CURLUPART_FRAGMENT, nullptr, 0);
+    std::string origin = partOf(url, CURLUPART_URL, CURLU_DEFAULT_PORT).value_or("");
+    for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return origin;
 }
 
 std::string withSlash(std::string path) {
@@ -114,8 +127,7 @@ std::variant<CollectionUrl, UrlProblem> checkCollectionUrl(std::string_view text
     collection.path = withSlash(*decoded);
     (void)curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
     collection.shown = partOf(url.get(), CURLUPART_URL).value_or("");
-    (void)curl_url_set(url.get(), CURLUPART_PATH, "/", 0);
-    collection.origin = partOf(url.get(), CURLUPART_URL, CURLU_DEFAULT_PORT).value_or("");
+    collection.origin = originOf(url.get());
     return collection;
 }
 
@@ -144,12 +156,8 @@ HrefPlace placeOf(const CollectionUrl& collection, std::string_view href) {
         curl_url_set(url.get(), CURLUPART_URL, given.c_str(), 0) != CURLUE_OK)
         return place;
     const std::optional<std::string> path = percentDecoded(partOf(url.get(), CURLUPART_PATH).value_or(""));
-    (void)curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
-    (void)curl_url_set(url.get(), CURLUPART_PATH, "/", 0);
-    (void)curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0);
-    (void)curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
     // Another server's href is nothing of this collection's.
-    if (!path || partOf(url.get(), CURLUPART_URL, CURLU_DEFAULT_PORT) != collection.origin) return place;
+    if (!path || originOf(url.get()) != collection.origin) return place;
     if (withSlash(*path) == collection.path) {
         place.collectionItself = true;
         return place;

@@ -78,6 +78,7 @@ TEST(CollectionUrl, PlacesTheServersHrefs) {
         {"/anna/geb/", true, ""},
         {"/anna/geb", true, ""},
         {"http://127.0.0.1:5232/anna/geb/", true, ""},
+        {"http://127.0.0.1/anna/geb/x.ics", false, ""},  // the default port, not 5232
         {"/anna/geb/x.ics", false, "x.ics"},
         {"x.ics", false, "x.ics"},
         {"/anna/geb/zwrk-birthdays-1%40zwrk.ics", false, "zwrk-birthdays-1@zwrk.ics"},
@@ -96,6 +97,14 @@ TEST(CollectionUrl, PlacesTheServersHrefs) {
         EXPECT_EQ(place.collectionItself, row.itself);
         EXPECT_EQ(place.member.value_or(""), row.member);
     }
+}
+
+TEST(CollectionUrl, HostNamesInAnyCase) {
+    const CollectionUrl collection = collectionOf("https://Cloud.Example.ORG/dav/cal/");
+    EXPECT_EQ(collection.origin, "https://cloud.example.org:443/");
+    EXPECT_EQ(placeOf(collection, "https://cloud.example.org/dav/cal/x.ics").member, "x.ics");
+    EXPECT_EQ(placeOf(collection, "https://CLOUD.example.org:443/dav/cal/x.ics").member, "x.ics");
+    EXPECT_EQ(placeOf(collection, "/dav/Cal/x.ics").member, std::nullopt);  // paths keep their case
 }
 
 TEST(CollectionUrl, PercentCodingRoundTrips) {
