@@ -214,15 +214,31 @@ bool sameContent(std::string_view local, std::string_view remote) {
 }
 
 std::string nameOfRemote(std::string_view data) {
+    // The series' own event, the one without a RECURRENCE-ID, names the
+    // person; a year's event says "<name> wird 47". Without one, the first.
+    std::string first;
+    std::string summary;
+    bool override = false;
     for (const std::string& line : unfoldedLines(data)) {
         const ContentLine content = split(line);
-        if (content.name != "SUMMARY") continue;
-        std::string name = unescaped(content.value);
-        constexpr std::string_view title = "Geburtstag: ";  // birthday:
-        if (name.starts_with(title)) name.erase(0, title.size());
-        return name;
+        if (content.name == "BEGIN" && upper(content.value) == "VEVENT") {
+            summary.clear();
+            override = false;
+        } else if (content.name == "SUMMARY" && summary.empty()) {
+            summary = unescaped(content.value);
+        } else if (content.name == "RECURRENCE-ID") {
+            override = true;
+        } else if (content.name == "END" && upper(content.value) == "VEVENT") {
+            if (!override && !summary.empty()) {
+                first = summary;
+                break;
+            }
+            if (first.empty()) first = summary;
+        }
     }
-    return "";
+    constexpr std::string_view title = "Geburtstag: ";  // birthday:
+    if (first.starts_with(title)) first.erase(0, title.size());
+    return first;
 }
 
 Change decide(const LocalEvent* local, const RemoteEvent* remote) {

@@ -51,7 +51,8 @@ using RemoteEvents = std::map<std::string, RemoteEvent, std::less<>>;
 [[nodiscard]] bool sameContent(std::string_view local, std::string_view remote);
 
 // The person's name in the server's copy, for the line about its removal:
-// the first event's SUMMARY, unescaped, without "Geburtstag: ".
+// the SUMMARY of the series' event (not a year's override), unescaped,
+// without "Geburtstag: ".
 [[nodiscard]] std::string nameOfRemote(std::string_view data);
 
 enum class Change { none, create, update, remove };

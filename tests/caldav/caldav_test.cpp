@@ -267,6 +267,12 @@ TEST(SameContent, TheRemovedPersonsNameComesFromTheSummary) {
     EXPECT_EQ(nameOfRemote(event("Geburtstag: M\xC3\xBCller\\, J\\;\\\\rgen")), "M\xC3\xBCller, J;\\rgen");
     EXPECT_EQ(nameOfRemote(event("Party")), "Party");
     EXPECT_EQ(nameOfRemote("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"), "");
+    // A year's override first: the series names the person.
+    const std::string years =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nRECURRENCE-ID;VALUE=DATE:20270615\r\nSUMMARY:Anna wird 47\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nSUMMARY:Geburtstag: Anna\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    EXPECT_EQ(nameOfRemote(years), "Anna");
+    EXPECT_EQ(nameOfRemote(years.substr(0, years.find("BEGIN:VEVENT\r\nSUMMARY:Geb"))), "Anna wird 47");
 }
 
 TEST(SyncPlan, OnlyNamesOfOurPrefixAreOurs) {

@@ -194,7 +194,9 @@ class Phone:
         """UID -> (SUMMARY of the first VEVENT, resource name)."""
         found = {}
         for event in self.calendar.events():
-            component = event.vobject_instance.vevent
+            # The series' own event, not a year's override.
+            events = event.vobject_instance.vevent_list
+            component = next((e for e in events if not hasattr(e, "recurrence_id")), events[0])
             name = str(event.url).rstrip("/").rsplit("/", 1)[-1]
             found[component.uid.value] = (component.summary.value, name)
         return found
@@ -412,7 +414,7 @@ def case_conflict(setup):
         def edit_first(method, path, headers):
             if method == "PUT" and headers.get("If-Match") and not edited:
                 for event in phone.calendar.events():
-                    if "Köhler" in event.vobject_instance.vevent.summary.value:
+                    if any("Köhler" in e.summary.value for e in event.vobject_instance.vevent_list):
                         event.vobject_instance.vevent.summary.value = "Geburtstag: am Telefon geändert"
                         event.save()
                         edited.append(path)
