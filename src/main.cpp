@@ -12,12 +12,17 @@
 #include <vector>
 
 #include "common/system_error_text.hpp"
+#include "caldav/collection_url.hpp"
+#include "caldav/curl_transport.hpp"
+#include "caldav/sync.hpp"
 #include "database/file_access.hpp"
 #include "desktop/notification.hpp"
 #include "desktop/notification_body.hpp"
 #include "export/calendar_export.hpp"
+#include "loader/curl.hpp"
 #include "loader/ical.hpp"
 #include "loader/notify.hpp"
+#include "loader/xml2.hpp"
 #include "reminder/directory.hpp"
 #include "reminder/line_run.hpp"
 #include "reminder/notices.hpp"
@@ -201,6 +206,57 @@ int lineRun(const zwrk::reminder::Options& options, const zwrk::terminal::Surrou
     return code;
 }
 
+// --caldav: the calendar collection made to hold one event for each person
+// whose record asks for a reminder, and nothing else of ours. Each change is
+// a line on standard output, then a summary; nothing when nothing changed.
+int syncCalendar(const zwrk::reminder::Options& options) {
+    namespace caldav = zwrk::caldav;
+    using Require = const std::optional<std::string>& (*)();
+    for (const Require require : {&zwrk::loader::requireCurl, &zwrk::loader::requireXml2, &zwrk::loader::requireIcal})
+        if (const auto& missing = require()) {
+            complain(*missing);
+            return zwrk::exitUnavailable;
+        }
+    const auto checked = caldav::checkCollectionUrl(*options.caldavUrl, options.insecureHttp);
+    if (const auto* problem = std::get_if<caldav::UrlProblem>(&checked)) {
+        complain(zwrk::reminder::usageErrorLine({"--caldav: " + problem->message}));
+        return zwrk::exitUsage;
+    }
+    const auto& collection = std::get<caldav::CollectionUrl>(checked);
+    auto fail = [&](std::string_view reason) { complain("zwrk-birthdays: " + collection.shown + ": " + std::string(reason) + "\n"); };
+    const std::string netrc = caldav::netrcPath();
+    if (const auto problem = caldav::netrcProblem(netrc)) {
+        fail(*problem);
+        return zwrk::exitNoPermission;
+    }
+    bool unwritten = false;
+    auto tell = [&](const std::string& line) {
+        if (!options.quiet && say(line + "\n") != zwrk::exitNormal) unwritten = true;
+    };
+    caldav::CurlTransport transport(netrc);
+    caldav::CalendarSync sync(transport, collection,
+                              [&](caldav::Change change, std::string_view name) { tell(caldav::changeLine(change, name)); });
+    zwrk::database::SystemFiles files;
+    zwrk::terminal::SystemClock clock;
+    const zwrk::exporting::ExportSettings settings{options.today ? *options.today : clock.today(), options.alarmMinutes,
+                                                   std::time(nullptr)};
+    try {
+        sync.look();
+        zwrk::exporting::forEachCalendarEvent(files, settings, [&](const zwrk::exporting::CalendarEvent& event) {
+            sync.offer({event.uid, event.name, event.text});
+        });
+        sync.finish();
+    } catch (const caldav::SyncFailure& failure) {
+        fail(failure.what());
+        return failure.code;
+    } catch (...) {
+        return reportStopped();
+    }
+    const caldav::SyncCounts& counts = sync.counts();
+    if (counts.created + counts.updated + counts.removed > 0) tell(caldav::summaryLine(counts));
+    return unwritten ? zwrk::exitOutputFailed : zwrk::exitNormal;
+}
+
 int screenRun(const zwrk::reminder::Options& options) {
     const zwrk::terminal::Surroundings surroundings = zwrk::terminal::surroundingsOfProcess(options.colour);
     if (zwrk::terminal::chooseForm(surroundings) == zwrk::terminal::Form::plain) return lineRun(options, surroundings);
@@ -240,8 +296,7 @@ int main(int argc, char** argv) {
         case zwrk::reminder::Mode::notify:
             return notifyDesktop(options);
         case zwrk::reminder::Mode::caldav:
-            complain("zwrk-birthdays: --caldav ist noch nicht eingebaut\n");  // not built in yet
-            return zwrk::exitUnavailable;
+            return syncCalendar(options);
         default:
             return screenRun(options);
     }

@@ -14,47 +14,12 @@
 
 #include "loader/forward.hpp"
 
-#define ZWRK_XML2_FUNCTIONS(F)          \
-    F(0, xmlInitParser)                 \
-    F(0, xmlCleanupParser)              \
-    F(5, xmlReadMemory)                 \
-    F(0, xmlNewParserCtxt)              \
-    F(6, xmlCtxtReadMemory)             \
-    F(1, xmlFreeParserCtxt)             \
-    F(1, xmlNewDoc)                     \
-    F(1, xmlFreeDoc)                    \
-    F(1, xmlDocGetRootElement)          \
-    F(2, xmlDocSetRootElement)          \
-    F(2, xmlNewNode)                    \
-    F(4, xmlNewDocNode)                 \
-    F(4, xmlNewChild)                   \
-    F(4, xmlNewTextChild)               \
-    F(2, xmlAddChild)                   \
-    F(3, xmlNewNs)                      \
-    F(2, xmlSetNs)                      \
-    F(3, xmlSearchNsByHref)             \
-    F(3, xmlNewProp)                    \
-    F(2, xmlGetProp)                    \
-    F(3, xmlGetNsProp)                  \
-    F(1, xmlNodeGetContent)             \
-    F(2, xmlNodeSetContent)             \
-    F(3, xmlNodeListGetString)          \
-    F(3, xmlDocDumpMemory)              \
-    F(4, xmlDocDumpFormatMemory)        \
-    F(5, xmlDocDumpFormatMemoryEnc)     \
-    F(2, xmlStrcmp)                     \
-    F(2, xmlStrEqual)                   \
-    F(1, xmlStrlen)                     \
-    F(1, xmlStrdup)                     \
-    F(2, xmlSetGenericErrorFunc)        \
-    F(2, xmlSetStructuredErrorFunc)     \
-    F(0, xmlGetLastError)               \
-    F(0, xmlResetLastError)             \
-    F(1, xmlXPathNewContext)            \
-    F(1, xmlXPathFreeContext)           \
-    F(3, xmlXPathRegisterNs)            \
-    F(2, xmlXPathEvalExpression)        \
-    F(1, xmlXPathFreeObject)
+#define ZWRK_XML2_FUNCTIONS(F) \
+    F(5, xmlReadMemory)        \
+    F(1, xmlFreeDoc)           \
+    F(1, xmlDocGetRootElement) \
+    F(1, xmlNodeGetContent)    \
+    F(2, xmlStrcmp)
 
 // What frees the library's strings: a variable in this libxml2 build, a
 // function that gives the thread's one in a build with per-thread
