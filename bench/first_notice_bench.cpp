@@ -66,7 +66,8 @@ double firstNoticeSeconds() {
         seen.append(buffer, static_cast<std::size_t>(n));
         if (seconds < 0 && seen.find("Geburtstag") != std::string::npos) {
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            (void)::write(master, "x", 1);
+            // Without its key the program would wait; closing the terminal ends it.
+            if (::write(master, "x", 1) != 1) break;
         }
     }
     ::close(master);

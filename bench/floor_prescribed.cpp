@@ -5,30 +5,9 @@
 // per record, in birthday order, to print the notices (each open, one seek,
 // one read of one record, close). It prints one plain line per due birthday.
 
-#include "floor_common.hpp"
-
-namespace {
+#include "floor_record_access.hpp"
 
 using namespace zwrk::floor;
-
-std::uint64_t openAndSize() {
-    const int fd = ::open(databaseName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("open");
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) fail("fstat");
-    if (::close(fd) != 0) fail("close");
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
-void readRecord(std::int16_t n, std::uint8_t* into) {
-    const int fd = ::open(databaseName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("open");
-    if (::lseek(fd, static_cast<off_t>(n) * static_cast<off_t>(recordSize), SEEK_SET) < 0) fail("lseek");
-    if (::read(fd, into, recordSize) != static_cast<ssize_t>(recordSize)) fail("read");
-    if (::close(fd) != 0) fail("close");
-}
-
-}  // namespace
 
 int main() {
     (void)openAndSize();  // the test

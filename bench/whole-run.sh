@@ -14,8 +14,12 @@
 #     written in C (no C++ runtime to load, so also the floor of starting
 #     up), the same in C++, and the whole file in one read; hyperfine gives
 #     a second, non-alternating view of the same commands;
-#   - peak memory (maximum resident set size, /usr/bin/time) at 32767
-#     records and on an empty database;
+#   - the start-up of the integration modes: --ics and --notify on the
+#     empty database (each opens its library, then finds nothing to do),
+#     alternating with the plain run;
+#   - peak memory (maximum resident set size, /usr/bin/time) of the
+#     reminder and of the C floor on every database, and of --ics and
+#     --notify on the empty one;
 #   - the bytes the reminder writes to a terminal (tmux, 80x25) in a run with
 #     20 notices, beside the bytes of the text that run shows.
 # Writes everything to bench/results/whole-run.md.
@@ -151,6 +155,26 @@ quartiles() {  # size, floor: "q1 median q3"
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
+# --- Start-up of the integration modes ----------------------------------
+# The same alternating rounds on the empty database: the plain run, --ics
+# and --notify (with nothing due it asks no desktop).
+modeArgs=(plain --ics --notify)
+declare -A modeSamples
+say "timing the modes: $runs rounds"
+for ((r = 0; r <= runs; r++)); do
+    for ((k = 0; k < ${#modeArgs[@]}; k++)); do
+        i=$(((k + r) % ${#modeArgs[@]}))
+        args=()
+        [[ ${modeArgs[$i]} == plain ]] || args=("${modeArgs[$i]}")
+        t0=$EPOCHREALTIME
+        (cd "$work/empty" && exec "$program" "${args[@]}" </dev/null >/dev/null 2>&1)
+        t1=$EPOCHREALTIME
+        if ((r > 0)); then modeSamples[$i]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') "; fi
+    done
+done
+declare -A modeMed
+for i in 0 1 2; do modeMed[$i]=$(median <<<"${modeSamples[$i]}"); done
+
 # --- hyperfine, for a second view ---------------------------------------
 declare -A hyper
 for n in 1001 32767; do
@@ -167,15 +191,21 @@ for n in 1001 32767; do
 done
 
 # --- Peak memory --------------------------------------------------------
-maxRss() {  # folder: the median of 5 runs, in KiB
+maxRss() {  # folder, command...: the median of 5 runs, in KiB
     local dir=$1 k
+    shift
     for ((k = 0; k < 5; k++)); do
-        (cd "$dir" && /usr/bin/time -f %M -o "$work/rss" "$program" </dev/null >/dev/null) && cat "$work/rss"
+        (cd "$dir" && /usr/bin/time -f %M -o "$work/rss" "$@" </dev/null >/dev/null 2>&1) && cat "$work/rss"
     done | sort -n | sed -n 3p
 }
-rssEmpty=$(maxRss "$work/empty")
-rss32767=$(maxRss "$work/32767")
-rss1001=$(maxRss "$work/1001")
+rssEmpty=$(maxRss "$work/empty" "$program")
+rss32767=$(maxRss "$work/32767" "$program")
+rss1001=$(maxRss "$work/1001" "$program")
+rssFloorEmpty=$(maxRss "$work/empty" "$floorC")
+rssFloor1001=$(maxRss "$work/1001" "$floorC")
+rssFloor32767=$(maxRss "$work/32767" "$floorC")
+rssIcs=$(maxRss "$work/empty" "$program" --ics)
+rssNotify=$(maxRss "$work/empty" "$program" --notify)
 
 # --- Bytes to a terminal ------------------------------------------------
 # The reminder in a tmux pane of the given size, everything it writes
@@ -254,15 +284,24 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
     echo "gross (whole run / records): $(perRecordRaw 1001) µs and $(perRecordRaw 32767) µs, ratio" \
         "$(awk -v a="$(perRecordRaw 32767)" -v b="$(perRecordRaw 1001)" 'BEGIN { printf "%.3f", a / b }')."
     echo
+    echo "## Start-up of the integration modes (empty database)"
+    echo
+    echo "| run | ms | / plain run |"
+    echo "|---|---:|---:|"
+    echo "| plain | $(ms "${modeMed[0]}") | 1.000 |"
+    echo "| --ics | $(ms "${modeMed[1]}") | $(ratio "${modeMed[1]}" "${modeMed[0]}") |"
+    echo "| --notify | $(ms "${modeMed[2]}") | $(ratio "${modeMed[2]}" "${modeMed[0]}") |"
+    echo
     echo "## Peak memory (maximum resident set size, median of 5 runs)"
     echo
-    echo "| database | KiB |"
-    echo "|---|---:|"
-    echo "| empty | $rssEmpty |"
-    echo "| 1001 records | $rss1001 |"
-    echo "| 32767 records | $rss32767 |"
+    echo "| database | reminder KiB | floor_prescribed_c KiB | reminder above the floor KiB |"
+    echo "|---|---:|---:|---:|"
+    echo "| empty | $rssEmpty | $rssFloorEmpty | $((rssEmpty - rssFloorEmpty)) |"
+    echo "| 1001 records | $rss1001 | $rssFloor1001 | $((rss1001 - rssFloor1001)) |"
+    echo "| 32767 records | $rss32767 | $rssFloor32767 | $((rss32767 - rssFloor32767)) |"
     echo
-    echo "32767 records above empty: $((rss32767 - rssEmpty)) KiB."
+    echo "32767 records above empty: $((rss32767 - rssEmpty)) KiB. On the empty database, --ics: $rssIcs KiB," \
+        "--notify: $rssNotify KiB."
     echo
     echo "## Bytes to a terminal, a run with $twentyShown notices"
     echo

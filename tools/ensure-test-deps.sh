@@ -15,9 +15,10 @@
 # missing test tool skip with a note.
 set -euo pipefail
 
-# The compiler, CMake, and the libraries the program links: terminfo
-# (libtinfo, in libncurses-dev), libical, libnotify.
-build_packages=(cmake make g++ pkg-config libncurses-dev libical-dev libnotify-dev)
+# The compiler, CMake, the library the program links, terminfo (libtinfo,
+# in libncurses-dev), and the headers of those its modes open: libical,
+# libnotify, libcurl (the OpenSSL build, libcurl.so.4) and libxml2.
+build_packages=(cmake make g++ pkg-config libncurses-dev libical-dev libnotify-dev libcurl4-openssl-dev libxml2-dev)
 # dpkg-shlibdeps, which names the libraries the package depends on, and
 # file, with which CPack picks out the executables to hand it (without it
 # cpack -G DEB stops).
@@ -25,13 +26,17 @@ package_packages=(dpkg-dev file)
 # GoogleTest and Google Benchmark; the real programs the tests run the
 # reminder with and against: tmux, faketime, setpriv (util-linux), groff and
 # man, localedef's sources (locales), the calendar tools (icalendar for
-# /usr/bin/python3, khal), a session bus with a mock notification daemon
-# (dbus, python3-dbusmock, notify-send from libnotify-bin), the desktop file
-# checker, lintian for the package, valgrind, clang for the fuzzers, and the
-# time zones (tzdata) for the local midnight.
+# /usr/bin/python3 and the recurrence expander recurring-ical-events, khal), a session bus with a mock notification daemon
+# (dbus, python3-dbusmock, notify-send from libnotify-bin), a real
+# notification server on a virtual X display (dunst, xvfb), the desktop file
+# checker, lintian for the package, valgrind, clang for the fuzzers, and
+# for --caldav a CalDAV server and client (python3-radicale, python3-caldav),
+# openssl for the tests' certificate, systemd-analyze (systemd) for the
+# user units, and the time zones (tzdata) for the local midnight.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db locales
-               python3-icalendar python3-dateutil khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
-               clang-14 libclang-rt-14-dev tzdata)
+               python3-icalendar python3-dateutil python3-recurring-ical-events khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
+               clang-14 libclang-rt-14-dev
+               dunst xvfb python3-radicale python3-caldav openssl systemd tzdata)
 
 group=${1:-all}
 case $group in

@@ -33,14 +33,15 @@ wait_for() {
     done
 }
 
-# shot NAME ROWS FOLDER COMMAND TEXT [BACKGROUND]: runs COMMAND at a shell
-# prompt in FOLDER on a terminal of 80 columns and ROWS rows, waits for TEXT
-# and saves the picture as NAME.svg. BACKGROUND is the colour the screen was
-# cleared in, which a capture does not carry.
+# shot NAME ROWS FOLDER COMMAND TEXT [BACKGROUND [TERM]]: runs COMMAND at a
+# shell prompt in FOLDER on a terminal of 80 columns and ROWS rows, waits for
+# TEXT and saves the picture as NAME.svg. BACKGROUND is the colour the screen
+# was cleared in, which a capture does not carry; TERM is xterm-256color
+# unless named.
 shot() {
-    local name=$1 rows=$2 folder=$3 command=$4 text=$5 background=${6:-}
+    local name=$1 rows=$2 folder=$3 command=$4 text=$5 background=${6:-} term=${7:-xterm-256color}
     tmux -L "$server" -f /dev/null new-session -d -x 80 -y "$rows" -s shot \
-        "cd '$folder' && env -i HOME='$work' TERM=xterm-256color COLORTERM=truecolor PATH='$(dirname "$bin"):/usr/bin:/bin' PS1='\W\$ ' faketime -f '$when' bash --norc --noprofile -i"
+        "cd '$folder' && env -i HOME='$work' TERM=$term COLORTERM=truecolor PATH='$(dirname "$bin"):/usr/bin:/bin' PS1='\W\$ ' faketime -f '$when' bash --norc --noprofile -i"
     wait_for '$'
     tmux -L "$server" send-keys -t shot "$command" Enter
     wait_for "$text"
@@ -50,7 +51,10 @@ shot() {
 }
 
 shot notices 25 "$work/adressen" "zwrk-birthdays" "In einer Woche" 000000
-# Below 25 rows the same rows come as coloured lines under the prompt.
-shot small-terminal 24 "$work/adressen" "zwrk-birthdays" "In einer Woche"
+# Below 25 rows the same rows come as coloured lines under the prompt, with
+# the hint under them while the key is waited for. A capture does not carry
+# the colour of erased cells, so this one is taken on a terminal without
+# "bce", where the black band to the right edge is spaces: it looks the same.
+shot small-terminal 24 "$work/adressen" "zwrk-birthdays" "Weiter mit" "" screen-256color
 shot error-screen 25 "$work/leer" "zwrk-birthdays" "Beliebige Taste"
 shot plain-text 25 "$work/adressen" "zwrk-birthdays | cat" "In einer Woche"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian package (`make package`) and checks it with lintian
-# (no error, no warning), installs it with dpkg, runs the installed reminder
-# on a sample database and without one, runs README's cron recipe as cron
-# runs it, on a day with news and on a quiet day, checks the manual pages,
-# removes the package and checks that nothing of it is left; then the same
-# recipe with a /usr/local install. Installing takes root; as anyone else
+# (no error, no warning), checks its relations (Depends as linked,
+# Recommends as the modes open their libraries), installs it with dpkg,
+# runs the installed reminder on a sample database and without one, runs
+# README's cron recipe as cron runs it, on a day with news and on a quiet
+# day, checks the manual pages, removes the package and checks that nothing
+# of it is left; then the same recipe with a /usr/local install. Installing takes root; as anyone else
 # the check is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,6 +58,11 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in "$binary" "$manual_de" "$manual_en" "$docs/copyright" "$docs/changelog.gz"; do
     grep -qxF ".$path" <<<"$contents" || fail "the package does not hold $path"
 done
+# The long description names every way to use it.
+description=$(dpkg-deb -f "$deb" Description)
+for option in --ics --notify --caldav; do
+    grep -qF -e "$option" <<<"$description" || fail "the description does not name $option:"$'\n'"$description"
+done
 pass "control fields and files of version $version"
 
 # On every way out: the /usr/local install and the package go again.
@@ -105,12 +111,37 @@ head -n 1 "$workdir/unpacked$docs/copyright" | grep -q '^Format: https://www.deb
 grep -q '^License: Expat' "$workdir/unpacked$docs/copyright" || fail "the copyright file names no MIT (Expat) licence"
 pass "Depends ($(tr '\n' ' ' <<<"$depends")) as linked; changelog and copyright"
 
+# Recommends: the package of each loader's library (src/loader), at a
+# version that has every function the loader looks up, by the library's
+# symbols file as dpkg-shlibdeps would read it; nothing else.
+declare -A loader_package=([ical]=libical3 [notify]=libnotify4 [curl]=libcurl4 [xml2]=libxml2)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+recommended=$(tr ',' '\n' <<<"$recommends" | sed 's/(.*)//; s/ //g' | grep . | sort | tr '\n' ' ')
+[ "$recommended" = "$(printf '%s\n' "${loader_package[@]}" | sort | tr '\n' ' ')" ] ||
+    fail "Recommends names $recommended, the loaders open ${loader_package[*]}"
+for loader in "${!loader_package[@]}"; do
+    package=${loader_package[$loader]}
+    declared=$(tr ',' '\n' <<<"$recommends" | sed -n "s/^ *$package (>= \(.*\))\$/\1/p")
+    [ -n "$declared" ] || fail "Recommends names $package without a version: $recommends"
+    symbols=$(ls /var/lib/dpkg/info/"$package":*.symbols /var/lib/dpkg/info/"$package".symbols 2>/dev/null | head -n 1 || true)
+    [ -n "$symbols" ] || fail "no symbols file of $package to check its version against (is $package installed?)"
+    # Functions that its symbols file does not list come from a library it
+    # needs (GLib for libnotify).
+    needed=$(grep -oP '^\s*F\(\d+, \K\w+' "src/loader/$loader.cpp" | while read -r name; do
+        awk -v n="$name@" 'index($1, n) == 1 { print $2; exit }' "$symbols"
+    done | sort -V | tail -n 1)
+    [ -n "$needed" ] || fail "none of the functions of src/loader/$loader.cpp is in $symbols"
+    dpkg --compare-versions "$declared" ge "$needed" ||
+        fail "Recommends $package (>= $declared), but src/loader/$loader.cpp needs $needed"
+done
+pass "Recommends ($recommends): each loader's package at the version its functions need"
+
 
 dpkg -i "$deb"
 [ -x "$binary" ] || fail "no $binary after dpkg -i"
 pass "dpkg -i"
 
-[ "$("$binary" --version)" = "zwrk-birthdays $version" ] || fail "--version prints '$("$binary" --version)'"
+[ "$("$binary" --version | head -n 1)" = "zwrk-birthdays $version" ] || fail "--version begins with '$("$binary" --version | head -n 1)'"
 "$binary" --help | grep -q 'zwrk-birthdays' || fail "--help prints no usage"
 pass "--version and --help"
 
@@ -135,6 +166,39 @@ set -e
 [ "$code" -eq 2 ] || fail "the run without a database ended with $code"
 grep -q '^FEHLER!$' "$workdir/out" || fail "the run without a database showed no error screen"
 pass "run without a database: error screen, exit code 2"
+
+# What each mode opens itself (LD_DEBUG's "dynamically loaded by" the
+# binary, not what those libraries load in turn), by package: the reminder
+# nothing, each integration mode the packages of its loaders, which
+# Recommends names. A mode not built in yet is left out with a note.
+opened_packages() {  # ARGUMENTS...: the packages, sorted, one line
+    (cd "$workdir/adressen" && LD_DEBUG=files timeout 30 "$binary" "$@" </dev/null >"$workdir/mode.out" 2>"$workdir/mode.err") || true
+    local loaded="file=\\K\\S+(?= \\[0\\];\\s+dynamically loaded by $binary \\[)"
+    { grep -oP "$loaded" "$workdir/mode.err" || true; } | sort -u | while read -r soname; do
+        path=$(ldconfig -p | awk -v l="$soname" '$1 == l { print $NF; exit }')
+        { dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || echo "unknown:$soname"; } | head -n 1 | cut -d: -f1
+    done | sort -u | tr '\n' ' '
+}
+declare -A mode_packages=([--plain]="" [--ics]="libical3 " [--notify]="libnotify4 "
+                          [--caldav]="libcurl4 libical3 libxml2 ")
+for mode in "${!mode_packages[@]}"; do
+    case $mode in
+        --plain) arguments=() ;;
+        --caldav) arguments=(--caldav http://127.0.0.1:9/zwrk-test/) ;;  # nothing listens there
+        *) arguments=("$mode") ;;
+    esac
+    opened=$(opened_packages "${arguments[@]}")
+    if grep -q 'noch nicht eingebaut' "$workdir/mode.err"; then
+        echo "note: $mode is not built in yet; what it opens is not checked"
+        continue
+    fi
+    [ "$opened" = "${mode_packages[$mode]}" ] ||
+        fail "$mode opens libraries of '$opened', expected '${mode_packages[$mode]}'"
+    for package in ${mode_packages[$mode]}; do
+        grep -q "$package" <<<"$recommended" || fail "$mode opens $package, which Recommends does not name"
+    done
+done
+pass "each mode opens only the libraries of its Recommends; the reminder none"
 
 # README's crontab as cron runs it: its settings on top of cron's own
 # environment (PATH=/usr/bin:/bin, HOME, SHELL=/bin/sh, LOGNAME and nothing
@@ -174,9 +238,23 @@ cron_recipe() {
         fail "$what: no UTF-8 notice for today:"$'\n'"$(cat "$workdir/cron.out")"
     grep -q '^In einer Woche, am Montag' "$workdir/cron.out" || fail "$what: no notice for a week ahead"
     if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$workdir/cron.out"; then fail "$what: control bytes in the mail"; fi
+    # One notice a line: no empty line, the first one included.
+    if grep -q '^$' "$workdir/cron.out"; then fail "$what: empty lines in the mail"; fi
+    grep -q '^Heute, am Montag, hat .* Geburtstag und wird 85 Jahre alt!$' "$workdir/cron.out" ||
+        fail "$what: a long notice is not one line:"$'\n'"$(cat "$workdir/cron.out")"
     cron_job "$quiet_day" "$@" || fail "$what: the job ended with $? on a quiet day"
     [ ! -s "$workdir/cron.out" ] && [ ! -s "$workdir/cron.err" ] ||
         fail "$what: the job printed on a quiet day (cron would mail it):"$'\n'"$(cat "$workdir/cron.out" "$workdir/cron.err")"
+    # Without the database: the error screen on standard error, without the
+    # key that nobody presses, and nothing on standard output.
+    mv "$cron_home/Adressen/zwrk1_2.dat" "$workdir/away.dat"
+    local code=0
+    cron_job "$news_day" "$@" || code=$?
+    mv "$workdir/away.dat" "$cron_home/Adressen/zwrk1_2.dat"
+    [ "$code" -eq 2 ] || fail "$what: without the database the job ended with $code, not 2"
+    [ ! -s "$workdir/cron.out" ] || fail "$what: the error screen went to standard output"
+    grep -qx 'FEHLER!' "$workdir/cron.err" || fail "$what: no error screen on standard error"
+    if grep -q 'Beliebige Taste' "$workdir/cron.err"; then fail "$what: the error screen asks for a key"; fi
 }
 cron_recipe "the package, README's crontab" "${cron_settings[@]}"
 mapfile -t settings_without_path < <(printf '%s\n' "${cron_settings[@]}" | grep -v '^PATH=')

@@ -26,11 +26,17 @@ inline constexpr ExitCode errorGeneralFailure = 162;
 // A bad command line (sysexits' EX_USAGE).
 inline constexpr ExitCode exitUsage = 64;
 // A service the run needs is not there, such as the desktop's notification
-// service (sysexits' EX_UNAVAILABLE).
+// service or the --caldav calendar (sysexits' EX_UNAVAILABLE).
 inline constexpr ExitCode exitUnavailable = 69;
 // The run ended on a failure it has no answer for, such as memory running
 // short (sysexits' EX_SOFTWARE).
 inline constexpr ExitCode exitInternalError = 70;
+// --caldav: the server failed for a moment or did not answer in time (a
+// 5xx, a timeout), so that a timer tries again (sysexits' EX_TEMPFAIL).
+inline constexpr ExitCode exitTemporaryFailure = 75;
+// --caldav: the server refuses the login or the access (401, 403), or
+// ~/.netrc is readable by others (sysexits' EX_NOPERM).
+inline constexpr ExitCode exitNoPermission = 77;
 // The output could not be written (a closed pipe, a full disk), when the
 // run itself would have ended with 0.
 inline constexpr ExitCode exitOutputFailed = 101;

@@ -65,6 +65,9 @@ public:
     [[nodiscard]] Row whereRow() const { return screen_.row(); }
     void textColour(int colour);
     void backgroundColour(int colour);
+    // The line just written goes on in the next row (see console::Join);
+    // nothing changes on the screen.
+    void continueLine(Join join) { screen_.continueLine(join); }
     // Waits for one key; its value is of no interest to any caller.
     void readKey();
     [[nodiscard]] SystemDate date() { return clock_.today(); }

@@ -14,6 +14,8 @@ constexpr unsigned char carriageReturn = 13;
 
 void Screen::blankAll() {
     for (auto& row : cells_) row.fill(Cell{' ', current_});
+    joins_.fill(Join::none);
+    lastWrittenRow_ = 0;
 }
 
 void Screen::write(std::string_view bytes) {
@@ -39,9 +41,12 @@ void Screen::write(unsigned char byte) {
     }
     cells_[static_cast<std::size_t>(cursorRow_ - 1)][static_cast<std::size_t>(cursorColumn_ - 1)] =
         Cell{byte, current_};
+    lastWrittenRow_ = cursorRow_;
+    joins_[static_cast<std::size_t>(cursorRow_ - 1)] = Join::none;
     if (cursorColumn_ < screenColumns) {
         ++cursorColumn_;
     } else {
+        joins_[static_cast<std::size_t>(cursorRow_ - 1)] = Join::direct;
         cursorColumn_ = 1;
         nextRow();
     }
@@ -69,6 +74,9 @@ bool Screen::scrollsAt(unsigned char byte) const {
 void Screen::scrollUp() {
     std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
     cells_.back().fill(Cell{' ', current_});
+    std::move(joins_.begin() + 1, joins_.end(), joins_.begin());
+    joins_.back() = Join::none;
+    if (lastWrittenRow_ > 0) --lastWrittenRow_;
     ++scrolls_;
 }
 
@@ -84,6 +92,10 @@ void Screen::goTo(Column column, Row row) {
     if (column.value < 1 || column.value > screenColumns || row.value < 1 || row.value > screenRows) return;
     cursorColumn_ = column.value;
     cursorRow_ = row.value;
+}
+
+void Screen::continueLine(Join join) {
+    if (lastWrittenRow_ > 0) joins_[static_cast<std::size_t>(lastWrittenRow_ - 1)] = join;
 }
 
 void Screen::setTextColour(int colour) {

@@ -36,6 +36,13 @@ struct Cell {
 
 using ScreenRow = std::array<Cell, screenColumns>;
 
+// How a row's text goes on: as a line of its own (`none`), straight on in
+// the next row (`direct`: the console wrapped at column 80), or in the
+// next row after a space that a line break took (`space`). The screen
+// looks the same either way; a display that writes the rows as lines of
+// another width joins them back into one.
+enum class Join : std::uint8_t { none, direct, space };
+
 class Screen {
 public:
     Screen() { blankAll(); }
@@ -50,6 +57,9 @@ public:
     void goTo(Column column, Row row);
     void setTextColour(int colour);        // 0-15; blink is never set
     void setBackgroundColour(int colour);  // 0-7
+    // The row of the last character written goes on in the next row: the
+    // word-wrapping writer broke the line there.
+    void continueLine(Join join);
 
     [[nodiscard]] Column column() const { return Column(cursorColumn_); }
     [[nodiscard]] Row row() const { return Row(cursorRow_); }
@@ -60,6 +70,7 @@ public:
     [[nodiscard]] const ScreenRow& rowCells(Row row) const {
         return cells_[static_cast<std::size_t>(row.value - 1)];
     }
+    [[nodiscard]] Join joinAfter(Row row) const { return joins_[static_cast<std::size_t>(row.value - 1)]; }
     // The glyph bytes of one row, all 80 of them.
     [[nodiscard]] std::string rowText(Row row) const;
 
@@ -84,6 +95,8 @@ private:
     void scrollUp();
 
     std::array<ScreenRow, screenRows> cells_{};
+    std::array<Join, screenRows> joins_{};
+    int lastWrittenRow_ = 0;  // the row of the last character written; 0 when none is on the screen
     int cursorColumn_ = 1;
     int cursorRow_ = 1;
     Attributes current_{};

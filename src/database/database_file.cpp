@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "database/database_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,12 @@ ErrorNumber openProbe(FileAccess& files, const Text& name) {
     const ErrorNumber sized = files.sizeInBytes(handle, bytes);
     const ErrorNumber closed = files.close(handle);
     return sized != noError ? sized : closed;
+}
+
+std::vector<std::string> rivalSpellings(FileAccess& files, const Text& name) {
+    std::vector<std::string> spellings = files.spellingsOf(name.str());
+    if (spellings.size() < 2 || std::find(spellings.begin(), spellings.end(), name.str()) != spellings.end()) return {};
+    return spellings;
 }
 
 std::int16_t countRecords(FileAccess& files, const Text& name) {

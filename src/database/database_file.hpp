@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/counted_string.hpp"
 #include "common/stopped_run.hpp"
@@ -51,6 +52,11 @@ void ioCheck(ErrorNumber result, CodeLocation location);
 // Whether the database can be opened: 0 when it can, else why not. The
 // reminder shows its error screen for anything but 0 and ends with it.
 [[nodiscard]] ErrorNumber openProbe(FileAccess& files, const Text& name);
+// The entries of the folder that could each be the missing database, when
+// `name` itself is not there and two or more entries spell it in other
+// cases, so that none is taken (see SystemFiles); else none. For the
+// error screen, which names them.
+[[nodiscard]] std::vector<std::string> rivalSpellings(FileAccess& files, const Text& name);
 // The number of whole records; a trailing partial record is not counted.
 [[nodiscard]] std::int16_t countRecords(FileAccess& files, const Text& name);
 // Fills `currentRecord` with record n (0-based).

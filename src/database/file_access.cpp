@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "database/file_access.hpp"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,7 +62,18 @@ ErrorNumber failedStep(int fd, int systemError) {
 
 }  // namespace
 
-ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    // Only ASCII: a locale's case rules (the Turkish dotless i, say) would
+    // let other names in.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::vector<std::string> FileAccess::spellingsOf(const std::string&) { return {}; }
+
+namespace {
+
+ErrorNumber openAs(const std::string& name, FileAccess::Handle& handle) {
     // Reading only: the reminder never writes the database, so a read-only
     // file or medium is as good as any. O_NONBLOCK keeps a FIFO planted under
     // the name from hanging the open; the size query refuses it like any
@@ -78,6 +92,33 @@ ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
     }
     handle = fd;
     return noError;
+}
+
+}  // namespace
+
+ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
+    const auto [entry, first] = openedAs_.try_emplace(name, name);
+    const ErrorNumber opened = openAs(entry->second, handle);
+    if (!first || opened != errorFileNotFound) return opened;
+    const std::vector<std::string> spellings = spellingsOf(name);
+    if (spellings.size() != 1) return opened;
+    // The folder's own entry, used as it is: a name without a folder in it,
+    // ASCII like the one asked for.
+    entry->second = spellings.front();
+    return openAs(entry->second, handle);
+}
+
+std::vector<std::string> SystemFiles::spellingsOf(const std::string& name) {
+    std::vector<std::string> spellings;
+    if (name.find('/') != std::string::npos) return spellings;
+    DIR* folder = ::opendir(".");
+    // A folder that cannot be listed has no other spellings to offer.
+    if (folder == nullptr) return spellings;
+    while (const dirent* entry = ::readdir(folder))
+        if (sameIgnoringAsciiCase(entry->d_name, name)) spellings.emplace_back(entry->d_name);
+    ::closedir(folder);
+    std::sort(spellings.begin(), spellings.end());
+    return spellings;
 }
 
 ErrorNumber SystemFiles::sizeInBytes(Handle handle, std::uint64_t& size) {

@@ -9,8 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/exit_codes.hpp"
 
@@ -31,9 +34,19 @@ public:
     // Reads up to into.size() bytes; `got` tells how many arrived.
     virtual ErrorNumber read(Handle handle, std::span<std::uint8_t> into, std::size_t& got) = 0;
     virtual ErrorNumber close(Handle handle) = 0;
+    // The entries of the current folder whose names equal `name` when ASCII
+    // letters are compared without case, as the folder spells them, in byte
+    // order; none for a name with a folder in it.
+    [[nodiscard]] virtual std::vector<std::string> spellingsOf(const std::string& name);
 };
 
 // The real files of this machine, through POSIX calls.
+//
+// DOS never told upper from lower case, so a database copied from a DOS
+// disk or a FAT stick arrives as ZWRK1_2.DAT. When a name is missing at its
+// first open, the one entry of the folder that spells it in other cases is
+// opened instead, and from then on for every step of the run, so that all
+// of them read the same file. With two or more such entries none is taken.
 class SystemFiles final : public FileAccess {
 public:
     ErrorNumber open(const std::string& name, Handle& handle) override;
@@ -41,7 +54,16 @@ public:
     ErrorNumber seek(Handle handle, std::uint64_t offset) override;
     ErrorNumber read(Handle handle, std::span<std::uint8_t> into, std::size_t& got) override;
     ErrorNumber close(Handle handle) override;
+    [[nodiscard]] std::vector<std::string> spellingsOf(const std::string& name) override;
+
+private:
+    // The name each asked-for name is opened under, decided at its first open.
+    std::map<std::string, std::string, std::less<>> openedAs_;
 };
+
+// Whether two names are equal when the ASCII letters A-Z and a-z are
+// compared without case; every other byte must be the same.
+[[nodiscard]] bool sameIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The error number for a system error code (errno).
 [[nodiscard]] ErrorNumber errorNumberFor(int systemError);

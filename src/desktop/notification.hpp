@@ -3,6 +3,7 @@
 // One desktop notification through the freedesktop.org notification
 // service on the session bus, for a user who sees no terminal.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,23 +15,36 @@ inline constexpr std::string_view appName = "zwrk-birthdays";
 // From the icon naming scheme every desktop theme carries.
 inline constexpr std::string_view iconName = "x-office-calendar";
 
+// The whole hand-over, from the bus connection to the service's answer, is
+// given up after this long: the bus library would wait 25 s for each of
+// its calls, and a login must not hang on a service that never answers.
+inline constexpr std::chrono::seconds handOverDeadline{5};
+
 enum class Delivery {
     shown,         // the service took the notification
     noSessionBus,  // no session bus to reach
-    noService,     // a bus, but no notification service answered on it
+    noService,     // a bus, but no notification service on it, nor one it could start, or it went away
+    refused,       // the service answered with an error
+    noAnswer,      // nothing came back within handOverDeadline
+    failed,        // the connection broke off, or the hand-over failed otherwise
 };
 
 struct NotifyResult {
     Delivery delivery = Delivery::shown;
-    std::string reason;  // the bus library's own words, when not shown
+    std::string serviceText;  // refused: the service's own words (UTF-8, as the bus carries them)
+    std::string busAddress;   // noSessionBus: DBUS_SESSION_BUS_ADDRESS as set, if it is
 };
 
 // Sends one notification: `summary` as its title, the `lines` (UTF-8 text,
-// never markup) as its body, one line each. Blocks until the service has
-// answered or the bus has given up on it.
+// never markup) as its body, one line each, kept on the desktop until the
+// user dismisses it. Returns once the service has answered, or at
+// handOverDeadline.
 [[nodiscard]] NotifyResult notifyBirthdays(std::string_view summary, const std::vector<std::string>& lines);
 
-// The German line, ending in "\n", that says why nothing could be shown.
+// The German line, ending in "\n", that says why nothing could be shown, in
+// UTF-8. What it quotes from outside (the bus address, the service's words)
+// has every control character as '?', so that it stays one line and sends
+// a terminal no control sequence.
 [[nodiscard]] std::string failureLine(const NotifyResult& result);
 
 }  // namespace zwrk::desktop

@@ -5,175 +5,378 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <new>
 
+#include "common/cp850.hpp"
 #include "database/database_file.hpp"
 #include "reminder/calendar.hpp"
 #include "reminder/database_missing.hpp"
-#include "common/cp850.hpp"
+#include "textutil/text_helpers.hpp"
 
 namespace zwrk::exporting {
 
 namespace {
 
-struct Fnv1a {
-    std::uint64_t value = 14695981039346656037ULL;
-    void add(std::string_view bytes) {
-        for (const char c : bytes) {
-            value ^= static_cast<unsigned char>(c);
-            value *= 1099511628211ULL;
-        }
-    }
-    void add(std::uint8_t byte) { add(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
+// A record's birthday as the calendar holds it.
+struct Birthday {
+    std::string uid;
+    std::string name;  // UTF-8
+    int day = 0;
+    int month = 0;
+    std::optional<int> year;  // a birth year the calendar holds
 };
-
-bool isCalendarBirthday(std::uint8_t day, std::uint8_t month) {
-    // Any leap year: 29 February is a birthday like any other.
-    return month >= 1 && month <= 12 && day >= 1 && day <= reminder::daysInMonth(yearWhenUnknown, month);
-}
-
-std::string twoDigits(int value) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02d", value % 100);
-    return text;
-}
 
 struct ComponentDeleter {
     void operator()(icalcomponent* component) const { icalcomponent_free(component); }
 };
 using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
-icaltimetype dateOnly(int year, int month, int day) {
-    icaltimetype date = icaltime_null_date();
-    date.year = year;
-    date.month = month;
-    date.day = day;
-    date.is_date = 1;
-    return date;
+struct BufferDeleter {
+    void operator()(char* text) const { icalmemory_free_buffer(text); }
+};
+using Buffer = std::unique_ptr<char, BufferDeleter>;
+
+bool isLeap(int year) { return reminder::isLeapYear(static_cast<std::uint16_t>(year)); }
+
+int monthLength(int year, int month) {
+    return reminder::daysInMonth(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month));
+}
+
+bool isCalendarBirthday(int day, int month) {
+    // Any leap year: 29 February is a birthday like any other.
+    return month >= 1 && month <= 12 && day >= 1 && day <= monthLength(yearWhenUnknown, month);
+}
+
+struct Date {
+    int year;
+    int month;
+    int day;
+};
+
+Date nextDay(Date date) {
+    if (date.day < monthLength(date.year, date.month)) return {date.year, date.month, date.day + 1};
+    if (date.month < 12) return {date.year, date.month + 1, 1};
+    return {date.year + 1, 1, 1};
+}
+
+// The day the series gives in `year`: 29 February people on the last day
+// of February, the 28th in common years, where the screen announces them too.
+Date celebratedIn(const Birthday& b, int year) {
+    if (b.month == 2 && b.day == 29) return {year, 2, isLeap(year) ? 29 : 28};
+    return {year, b.month, b.day};
+}
+
+// A date as a DATE value writes it, YYYYMMDD, for every year it holds
+// (1 to 9999); made for every override, so without printf.
+std::string dateText(Date date) {
+    std::string text(8, '0');
+    const auto put = [&](int value, std::size_t end, std::size_t digits) {
+        for (std::size_t k = 0; k < digits; ++k, value /= 10) text[end - 1 - k] = static_cast<char>('0' + value % 10);
+    };
+    put(date.year, 4, 4);
+    put(date.month, 6, 2);
+    put(date.day, 8, 2);
+    return text;
+}
+
+// A DATE value made from its text: libical's own date type holds no year
+// after 3000, its text value every year of the format.
+icalproperty* dateProperty(icalproperty_kind kind, Date date) {
+    icalproperty* property = icalproperty_new(kind);
+    icalproperty_set_value(property, icalvalue_new_from_string(ICAL_DATE_VALUE, dateText(date).c_str()));
+    icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
+    return property;
 }
 
 // libical does not survive running out of memory (its own error path
-// allocates, and crashes when that fails too), so the room a step of it will
-// take is asked for first: a shortage is then a std::bad_alloc, which ends
-// the run in main with its German line and exit code 70.
+// allocates, and crashes when that fails too), so the room a person's
+// events will take is asked for before libical makes them: a shortage is
+// then a std::bad_alloc, which ends the run in main with its German line
+// and exit code 70.
 void ensureRoom(std::size_t bytes) {
     void* volatile room = std::malloc(bytes);
     if (room == nullptr) throw std::bad_alloc();
     std::free(room);
 }
 
-// More than one event's properties and alarms take.
-constexpr std::size_t roomForAnEvent = 64 * 1024;
-// More than the text of one event takes, twice over, as libical's buffer
-// doubles while the calendar is written out.
-constexpr std::size_t roomForAnEventsText = 4 * 1024;
+// More than one person's event, its overrides and alarms take, in libical's
+// components and in their text.
+constexpr std::size_t roomForAPerson = 64 * 1024;
 
 // The notices' four moments: a week, two days and one day before, and the day.
 constexpr int alarmDaysBefore[] = {7, 2, 1, 0};
 
-icalcomponent* eventFor(const Birthday& b, icaltimetype stamp) {
-    icalcomponent* event = icalcomponent_new_vevent();
-    icalcomponent_add_property(event, icalproperty_new_uid(b.uid.c_str()));
-    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-    const bool yearKnown = b.year >= 1 && b.year <= 9999;
-    const int year = yearKnown ? b.year : yearWhenUnknown;
-    const bool leapDay = b.month == 2 && b.day == 29;
-    icalrecurrencetype rule;
-    icalrecurrencetype_clear(&rule);
-    rule.freq = ICAL_YEARLY_RECURRENCE;
-    if (leapDay) {
-        // The last day of February: the 28th in common years, where the
-        // screen announces these birthdays too.
-        rule.by_month[0] = 2;
-        rule.by_month_day[0] = -1;
-    }
-    const int startDay = leapDay ? reminder::daysInMonth(static_cast<std::uint16_t>(year), 2) : b.day;
-    icalcomponent_add_property(event, icalproperty_new_dtstart(dateOnly(year, b.month, startDay)));
-    icalcomponent_add_property(event, icalproperty_new_rrule(rule));
-    const std::string summary = "Geburtstag: " + b.name;  // birthday: name
-    icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
-    if (b.year > 0) {
-        // "born on 17.06.1984"
-        const std::string born = "Geboren am " + twoDigits(b.day) + "." + twoDigits(b.month) + "." + std::to_string(b.year);
-        icalcomponent_add_property(event, icalproperty_new_description(born.c_str()));
-    }
-    icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+void addAlarms(icalcomponent* event, const std::string& text, int alarmMinutes) {
     for (const int days : alarmDaysBefore) {
         icalcomponent* alarm = icalcomponent_new_valarm();
         icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-        icalcomponent_add_property(alarm, icalproperty_new_description(summary.c_str()));
+        icalcomponent_add_property(alarm, icalproperty_new_description(text.c_str()));
         icaltriggertype trigger{};
         trigger.time = icaltime_null_time();
-        trigger.duration = icaldurationtype_from_int(-days * 24 * 60 * 60);
+        // From the start of the all-day event, local midnight, to the alarm's
+        // time of day that many days before.
+        trigger.duration = icaldurationtype_from_int(alarmMinutes * 60 - days * 24 * 60 * 60);
         icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
         icalcomponent_add_component(event, alarm);
     }
-    return event;
 }
 
-}  // namespace
-
-std::string uidOf(const database::AddressRecord& record) {
-    Fnv1a hash;
-    hash.add(record.serial.bytes[0]);
-    hash.add(record.serial.bytes[1]);
-    // Each name with its length first, so that no two pairs of names run together alike.
-    for (const Text& name : {database::textOf(record, record.name1), database::textOf(record, record.name2)}) {
-        hash.add(static_cast<std::uint8_t>(name.length()));
-        hash.add(name.view());
+// One property as a content line, unfolded: libical 3.0 folds a line
+// whose last word is long in the middle of a UTF-8 sequence and with stray
+// line ends, so only its unfolded pieces are taken (the name, parameters
+// and the escaped value) and foldedLine folds them.
+std::string contentLine(icalproperty* property) {
+    std::string line = icalproperty_kind_to_string(icalproperty_isa(property));
+    for (icalparameter* q = icalproperty_get_first_parameter(property, ICAL_ANY_PARAMETER); q != nullptr;
+         q = icalproperty_get_next_parameter(property, ICAL_ANY_PARAMETER)) {
+        const Buffer parameter(icalparameter_as_ical_string_r(q));
+        line += ';';
+        line += parameter.get();
     }
-    hash.add(record.birthDate.day);
-    hash.add(record.birthDate.month);
-    hash.add(record.birthDate.year.bytes[0]);
-    hash.add(record.birthDate.year.bytes[1]);
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash.value));
-    return std::string(text) + "@zwrk-birthdays";
+    const Buffer value(icalproperty_get_value_as_string_r(property));
+    line += ':';
+    if (value) line += value.get();
+    return line;
 }
 
-std::vector<Birthday> remindedBirthdays(database::FileAccess& files) {
-    reminder::requireDatabase(files);
-    const std::int16_t count = database::countRecords(files, database::databaseName);
-    std::vector<Birthday> birthdays;
-    std::map<std::string, int> seen;
-    database::AddressRecord record{};
-    for (std::int16_t n = 0; n < count; ++n) {
-        database::readRecord(files, database::databaseName, n, record);
-        const database::RecordDate& born = record.birthDate;
-        if (record.remindFlag == 0 || !isCalendarBirthday(born.day, born.month)) continue;
-        std::string uid = uidOf(record);
-        if (const int times = ++seen[uid]; times > 1) uid.insert(uid.find('@'), "-" + std::to_string(times));
-        const Text name1 = database::textOf(record, record.name1);
-        const Text name2 = database::textOf(record, record.name2);
-        std::string name = textUtf8(name1.view());
-        if (!name.empty() && !name2.empty()) name += " ";
-        name += textUtf8(name2.view());
-        birthdays.push_back({uid, name, born.day, born.month, born.year.value()});
+// The line folded, and its CRLF.
+void appendLine(std::string& out, std::string_view line) {
+    constexpr std::size_t octets = 75;
+    std::size_t room = octets;
+    while (line.size() > room) {
+        std::size_t cut = room;
+        // Back to the first byte of a UTF-8 sequence (at most three steps,
+        // so that even bytes that are no UTF-8 move on).
+        for (int step = 0; step < 3 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80; ++step) --cut;
+        out.append(line.substr(0, cut));
+        out += "\r\n ";
+        line.remove_prefix(cut);
+        room = octets - 1;
     }
-    return birthdays;
+    out.append(line);
+    out += "\r\n";
 }
 
-std::string calendarText(const std::vector<Birthday>& birthdays, std::time_t stamp) {
+void appendProperty(std::string& out, icalproperty* property) { appendLine(out, contentLine(property)); }
+
+// The line of a property made for it and freed again.
+std::string ownLine(icalproperty* property) {
+    std::string line = contentLine(property);
+    icalproperty_free(property);
+    return line;
+}
+
+void appendComponent(std::string& out, icalcomponent* component) {
+    const char* kind = icalcomponent_kind_to_string(icalcomponent_isa(component));
+    out += "BEGIN:";
+    out += kind;
+    out += "\r\n";
+    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+        appendProperty(out, p);
+    for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        appendComponent(out, c);
+    out += "END:";
+    out += kind;
+    out += "\r\n";
+}
+
+// The yearly event, made with libical, and where its properties change
+// roles: the first that an override has of its own (DTSTART) and the first
+// that it shares again (after SUMMARY).
+struct YearlyEvent {
+    Component component;
+    icalproperty* ownFrom = nullptr;
+    icalproperty* sharedFrom = nullptr;
+};
+
+YearlyEvent yearlyEvent(const Birthday& b, icaltimetype stamp, const std::string& summary, int alarmMinutes) {
+    icalcomponent* event = icalcomponent_new_vevent();
+    YearlyEvent yearly{Component(event)};
+    icalcomponent_add_property(event, icalproperty_new_uid(b.uid.c_str()));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
+    const Date start = celebratedIn(b, b.year.value_or(yearWhenUnknown));
+    yearly.ownFrom = dateProperty(ICAL_DTSTART_PROPERTY, start);
+    icalcomponent_add_property(event, yearly.ownFrom);
+    icalcomponent_add_property(event, dateProperty(ICAL_DTEND_PROPERTY, nextDay(start)));
+    icalrecurrencetype rule;
+    icalrecurrencetype_clear(&rule);
+    rule.freq = ICAL_YEARLY_RECURRENCE;
+    if (b.month == 2 && b.day == 29) {
+        rule.by_month[0] = 2;
+        rule.by_month_day[0] = -1;
+    }
+    icalcomponent_add_property(event, icalproperty_new_rrule(rule));
+    icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
+    if (b.year) {
+        // "born on 17.06.1984"
+        const std::string born = "Geboren am " + textutil::twoDigitText(b.day).str() + "." + textutil::twoDigitText(b.month).str() + "." + std::to_string(*b.year);
+        yearly.sharedFrom = icalproperty_new_description(born.c_str());
+        icalcomponent_add_property(event, yearly.sharedFrom);
+    }
+    icalproperty* transparent = icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT);
+    if (yearly.sharedFrom == nullptr) yearly.sharedFrom = transparent;
+    icalcomponent_add_property(event, transparent);
+    addAlarms(event, summary, alarmMinutes);
+    return yearly;
+}
+
+// The yearly event and, for today's year and the ten after it, an override
+// with the age in its title where the age is 1 or more. An override is the
+// yearly event's text with RECURRENCE-ID, DTSTART, DTEND and SUMMARY of its
+// own in place of DTSTART, DTEND, RRULE and SUMMARY: the same UID, stamp,
+// DESCRIPTION, TRANSP and alarms (whose text names the birthday), so that
+// every occurrence rings as the series does.
+std::string eventsText(const Birthday& b, const ExportSettings& settings, icaltimetype stamp) {
+    const YearlyEvent yearly = yearlyEvent(b, stamp, "Geburtstag: " + b.name, settings.alarmMinutes);  // birthday: name
+    icalcomponent* event = yearly.component.get();
+    std::string head = "BEGIN:VEVENT\r\n";
+    std::string own;
+    std::string shared;
+    std::string* part = &head;
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
+        if (p == yearly.ownFrom) part = &own;
+        if (p == yearly.sharedFrom) part = &shared;
+        appendProperty(*part, p);
+    }
+    for (icalcomponent* c = icalcomponent_get_first_component(event, ICAL_ANY_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(event, ICAL_ANY_COMPONENT))
+        appendComponent(shared, c);
+    shared += "END:VEVENT\r\n";
+    std::string text;
+    text.reserve((head.size() + shared.size() + 160) * (yearsOfAges + 2));
+    text += head;
+    text += own;
+    text += shared;
+    if (!b.year) return text;
+    // The overrides' own lines, made with libical for the first of them; the
+    // later ones differ only in the date at the end of the three date lines
+    // and in the age at the end of the title.
+    std::string since;
+    std::string from;
+    std::string until;
+    std::string title;
+    std::size_t ageDigits = 0;
+    for (int year = settings.today.year; year <= settings.today.year + yearsOfAges; ++year) {
+        const int age = year - *b.year;
+        const Date on = celebratedIn(b, year);
+        if (age < 1 || !isCalendarYear(on.year, on.month, on.day)) continue;
+        const std::string number = std::to_string(age);
+        if (title.empty()) {
+            since = ownLine(dateProperty(ICAL_RECURRENCEID_PROPERTY, on));
+            from = ownLine(dateProperty(ICAL_DTSTART_PROPERTY, on));
+            until = ownLine(dateProperty(ICAL_DTEND_PROPERTY, nextDay(on)));
+            // "Anna Schmidt wird 47": Anna Schmidt turns 47
+            title = ownLine(icalproperty_new_summary(((b.name.empty() ? "" : b.name + " ") + "wird " + number).c_str()));
+        } else {
+            const std::string day = dateText(on);
+            since.replace(since.size() - day.size(), day.size(), day);
+            from.replace(from.size() - day.size(), day.size(), day);
+            const std::string after = dateText(nextDay(on));
+            until.replace(until.size() - after.size(), after.size(), after);
+            title.replace(title.size() - ageDigits, ageDigits, number);
+        }
+        ageDigits = number.size();
+        text += head;
+        for (const std::string* line : {&since, &from, &until, &title}) appendLine(text, *line);
+        text += shared;
+    }
+    return text;
+}
+
+std::string nameOf(const database::AddressRecord& record) {
+    const Text name1 = database::textOf(record, record.name1);
+    const Text name2 = database::textOf(record, record.name2);
+    std::string name = textUtf8(name1.view());
+    if (!name.empty() && !name2.empty()) name += " ";
+    name += textUtf8(name2.view());
+    return name;
+}
+
+// The VCALENDAR's lines before its events, made with libical once per export.
+std::string calendarHeader() {
+    ensureRoom(roomForAPerson);
     Component calendar(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//zwrk-birthdays//Geburtstage//DE"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
-    const icaltimetype now = icaltime_from_timet_with_zone(stamp, 0, icaltimezone_get_utc_timezone());
-    for (const Birthday& b : birthdays) {
-        ensureRoom(roomForAnEvent);
-        icalcomponent_add_component(calendar.get(), eventFor(b, now));
-    }
-    ensureRoom(roomForAnEvent + roomForAnEventsText * birthdays.size());
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    std::string result = text != nullptr ? text : "";
-    icalmemory_free_buffer(text);
-    return result;
+    std::string text;
+    appendComponent(text, calendar.get());
+    return text.substr(0, text.rfind("END:VCALENDAR\r\n"));
 }
 
-std::string calendarOf(database::FileAccess& files, std::time_t stamp) {
-    return calendarText(remindedBirthdays(files), stamp);
+constexpr std::string_view calendarFooter = "END:VCALENDAR\r\n";
+
+// Every reminded person's events, one at a time, in the file's order.
+void forEachPerson(database::FileAccess& files, const ExportSettings& settings,
+                   const std::function<void(const Birthday&, const std::string& events)>& each) {
+    reminder::requireDatabase(files);
+    const std::int16_t count = database::countRecords(files, database::databaseName);
+    const icaltimetype stamp = icaltime_from_timet_with_zone(settings.stamp, 0, icaltimezone_get_utc_timezone());
+    UidRule uids;
+    database::AddressRecord record{};
+    for (std::int16_t n = 0; n < count; ++n) {
+        database::readRecord(files, database::databaseName, n, record);
+        std::string uid = uids.next(record.serial.value(), n);
+        const database::RecordDate& born = record.birthDate;
+        if (record.remindFlag == 0 || !isCalendarBirthday(born.day, born.month)) continue;
+        Birthday birthday{std::move(uid), nameOf(record), born.day, born.month, std::nullopt};
+        if (const int year = born.year.value(); year > 0 && isCalendarYear(year, born.month, born.day))
+            birthday.year = year;
+        ensureRoom(roomForAPerson);
+        each(birthday, eventsText(birthday, settings, stamp));
+    }
+}
+
+}  // namespace
+
+std::string UidRule::next(std::int16_t serial, std::int16_t recordNumber) {
+    const std::string prefix = "zwrk-birthdays-" + std::to_string(serial);
+    const std::string suffix = "@" + std::string(uidDomain);
+    const std::size_t bit = static_cast<std::uint16_t>(serial);
+    if (serial != 0 && !taken_.test(bit)) {
+        taken_.set(bit);
+        return prefix + suffix;
+    }
+    return prefix + "-" + std::to_string(recordNumber) + suffix;
+}
+
+bool isCalendarYear(int year, int month, int day) {
+    return year >= 1 && (year < 9999 || (year == 9999 && !(month == 12 && day == 31)));
+}
+
+std::string foldedLine(std::string_view line) {
+    std::string out;
+    appendLine(out, line);
+    out.resize(out.size() - 2);
+    return out;
+}
+
+void forEachCalendarEvent(database::FileAccess& files, const ExportSettings& settings,
+                          const std::function<void(const CalendarEvent&)>& each) {
+    const std::string header = calendarHeader();
+    forEachPerson(files, settings, [&](const Birthday& b, const std::string& events) {
+        each({b.uid, b.name, header + events + std::string(calendarFooter)});
+    });
+}
+
+void writeCalendar(database::FileAccess& files, const ExportSettings& settings,
+                   const std::function<void(std::string_view)>& write) {
+    // Nothing at all when the database cannot be opened or counted.
+    bool begun = false;
+    const auto begin = [&] {
+        if (!begun) write(calendarHeader());
+        begun = true;
+    };
+    forEachPerson(files, settings, [&](const Birthday&, const std::string& events) {
+        begin();
+        write(events);
+    });
+    begin();
+    write(calendarFooter);
 }
 
 }  // namespace zwrk::exporting

@@ -1,51 +1,89 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// --ics: every person whose record asks for a reminder, as one yearly
-// all-day event of an iCalendar file (RFC 5545).
+// --ics and the CalDAV sync: every person whose record asks for a reminder,
+// as one yearly all-day event (RFC 5545) with the age in the title of the
+// years ahead, made with libical one person at a time.
 
+#include <bitset>
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "common/system_date.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
+#include "reminder/options.hpp"
 
 namespace zwrk::exporting {
 
-// A record's birthday as the calendar file holds it.
-struct Birthday {
-    std::string uid;      // stable for the same record from export to export
-    std::string name;     // name1 and name2, UTF-8
-    std::uint8_t day = 0;
-    std::uint8_t month = 0;
-    std::int16_t year = 0;  // as stored; 0 or less: not known
+struct ExportSettings {
+    // The run's today (--date or the clock): the age window starts in its year.
+    SystemDate today;
+    // When the alarms ring, in minutes after midnight, local time.
+    int alarmMinutes = reminder::defaultAlarmMinutes;
+    // DTSTAMP (UTC): the only thing that differs between two exports of the
+    // same database with the same settings.
+    std::time_t stamp = 0;
 };
 
-// The year a series starts in when the birth year is not known (or cannot
-// be written as a calendar date, before 1 or after 9999): a leap year, so
-// that 29 February is a day of it.
+// One reminded person.
+struct CalendarEvent {
+    std::string uid;   // "zwrk-birthdays-<serial>@zettelwerk.invalid"; see UidRule
+    std::string name;  // name1 and name2, UTF-8, for messages
+    // One complete VCALENDAR (CRLF, folded) with this UID's yearly event and
+    // the overrides that carry the age: the body of a CalDAV resource <uid>.ics.
+    std::string text;
+};
+
+// Calls `each` once per reminded person, in the file's order, streaming:
+// each event is made, handed over and freed before the next record is read.
+// Reads the records as a run does and throws the StoppedRun a run stops
+// with (reminder::DatabaseMissing for a database that cannot be opened),
+// std::bad_alloc when memory runs short, and whatever `each` throws.
+void forEachCalendarEvent(database::FileAccess& files, const ExportSettings& settings,
+                          const std::function<void(const CalendarEvent&)>& each);
+
+// --ics: one VCALENDAR holding every reminded person's events, handed to
+// `write` in pieces as it is made (the header, one piece per person, the
+// footer). Throws as forEachCalendarEvent.
+void writeCalendar(database::FileAccess& files, const ExportSettings& settings,
+                   const std::function<void(std::string_view)>& write);
+
+// The UIDs of one file, fed every record in the file's order (reminded or
+// not, so that switching a reminder on or off changes no other UID). The
+// first record with a serial other than 0 owns "zwrk-birthdays-<serial>@…";
+// a record whose serial is 0 or was already taken gets
+// "zwrk-birthdays-<serial>-<record number>@…", which survives corrected
+// names and dates while the record keeps its place in the file.
+class UidRule {
+public:
+    [[nodiscard]] std::string next(std::int16_t serial, std::int16_t recordNumber);
+
+private:
+    std::bitset<65536> taken_;
+};
+
+inline constexpr std::string_view uidDomain = "zettelwerk.invalid";
+
+// A birth year that an iCalendar date holds: 1 to 9999, and the day after
+// the birthday still in 9999 (DTEND). Any other stored year is taken as not
+// stored: the series starts in yearWhenUnknown, without DESCRIPTION or age.
+[[nodiscard]] bool isCalendarYear(int year, int month, int day);
+
+// The year a series starts in when the birth year is not known: a leap
+// year, so that 29 February is a day of it.
 inline constexpr int yearWhenUnknown = 2000;
 
-// The part of a record that names the person and the day: serial number,
-// both name fields and the birth date, hashed (64-bit FNV-1a) into
-// "<16 hex digits>@zwrk-birthdays".
-[[nodiscard]] std::string uidOf(const database::AddressRecord& record);
+// The age shows in the titles of this many years after today's (today's
+// year is the first of the window).
+inline constexpr int yearsOfAges = 10;
 
-// Every record of zwrk1_2.dat in the current folder that asks for a
-// reminder and has a birthday of the calendar (29 February included), in
-// the file's order. A second record with the same UID gets "-2" added to
-// it, a third "-3", and so on. Reads the records as a run does and throws
-// the StoppedRun a run stops with (reminder::DatabaseMissing for a database
-// that cannot be opened).
-[[nodiscard]] std::vector<Birthday> remindedBirthdays(database::FileAccess& files);
-
-// The iCalendar text, lines ended with CR LF; `stamp` (UTC) is the only
-// thing that differs between two exports of the same birthdays.
-[[nodiscard]] std::string calendarText(const std::vector<Birthday>& birthdays, std::time_t stamp);
-
-// Both: the export of the database in the current folder.
-[[nodiscard]] std::string calendarOf(database::FileAccess& files, std::time_t stamp);
+// One content line (without its CRLF) as the file holds it: folded into
+// lines of at most 75 octets with CRLF and one space before each
+// continuation, never inside a UTF-8 sequence.
+[[nodiscard]] std::string foldedLine(std::string_view line);
 
 }  // namespace zwrk::exporting

@@ -2,7 +2,6 @@
 #include "order/birthday_view.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <numeric>
 #include <utility>
@@ -47,21 +46,26 @@ bool keyIsGreater(const BirthdayKey& a, const BirthdayKey& b) {
     return a.length() > b.length();
 }
 
-// The nearest whole percentage, an exact half going to the even one (the
-// default rounding mode, which the program never changes).
+// The nearest whole percentage, an exact half going to the even one, as
+// the default rounding of 100.0 * done / total gives it; in whole numbers,
+// so that no run needs the maths library for it.
 std::uint8_t progressPercent(std::uint16_t done, std::uint16_t total) {
     if (total == 0) return 100;  // nothing to do is done
     done = std::min(done, total);
-    return static_cast<std::uint8_t>(std::nearbyint(100.0 * done / total));
+    const std::uint32_t hundredfold = 100U * done;
+    std::uint32_t percent = hundredfold / total;
+    const std::uint32_t twiceRest = 2 * (hundredfold % total);
+    if (twiceRest > total || (twiceRest == total && percent % 2 == 1)) ++percent;
+    return static_cast<std::uint8_t>(percent);
 }
 
 }  // namespace
 
 BirthdayKey birthdayKey(const database::RecordDate& birthDate) {
     // At most 3 + 1 + 3 bytes: nothing is cut off.
-    BirthdayKey key(textutil::twoDigitDigits(birthDate.month));
+    BirthdayKey key(textutil::twoDigitText(birthDate.month));
     key += "\xFF";
-    key += textutil::twoDigitDigits(birthDate.day);
+    key += textutil::twoDigitText(birthDate.day);
     return key;
 }
 

@@ -54,18 +54,26 @@ DayTable::DayTable(bool leap) {
     std::size_t n = 0;
     for (int month = 1; month <= 12; ++month) {
         const int length = daysInMonth(year, static_cast<std::uint16_t>(month));
+        // The month's two digits once, not a 255-character text per entry:
+        // the table is made in every run, before anything is shown.
+        const textutil::DigitText monthDigits = textutil::twoDigitText(static_cast<std::int16_t>(month));
         for (int day = 1; day <= length; ++day) {
-            entries_[n++] = DayEntry(textutil::twoDigitText(static_cast<std::int16_t>(day)) +
-                                     textutil::twoDigitText(static_cast<std::int16_t>(month)));
+            DayEntry entry(textutil::twoDigitText(static_cast<std::int16_t>(day)).view());
+            entry += monthDigits.view();
+            entries_[n++] = entry;
         }
     }
     size_ = static_cast<std::int16_t>(n);
 }
 
+// Only the table of the year asked for is made.
 const DayTable& DayTable::forYear(std::uint16_t year) {
+    if (isLeapYear(year)) {
+        static const DayTable leap(true);
+        return leap;
+    }
     static const DayTable common(false);
-    static const DayTable leap(true);
-    return isLeapYear(year) ? leap : common;
+    return common;
 }
 
 std::optional<std::int16_t> locateToday(const DayTable& table, std::uint16_t day, std::uint16_t month) {

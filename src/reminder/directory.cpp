@@ -5,31 +5,22 @@
 
 #include <cerrno>
 
+#include "common/system_error_text.hpp"
 #include "database/file_access.hpp"
 
 namespace zwrk::reminder {
 
 namespace {
 
-// The reasons chdir can give, in German; the number for any other.
+// The reasons chdir can give, in German.
 std::string reasonFor(int systemError) {
     switch (systemError) {
         case ENOENT:
-            return "Ordner nicht vorhanden";  // no such folder
+            return "Verzeichnis nicht vorhanden";  // no such directory
         case ENOTDIR:
-            return "kein Ordner";  // not a folder
-        case EACCES:
-            return "Zugriff verweigert";  // access denied
-        case ELOOP:
-            return "zu viele symbolische Verkn\u00FCpfungen";  // too many symbolic links
-        case ENAMETOOLONG:
-            return "Name zu lang";  // name too long
-        case EIO:
-            return "Ein-/Ausgabefehler";  // input/output error
-        case ENOMEM:
-            return "zu wenig Speicher";  // out of memory
+            return "kein Verzeichnis";  // not a directory
         default:
-            return "Systemfehler " + std::to_string(systemError);  // system error N
+            return systemErrorText(systemError);
     }
 }
 
@@ -39,15 +30,20 @@ DirectoryFailure directoryFailure(const std::string& folder, int systemError) {
     // A missing folder is a path not found, not a file: the database in it
     // is not what is missing.
     const ExitCode code = systemError == ENOENT ? errorPathNotFound : database::errorNumberFor(systemError);
-    // "cannot change into the folder ...: reason"
-    return {"zwrk-birthdays: kann nicht in den Ordner \u201E" + folder + "\u201C wechseln: " + reasonFor(systemError) +
+    // "cannot change into the directory ...: reason"
+    return {"zwrk-birthdays: kann nicht in das Verzeichnis \u201E" + folder + "\u201C wechseln: " + reasonFor(systemError) +
                 "\n",
             code};
 }
 
-std::optional<DirectoryFailure> enterDirectory(const std::string& folder, const std::string& shownAs) {
-    if (::chdir(folder.c_str()) == 0) return std::nullopt;
-    return directoryFailure(shownAs, errno);
+std::optional<DirectoryFailure> enterDirectories(
+    const std::vector<std::string>& folders, const std::function<std::string(const std::string&)>& shownAs) {
+    for (const std::string& folder : folders)
+        if (::chdir(folder.c_str()) != 0) {
+            const int systemError = errno;
+            return directoryFailure(shownAs(folder), systemError);
+        }
+    return std::nullopt;
 }
 
 }  // namespace zwrk::reminder

@@ -2,8 +2,10 @@
 #pragma once
 // -C DIR: the folder the run reads its database in.
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/exit_codes.hpp"
 
@@ -22,8 +24,11 @@ struct DirectoryFailure {
 // The failure for a chdir to `folder` that failed with `systemError` (errno).
 [[nodiscard]] DirectoryFailure directoryFailure(const std::string& folder, int systemError);
 
-// Makes `folder` the current folder, as `cd` does; nothing on success. A
-// failure names the folder as `shownAs` (the folder as UTF-8 text).
-[[nodiscard]] std::optional<DirectoryFailure> enterDirectory(const std::string& folder, const std::string& shownAs);
+// Enters the folders one after another, each as `cd` does: a relative one
+// inside the one before. So no limit on the length of a path holds for the
+// whole chain, only for each folder. Nothing on success; a failure stops at
+// its step and names that folder as `shownAs` gives it (as UTF-8 text).
+[[nodiscard]] std::optional<DirectoryFailure> enterDirectories(
+    const std::vector<std::string>& folders, const std::function<std::string(const std::string&)>& shownAs);
 
 }  // namespace zwrk::reminder

@@ -146,8 +146,8 @@ public:
     template <typename Due>
     void forEachDue(const database::RecordDate& born, Due&& due) const {
         if (byBirthday_.empty()) return;
-        const textutil::DigitText day = textutil::twoDigitDigits(born.day);
-        const textutil::DigitText month = textutil::twoDigitDigits(born.month);
+        const textutil::DigitText day = textutil::twoDigitText(born.day);
+        const textutil::DigitText month = textutil::twoDigitText(born.month);
         const auto found = byBirthday_.find(std::string(day.view()) + std::string(month.view()));
         if (found == byBirthday_.end()) return;
         const std::int16_t year = born.year.value();
@@ -168,7 +168,7 @@ private:
 
 Notice noticeOn(const LookedAtDay& day, const database::AddressRecord& record, std::optional<std::int16_t> age) {
     auto [headline, colour] = lookAhead(day.ahead);
-    return {headline, colour, day.date.weekday, displayedName(record), age};
+    return {headline, colour, day.date.weekday, displayedName(record), age, day.ahead};
 }
 
 // Reads the records in birthday order and hands every due birthday that
@@ -270,20 +270,39 @@ public:
     bool breakRequested() override { return false; }
 };
 
-}  // namespace
-
-std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
-                                        console::Clock& systemClock) {
+// Every due notice as it is announced, with `keyboard` asked for a break
+// during the sort.
+void eachDueNotice(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+                   console::Keyboard& keyboard, const std::function<void(const Notice&)>& each) {
     requireDatabase(files);
     Unseen unseen;
     RunClock clock(systemClock, options.today);
-    console::ConsoleServices console(unseen, unseen, clock);
+    console::ConsoleServices console(unseen, keyboard, clock);
     auto state = std::make_unique<RunState>();
     setToday(*state, console.date());
+    forEachDueNotice(*state, console, files, options.daysAhead, each);
+}
+
+}  // namespace
+
+void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown) {
+    eachDueNotice(options, files, systemClock, keyboard, [&](const Notice& notice) { shown(noticeText(notice)); });
+}
+
+std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
+                                        console::Clock& systemClock) {
+    Unseen nobody;
     std::vector<std::string> texts;
-    forEachDueNotice(*state, console, files, options.daysAhead,
-                     [&](const Notice& notice) { texts.push_back(noticeText(notice)); });
+    forEachDueNoticeText(options, files, systemClock, nobody, [&](const std::string& text) { texts.push_back(text); });
     return texts;
+}
+
+std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files, console::Clock& systemClock) {
+    Unseen nobody;
+    std::vector<Notice> notices;
+    eachDueNotice(options, files, systemClock, nobody, [&](const Notice& notice) { notices.push_back(notice); });
+    return notices;
 }
 
 }  // namespace zwrk::reminder

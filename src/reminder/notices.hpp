@@ -51,6 +51,7 @@ struct Notice {
     std::uint16_t weekday = 0;  // of the announced day, 0 = Sunday
     Text name;                  // " " + name1 + " " + name2, code page 850
     std::optional<std::int16_t> age;  // the age reached that day; none without a stored birth year
+    int daysAhead = 0;                // the announced day, 0 = today
     bool operator==(const Notice&) const = default;
 };
 
@@ -83,5 +84,14 @@ void printNotice(console::ConsoleServices& console, const Notice& notice);
 // for a database that cannot be opened).
 [[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
                                                       console::Clock& systemClock);
+// The same, each line handed to `shown` as it is found, with `keyboard`
+// asked for a break during the sort.
+void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown);
+
+// The same due notices, as they are announced, for an output that words
+// them its own way (the desktop notification). Throws as dueNoticeTexts.
+[[nodiscard]] std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files,
+                                             console::Clock& systemClock);
 
 }  // namespace zwrk::reminder

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "reminder/options.hpp"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <vector>
 
 #include "reminder/calendar.hpp"
 
@@ -10,30 +14,101 @@ namespace zwrk::reminder {
 
 namespace {
 
-enum class Takes { nothing, number, date, folder, time, url };
+enum class Takes { nothing, number, date, directory, time, url, when };
+
+// What getopt_long returns for each option: the short name where there is
+// one, a number above every character for the others.
+enum Code : int {
+    codeHelp = 'h',
+    codeQuiet = 'q',
+    codeDirectory = 'C',
+    codeDays = 256,
+    codeDate,
+    codeIcs,
+    codeNotify,
+    codeCaldav,
+    codeAlarmTime,
+    codeInsecureHttp,
+    codeColour,
+    codeVersion,
+};
 
 struct KnownOption {
-    std::string_view longName;  // without the leading "--"
-    char shortName;             // 0: none
+    const char* longName;  // without the leading "--"
+    int code;
     Takes takes;
 };
 
-constexpr std::array<KnownOption, 11> optionTable = {{
-    {"days", 0, Takes::number},
-    {"alarm-time", 0, Takes::time},
-    {"caldav", 0, Takes::url},
-    {"insecure-http", 0, Takes::nothing},
-    {"quiet", 'q', Takes::nothing},
-    {"date", 0, Takes::date},
-    {"directory", 'C', Takes::folder},
-    {"ics", 0, Takes::nothing},
-    {"notify", 0, Takes::nothing},
-    {"help", 0, Takes::nothing},
-    {"version", 0, Takes::nothing},
+constexpr std::array<KnownOption, 13> optionTable = {{
+    {"directory", codeDirectory, Takes::directory},
+    {"days", codeDays, Takes::number},
+    {"date", codeDate, Takes::date},
+    {"ics", codeIcs, Takes::nothing},
+    {"notify", codeNotify, Takes::nothing},
+    {"caldav", codeCaldav, Takes::url},
+    {"alarm-time", codeAlarmTime, Takes::time},
+    {"insecure-http", codeInsecureHttp, Takes::nothing},
+    {"quiet", codeQuiet, Takes::nothing},
+    {"color", codeColour, Takes::when},
+    {"colour", codeColour, Takes::when},  // the same option: "--col" is no ambiguity
+    {"help", codeHelp, Takes::nothing},
+    {"version", codeVersion, Takes::nothing},
 }};
+// The leading ':' makes a missing value ':' rather than '?', so that it is
+// told apart from an unknown option.
+constexpr const char* shortOptions = ":hqC:";
+
+constexpr int argumentKind(Takes takes) {
+    switch (takes) {
+        case Takes::nothing:
+            return no_argument;
+        case Takes::when:
+            return optional_argument;
+        default:
+            return required_argument;
+    }
+}
+
+// The table as getopt_long reads it, ending in an entry of zeros.
+constexpr std::array<option, optionTable.size() + 1> longOptions = [] {
+    std::array<option, optionTable.size() + 1> options{};
+    for (std::size_t i = 0; i < optionTable.size(); ++i)
+        options[i] = {optionTable[i].longName, argumentKind(optionTable[i].takes), nullptr, optionTable[i].code};
+    return options;
+}();
+
+const KnownOption* findCode(int code) {
+    for (const KnownOption& known : optionTable)
+        if (known.code == code) return &known;
+    return nullptr;
+}
+
+// An option as a message names it: "-C" when it was given by its short
+// name, else its long name (also when it was abbreviated).
+std::string spelled(const KnownOption& known, bool asLong) {
+    if (!asLong && known.code < 256) return "-" + std::string(1, static_cast<char>(known.code));
+    return "--" + std::string(known.longName);
+}
+
+// The same for the option getopt_long found: the long name of the table's
+// entry `longIndex` (--colour rather than --color), -1 for a short one.
+std::string spelled(const KnownOption& known, int longIndex) {
+    if (longIndex < 0) return spelled(known, false);
+    return "--" + std::string(optionTable[static_cast<std::size_t>(longIndex)].longName);
+}
 
 // In German quotation marks, as every message names what the user typed.
 std::string quoted(std::string_view text) { return "\u201E" + std::string(text) + "\u201C"; }
+
+// "a", "a oder b", "a, b oder c"
+std::string alternatives(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " oder " : ", ";  // "or"
+        text += quoted(names[i]);
+    }
+    return text;
+}
 
 // What a missing value is called in "zu --days fehlt die Zahl".
 std::string_view valueNoun(Takes takes) {
@@ -47,20 +122,8 @@ std::string_view valueNoun(Takes takes) {
         case Takes::url:
             return "die URL";  // the URL
         default:
-            return "der Ordner";  // the folder
+            return "das Verzeichnis";  // the directory
     }
-}
-
-const KnownOption* findLong(std::string_view name) {
-    for (const KnownOption& known : optionTable)
-        if (known.longName == name) return &known;
-    return nullptr;
-}
-
-const KnownOption* findShort(char name) {
-    for (const KnownOption& known : optionTable)
-        if (known.shortName != 0 && known.shortName == name) return &known;
-    return nullptr;
 }
 
 // Digits only: a sign or a space is as wrong as a letter.
@@ -73,123 +136,152 @@ std::optional<int> wholeNumber(std::string_view text) {
     return value;
 }
 
+std::optional<ColourWish> colourWish(std::string_view text) {
+    if (text == "auto") return ColourWish::automatic;
+    if (text == "always") return ColourWish::always;
+    if (text == "never") return ColourWish::never;
+    return std::nullopt;
+}
+
 class Parser {
 public:
-    explicit Parser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+    Parser(std::span<const std::string_view> arguments, const ShownText& shown) : shown_(shown) {
+        // getopt_long reorders argv and wants it writable: its own copy,
+        // with a program name in front.
+        words_.emplace_back("zwrk-birthdays");
+        for (const std::string_view argument : arguments) words_.emplace_back(argument);
+        for (std::string& word : words_) argv_.push_back(word.data());
+        argv_.push_back(nullptr);
+    }
 
     ParsedOptions run() {
-        bool optionsEnded = false;
-        for (next_ = 0; next_ < arguments_.size();) {
-            const std::string_view argument = arguments_[next_++];
-            if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-                // "unexpected argument ... (give the database's folder with -C)"
-                return UsageError{"unerwartetes Argument " + quoted(argument) +
-                                  " (den Ordner der Datenbank mit -C angeben)"};
-            }
-            if (argument == "--") {
-                optionsEnded = true;
-                continue;
-            }
+        const int argc = static_cast<int>(words_.size());
+        // 0, not 1: glibc then starts afresh, also after an earlier parse
+        // in this process stopped in the middle of "-qC".
+        optind = 0;
+        opterr = 0;  // getopt's own messages are English; ours follow
+        for (;;) {
+            int longIndex = -1;
+            const int code = getopt_long(argc, argv_.data(), shortOptions, longOptions.data(), &longIndex);
+            if (code == -1) break;
             std::optional<UsageError> failure =
-                argument.starts_with("--") ? longOption(argument) : shortOption(argument);
+                code == '?' || code == ':' ? refused(code) : take(code, longIndex, optarg);
             if (failure) return *failure;
             if (options_.mode == Mode::help || options_.mode == Mode::version) return options_;
+        }
+        if (optind < argc) {
+            // "unexpected argument ... (give the database's directory with -C)"
+            return UsageError{"unerwartetes Argument " + shownQuoted(argv_[optind]) +
+                              " (das Verzeichnis der Datenbank mit -C angeben)"};
         }
         if (std::optional<UsageError> conflict = conflicts()) return *conflict;
         return options_;
     }
 
 private:
-    std::optional<UsageError> longOption(std::string_view argument) {
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(2, equals == std::string_view::npos ? equals : equals - 2);
-        const std::string written = "--" + std::string(name);
-        const KnownOption* known = findLong(name);
-        if (known == nullptr) return UsageError{"unbekannte Option " + quoted(written)};  // unknown option
-        if (equals != std::string_view::npos) {
-            // "option --ics takes no value"
-            if (known->takes == Takes::nothing) return UsageError{"die Option " + quoted(written) + " nimmt keinen Wert"};
-            return apply(*known, written, argument.substr(equals + 1));
-        }
-        return withValue(*known, written);
+    std::string shownQuoted(std::string_view typed) const { return quoted(shown_(typed)); }
+
+    // The element getopt_long has just read: an option that failed there
+    // always ended its element.
+    std::string_view lastElement() const { return argv_[optind - 1]; }
+
+    // What getopt_long refused: '?' an unknown or ambiguous option or a
+    // value given to one that takes none, ':' a missing value.
+    std::optional<UsageError> refused(int code) const {
+        const KnownOption* known = findCode(optopt);
+        const bool asLong = lastElement().starts_with("--");
+        if (code == ':' && known != nullptr) return missing(*known, asLong);
+        // "option --ics takes no value"
+        if (known != nullptr) return UsageError{"die Option " + quoted(spelled(*known, true)) + " nimmt keinen Wert"};
+        if (optopt != 0) return UsageError{"unbekannte Option " + shownQuoted("-" + std::string(1, static_cast<char>(optopt)))};
+        std::string_view name = lastElement().substr(2);  // "--da=7" gives "da"
+        name = name.substr(0, name.find('='));
+        std::vector<std::string> candidates;
+        for (const KnownOption& option : optionTable)
+            if (std::string_view(option.longName).starts_with(name)) candidates.push_back("--" + std::string(option.longName));
+        std::sort(candidates.begin(), candidates.end());
+        // "unknown option ..."; "option ... is ambiguous: ... or ..."
+        if (candidates.empty()) return UsageError{"unbekannte Option " + shownQuoted("--" + std::string(name))};
+        return UsageError{"die Option " + shownQuoted("--" + std::string(name)) + " ist mehrdeutig: " +
+                          alternatives(candidates)};
     }
 
-    std::optional<UsageError> shortOption(std::string_view argument) {
-        const std::string written = "-" + std::string(1, argument[1]);
-        const KnownOption* known = findShort(argument[1]);
-        if (known == nullptr) return UsageError{"unbekannte Option " + quoted(written)};
-        // -C takes a value: "-Cdir" or "-C dir".
-        if (argument.size() > 2) {
-            if (known->takes == Takes::nothing) return UsageError{"die Option " + quoted(written) + " nimmt keinen Wert"};
-            return apply(*known, written, argument.substr(2));
-        }
-        return withValue(*known, written);
-    }
-
-    // The value in the next argument, for an option that takes one.
-    std::optional<UsageError> withValue(const KnownOption& known, const std::string& written) {
-        if (known.takes == Takes::nothing) return apply(known, written, {});
-        if (next_ >= arguments_.size()) return missing(known, written);
-        return apply(known, written, arguments_[next_++]);
-    }
-
-    static UsageError missing(const KnownOption& known, const std::string& written) {
+    static UsageError missing(const std::string& option, Takes takes) {
         // "the number for --days is missing"
-        return UsageError{"zu " + quoted(written) + " fehlt " + std::string(valueNoun(known.takes))};
+        return UsageError{"zu " + quoted(option) + " fehlt " + std::string(valueNoun(takes))};
     }
+    static UsageError missing(const KnownOption& known, bool asLong) { return missing(spelled(known, asLong), known.takes); }
 
-    std::optional<UsageError> apply(const KnownOption& known, const std::string& written, std::string_view value) {
-        if (known.takes != Takes::nothing && value.empty()) return missing(known, written);
+    std::optional<UsageError> take(int code, int longIndex, const char* argument) {
+        const KnownOption& known = *findCode(code);
+        const std::string option = spelled(known, longIndex);
+        const std::string_view value = argument != nullptr ? argument : "";
+        auto badValue = [&](std::string_view expected) {
+            // "--days expects a number from 1 to 366, not ..."
+            return UsageError{quoted(option) + " erwartet " + std::string(expected) + ", nicht " + shownQuoted(value)};
+        };
+        const bool needsValue = known.takes != Takes::nothing && known.takes != Takes::when;
+        if (needsValue && value.empty()) return missing(option, known.takes);
         switch (known.takes) {
             case Takes::number: {
                 const std::optional<int> days = wholeNumber(value);
-                if (!days || *days < fewestDaysAhead || *days > mostDaysAhead) {
-                    // "--days expects a number from 1 to 366, not ..."
-                    return UsageError{quoted(written) + " erwartet eine Zahl von 1 bis 366, nicht " + quoted(value)};
-                }
+                if (!days || *days < fewestDaysAhead || *days > mostDaysAhead)
+                    return badValue("eine Zahl von 1 bis 366");  // a number from 1 to 366
                 options_.daysAhead = *days;
-                daysWritten_ = written;
                 return std::nullopt;
             }
             case Takes::date: {
                 const std::optional<SystemDate> date = parseDate(value);
-                if (!date) {
-                    // "--date expects a date such as ..., not ..."
-                    return UsageError{quoted(written) + " erwartet ein Datum wie 2026-12-24 oder 24.12.2026, nicht " +
-                                      quoted(value)};
-                }
+                // a date such as ...
+                if (!date) return badValue("ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26");
                 options_.today = *date;
-                dateWritten_ = written;
                 return std::nullopt;
             }
             case Takes::time: {
                 const std::optional<int> minutes = parseTimeOfDay(value);
-                if (!minutes) {
-                    // "--alarm-time expects a time from 00:00 to 23:59, not ..."
-                    return UsageError{quoted(written) + " erwartet eine Uhrzeit von 00:00 bis 23:59, nicht " +
-                                      quoted(value)};
-                }
+                // a time from ... to ...
+                if (!minutes) return badValue("eine Uhrzeit von 00:00 bis 23:59");
                 options_.alarmMinutes = *minutes;
+                return std::nullopt;
+            }
+            case Takes::when: {
+                // --color alone, as ls takes it, is "always".
+                const std::optional<ColourWish> wish = argument != nullptr ? colourWish(value) : ColourWish::always;
+                if (!wish) return badValue("auto, always oder never");
+                options_.colour = *wish;
                 return std::nullopt;
             }
             case Takes::url:
                 options_.caldavUrl = std::string(value);
                 return std::nullopt;
-            case Takes::folder:
-                if (options_.directory && !value.starts_with("/"))
-                    options_.directory = *options_.directory + "/" + std::string(value);
-                else
-                    options_.directory = std::string(value);
+            case Takes::directory:
+                options_.directories.emplace_back(value);
                 return std::nullopt;
             case Takes::nothing:
                 break;
         }
-        if (known.longName == "help") options_.mode = Mode::help;
-        if (known.longName == "version") options_.mode = Mode::version;
-        if (known.longName == "ics") ics_ = true;
-        if (known.longName == "notify") notify_ = true;
-        if (known.longName == "quiet") options_.quiet = true;
-        if (known.longName == "insecure-http") options_.insecureHttp = true;
+        switch (code) {
+            case codeHelp:
+                options_.mode = Mode::help;
+                break;
+            case codeVersion:
+                options_.mode = Mode::version;
+                break;
+            case codeIcs:
+                ics_ = true;
+                break;
+            case codeNotify:
+                notify_ = true;
+                break;
+            case codeQuiet:
+                options_.quiet = true;
+                break;
+            case codeInsecureHttp:
+                options_.insecureHttp = true;
+                break;
+            default:
+                break;
+        }
         return std::nullopt;
     }
 
@@ -201,26 +293,27 @@ private:
         };
         const bool caldav = options_.caldavUrl.has_value();
         if (ics_ && notify_) return exclusive("--ics", "--notify");
-        if (ics_ && options_.daysAhead) return exclusive("--ics", daysWritten_);
+        if (ics_ && options_.daysAhead) return exclusive("--ics", "--days");
         if (caldav && ics_) return exclusive("--caldav", "--ics");
         if (caldav && notify_) return exclusive("--caldav", "--notify");
-        if (caldav && options_.daysAhead) return exclusive("--caldav", daysWritten_);
+        if (caldav && options_.daysAhead) return exclusive("--caldav", "--days");
         if (caldav) options_.mode = Mode::caldav;
         if (ics_) options_.mode = Mode::ics;
         if (notify_) options_.mode = Mode::notify;
         return std::nullopt;
     }
 
-    std::span<const std::string_view> arguments_;
-    std::size_t next_ = 0;
+    const ShownText& shown_;
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
     Options options_;
     bool ics_ = false;
     bool notify_ = false;
-    std::string daysWritten_;
-    std::string dateWritten_;
 };
 
 }  // namespace
+
+std::string verbatim(std::string_view typed) { return std::string(typed); }
 
 std::optional<SystemDate> parseDate(std::string_view text) {
     auto part = [&](std::size_t from, std::size_t to, std::size_t fewest, std::size_t most) -> std::optional<int> {
@@ -239,7 +332,10 @@ std::optional<SystemDate> parseDate(std::string_view text) {
         if (second == std::string_view::npos) return std::nullopt;
         day = part(0, first, 1, 2);
         month = part(first + 1, second, 1, 2);
-        year = part(second + 1, text.size(), 4, 4);
+        const std::size_t yearDigits = text.size() - second - 1;
+        year = yearDigits == 2 ? part(second + 1, text.size(), 2, 2) : part(second + 1, text.size(), 4, 4);
+        // 24.12.26 is this century's: the dates the program is run on.
+        if (year && yearDigits == 2) *year += 2000;
     }
     if (!year || !month || !day) return std::nullopt;
     return calendarDate(*year, *month, *day);
@@ -254,7 +350,9 @@ std::optional<int> parseTimeOfDay(std::string_view text) {
     return *hours * 60 + *minutes;
 }
 
-ParsedOptions parseOptions(std::span<const std::string_view> arguments) { return Parser(arguments).run(); }
+ParsedOptions parseOptions(std::span<const std::string_view> arguments, const ShownText& shown) {
+    return Parser(arguments, shown).run();
+}
 
 std::string usageErrorLine(const UsageError& error) {
     // "... - see ..."

@@ -3,12 +3,15 @@
 // The command line, parsed in one place: what the user asked the run to do.
 // Parsing only looks at the words; it opens no file and enters no folder.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "common/colour_wish.hpp"
 #include "common/system_date.hpp"
 
 namespace zwrk::reminder {
@@ -35,9 +38,9 @@ struct Options {
     std::optional<int> daysAhead{};
     // --date DATE: the run's today instead of the clock's.
     std::optional<SystemDate> today{};
-    // -C DIR / --directory DIR: the folder that holds the database; a
-    // relative one after an earlier one is taken inside it, as make -C does.
-    std::optional<std::string> directory{};
+    // -C DIR / --directory DIR, each one given: the directories to enter one
+    // after another, as cd would, to reach the one that holds the database.
+    std::vector<std::string> directories{};
     // --alarm-time HH:MM: when the calendar's alarms ring, in minutes after
     // midnight (0 to 1439).
     int alarmMinutes = defaultAlarmMinutes;
@@ -47,6 +50,8 @@ struct Options {
     bool insecureHttp = false;
     // --quiet: only errors are said.
     bool quiet = false;
+    // --color[=WHEN] / --colour[=WHEN]
+    ColourWish colour = ColourWish::automatic;
     bool operator==(const Options&) const = default;
 };
 
@@ -59,13 +64,26 @@ struct UsageError {
 
 using ParsedOptions = std::variant<Options, UsageError>;
 
-// The arguments after the program's name. --help and --version answer at
-// once where they stand; anything that follows them is not looked at.
-[[nodiscard]] ParsedOptions parseOptions(std::span<const std::string_view> arguments);
+// How a message shows what the user typed (a value, an argument): the
+// typed bytes in, the text for the message out.
+using ShownText = std::function<std::string(std::string_view typed)>;
+// The typed bytes as they are.
+[[nodiscard]] std::string verbatim(std::string_view typed);
 
-// A date as --date takes it: "2026-12-24" or "24.12.2026" (day and month
-// may have one digit in the second form); nothing when it is not one or the
-// calendar has no such day.
+// The arguments after the program's name, as GNU's getopt_long takes them:
+// -h, -q and -C with its value attached or next; long options with "=VALUE"
+// or the value next, abbreviated as far as they stay unambiguous; "--" ends
+// the options. The program takes no arguments, so any is an error. --help
+// and --version answer at once where they stand; no option after them is
+// looked at. A usage error names what was typed through `shown`. May be
+// called any number of times; not from two threads at once (getopt's state
+// is the C library's).
+[[nodiscard]] ParsedOptions parseOptions(std::span<const std::string_view> arguments,
+                                         const ShownText& shown = verbatim);
+
+// A date as --date takes it: "2026-12-24", "24.12.2026" or "24.12.26" (day
+// and month may have one digit in the German form, a year of two digits is
+// 20YY); nothing when it is not one or the calendar has no such day.
 [[nodiscard]] std::optional<SystemDate> parseDate(std::string_view text);
 
 // A time of day as --alarm-time takes it: "9:00" or "09:00" to "23:59", as

@@ -2,6 +2,9 @@
 #include "reminder/run.hpp"
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "reminder/database_missing.hpp"
 #include "reminder/notices.hpp"
@@ -10,6 +13,7 @@ namespace zwrk::reminder {
 
 namespace {
 
+// At the cursor in the colours found there: no clear, no colour.
 void showLines(console::ConsoleServices& console, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         console.writeText(line);
@@ -17,13 +21,6 @@ void showLines(console::ConsoleServices& console, const std::vector<std::string>
     }
 }
 
-void showErrorScreen(console::ConsoleServices& console) {
-    // Written at the cursor in the colours found at start: no clear, no colour.
-    for (const std::string_view line : errorScreenLines) {
-        console.writeText(line);
-        console.lineEnd();
-    }
-}
 
 int startUp(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
             const Options& options) {
@@ -46,7 +43,7 @@ int runReminder(console::ConsoleServices& console, database::FileAccess& files, 
             code = startUp(*state, console, files, options);
         } catch (const DatabaseMissing& missing) {
             // The date is not read and the screen not cleared.
-            showErrorScreen(console);
+            showLines(console, errorScreen(missing.spellings));
             console.readKey();
             code = missing.exitCode;
         } catch (const StoppedRun& stopped) {

@@ -19,8 +19,10 @@ int squaredDistance(Rgb a, Rgb b) {
 }  // namespace
 
 ColourMode colourModeFor(const ColourFacts& facts) {
-    if (facts.noColor != nullptr && *facts.noColor != '\0') return ColourMode::none;
-    if (facts.described && facts.colours < 8) return ColourMode::none;
+    if (facts.wish == ColourWish::never) return ColourMode::none;
+    const bool asked = facts.wish == ColourWish::always;
+    if (!asked && facts.noColor != nullptr && *facts.noColor != '\0') return ColourMode::none;
+    if (!asked && facts.described && facts.colours < 8) return ColourMode::none;
     if (saysTrueColour(facts.colorTerm)) return ColourMode::trueColour;
     if (facts.described && facts.colours >= 256) return ColourMode::indexed256;
     return ColourMode::sixteen;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/colour_wish.hpp"
 #include "console/screen.hpp"
 
 namespace zwrk::terminal {
@@ -25,10 +26,12 @@ struct ColourFacts {
     const char* colorTerm = nullptr;  // COLORTERM, null when unset
     bool described = false;           // terminfo knows the terminal
     int colours = -1;                 // its "colors" number; -1 when it has none
+    ColourWish wish = ColourWish::automatic;  // --color
 };
 
-// NO_COLOR (set and not empty) wins; a described terminal without colours
-// gets none; COLORTERM truecolor or 24bit gets 24-bit; 256 colours or more
+// --color=never gets none. Unless --color=always asks for colours anyway,
+// NO_COLOR (set and not empty) wins and a described terminal without
+// colours gets none; COLORTERM truecolor or 24bit gets 24-bit; 256 colours or more
 // the 256-colour table; anything else, an unknown terminal included, the 16
 // standard colours.
 [[nodiscard]] ColourMode colourModeFor(const ColourFacts& facts);

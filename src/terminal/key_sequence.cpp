@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/key_sequence.hpp"
 
+#include <cwchar>
+
+#include "common/utf8.hpp"
+#include "terminal/locale_scope.hpp"
+
 namespace zwrk::terminal {
 
 namespace {
@@ -15,22 +20,29 @@ bool between(unsigned char c, unsigned char low, unsigned char high) { return c 
 
 KeyScanResult need() { return {KeyScan::needMore, 0}; }
 
-// A lead byte and the bytes that continue its character.
-KeyScanResult scanCharacter(std::string_view bytes, bool moreMayCome) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t length = 1;
-    if (between(lead, 0xC2, 0xDF))
-        length = 2;
-    else if (between(lead, 0xE0, 0xEF))
-        length = 3;
-    else if (between(lead, 0xF0, 0xF4))
-        length = 4;
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= bytes.size()) return moreMayCome ? need() : KeyScanResult{KeyScan::key, i};
-        // Not UTF-8 after all (a Latin-1 terminal): the bytes so far are the key.
-        if (!between(static_cast<unsigned char>(bytes[i]), 0x80, 0xBF)) return {KeyScan::key, i};
+KeyScanResult cutCharacter(std::size_t length, bool moreMayCome) {
+    return moreMayCome ? need() : KeyScanResult{KeyScan::key, length};
+}
+
+KeyScanResult scanUtf8Character(std::string_view bytes, bool moreMayCome) {
+    const Utf8Scan scan = scanUtf8(bytes);
+    if (scan.piece == Utf8Piece::cut) return cutCharacter(scan.length, moreMayCome);
+    return {KeyScan::key, scan.length};
+}
+
+// The locale's own reading: the shortest start of `bytes` that mbrtowc
+// takes as a character, or the bytes before the first one it refuses.
+KeyScanResult scanLocaleCharacter(std::string_view bytes, bool moreMayCome, locale_t locale) {
+    const LocaleScope scope(locale);
+    for (std::size_t n = 1; n <= bytes.size(); ++n) {
+        std::mbstate_t state{};
+        wchar_t character = 0;
+        const std::size_t taken = std::mbrtowc(&character, bytes.data(), n, &state);
+        if (taken == static_cast<std::size_t>(-2)) continue;  // a good beginning
+        if (taken == static_cast<std::size_t>(-1)) return {KeyScan::key, n == 1 ? 1 : n - 1};
+        return {KeyScan::key, taken == 0 ? 1 : taken};
     }
-    return {KeyScan::key, length};
+    return cutCharacter(bytes.size(), moreMayCome);
 }
 
 // Control sequences that terminals send as answers, never for a key:
@@ -78,16 +90,19 @@ KeyScanResult scanString(std::string_view bytes, bool moreMayCome) {
         const char c = bytes[i];
         if (c == bell) return {KeyScan::notAKey, i + 1};
         if (c == escape) {
-            if (i + 1 >= bytes.size()) return need();
+            if (i + 1 >= bytes.size()) break;
             return bytes[i + 1] == '\\' ? KeyScanResult{KeyScan::notAKey, i + 2} : KeyScanResult{KeyScan::notAKey, i};
         }
         if (between(static_cast<unsigned char>(c), 0x00, 0x1F) || i + 1 >= longestString) return {KeyScan::notAKey, i};
     }
     if (!moreMayCome && bytes.size() == 2) return {KeyScan::key, 2};  // Alt-], Alt-P, ...
+    // A terminal sends its answer in one go: one that stopped short is
+    // dropped, and the keys after it are keys again.
+    if (!moreMayCome) return {KeyScan::notAKey, bytes.size()};
     return need();
 }
 
-KeyScanResult scanEscape(std::string_view bytes, bool moreMayCome, KeyCodeset codeset) {
+KeyScanResult scanEscape(std::string_view bytes, bool moreMayCome, const KeyCodeset& codeset) {
     if (bytes.size() == 1) return moreMayCome ? need() : KeyScanResult{KeyScan::key, 1};
     switch (bytes[1]) {
         case '[': return scanSequence(bytes, true, moreMayCome);
@@ -108,11 +123,15 @@ KeyScanResult scanEscape(std::string_view bytes, bool moreMayCome, KeyCodeset co
 
 }  // namespace
 
-KeyScanResult scanKey(std::string_view bytes, bool moreMayCome, KeyCodeset codeset) {
+KeyScanResult scanKey(std::string_view bytes, bool moreMayCome, const KeyCodeset& codeset) {
     if (bytes.empty()) return need();
     if (bytes[0] == escape) return scanEscape(bytes, moreMayCome, codeset);
-    if (static_cast<unsigned char>(bytes[0]) < 0x80 || codeset == KeyCodeset::singleByte) return {KeyScan::key, 1};
-    return scanCharacter(bytes, moreMayCome);
+    switch (codeset.kind) {
+        case KeyCodeset::Kind::singleByte: return {KeyScan::key, 1};
+        case KeyCodeset::Kind::multibyte: return scanLocaleCharacter(bytes, moreMayCome, codeset.locale);
+        case KeyCodeset::Kind::utf8: break;
+    }
+    return scanUtf8Character(bytes, moreMayCome);
 }
 
 }  // namespace zwrk::terminal

@@ -11,6 +11,9 @@
 #include <string>
 #include <utility>
 
+#include "common/utf8.hpp"
+#include "terminal/locale_scope.hpp"
+
 namespace zwrk::terminal {
 
 namespace {
@@ -30,31 +33,6 @@ bool keepsUtf8(std::string_view codeset) {
     const std::string key = canonical(codeset);
     return key.empty() || key == "UTF8" || key == "ANSIX341968" || key == "ASCII" || key == "USASCII";
 }
-
-// The length of the UTF-8 character that `lead` starts; 0 when it starts none.
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Within the scope, the thread's locale is `locale` (when there is one):
-// iconv's transliteration reads its tables from the current locale.
-class LocaleScope {
-public:
-    explicit LocaleScope(locale_t locale) : previous_(locale != locale_t{} ? ::uselocale(locale) : locale_t{}) {}
-    ~LocaleScope() {
-        if (previous_ != locale_t{}) ::uselocale(previous_);
-    }
-    LocaleScope(const LocaleScope&) = delete;
-    LocaleScope& operator=(const LocaleScope&) = delete;
-
-private:
-    locale_t previous_;
-};
 
 }  // namespace
 
@@ -115,75 +93,92 @@ std::string OutputCharset::convert(std::string_view utf8) {
     const LocaleScope scope(transliteration_);
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte < 0x80) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
             const std::size_t start = i;
             while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
             out.append(utf8.substr(start, i - start));
             continue;
         }
-        const std::size_t length = sequenceLength(byte);
-        std::size_t have = 1;
-        while (have < length && i + have < utf8.size() && isContinuation(static_cast<unsigned char>(utf8[i + have])))
-            ++have;
-        if (length != 0 && have < length && i + have == utf8.size()) {
-            pending_ = std::string(utf8.substr(i));  // cut at the chunk's end
+        const Utf8Scan scan = scanUtf8(utf8.substr(i));
+        if (scan.piece == Utf8Piece::cut) {
+            pending_ = std::string(utf8.substr(i));  // completed by the next chunk
             break;
         }
-        if (length == 0 || have < length) {
+        if (scan.piece == Utf8Piece::broken)
             out += '?';  // not UTF-8: one '?' for the broken piece, and on after it
-            i += have;
-            continue;
-        }
-        convertCharacter(utf8.substr(i, length), out);
-        i += length;
+        else
+            convertCharacter(utf8.substr(i, scan.length), out);
+        i += scan.length;
     }
     return out;
 }
 
-std::string OutputCharset::typedText(std::string_view typed) const {
+namespace {
+
+// What is not UTF-8 is no character.
+std::string checkedUtf8(std::string_view typed) {
     std::string utf8;
-    const iconv_t cd = passesThrough() ? noDescriptor : ::iconv_open("UTF-8", codeset_.c_str());
-    if (cd == noDescriptor) {
-        // Typed in UTF-8: what is not UTF-8 is no character.
-        for (std::size_t i = 0; i < typed.size();) {
-            const std::size_t length = static_cast<unsigned char>(typed[i]) < 0x80 ? 1 : sequenceLength(static_cast<unsigned char>(typed[i]));
-            std::size_t have = 1;
-            while (have < length && i + have < typed.size() && isContinuation(static_cast<unsigned char>(typed[i + have])))
-                ++have;
-            if (length == 0 || have < length)
-                utf8 += '?';
-            else
-                utf8.append(typed.substr(i, length));
-            i += have;
-        }
-    } else {
-        std::string in(typed);
-        char* inPointer = in.data();
-        std::size_t inLeft = in.size();
-        std::array<char, 256> buffer{};
-        while (inLeft > 0) {
-            char* outPointer = buffer.data();
-            std::size_t outLeft = buffer.size();
-            const std::size_t result = ::iconv(cd, &inPointer, &inLeft, &outPointer, &outLeft);
-            utf8.append(buffer.data(), static_cast<std::size_t>(outPointer - buffer.data()));
-            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-                utf8 += '?';  // no character of the codeset, or one cut short: one '?', and on after it
-                ++inPointer;
-                --inLeft;
-            }
-        }
-        ::iconv_close(cd);
+    for (std::size_t i = 0; i < typed.size();) {
+        const Utf8Scan scan = scanUtf8(typed.substr(i));
+        if (scan.piece == Utf8Piece::character)
+            utf8.append(typed.substr(i, scan.length));
+        else
+            utf8 += '?';
+        i += scan.length;
     }
-    // C0, DEL and C1 (U+0080 to U+009F, C2 80 to C2 9F in UTF-8).
+    return utf8;
+}
+
+// From `cd`'s codeset: a byte that is no character of it, or one cut short,
+// becomes one '?', and on after it.
+std::string fromCodeset(std::string_view typed, iconv_t cd) {
+    std::string utf8;
+    std::string in(typed);
+    char* inPointer = in.data();
+    std::size_t inLeft = in.size();
+    std::array<char, 256> buffer{};
+    while (inLeft > 0) {
+        char* outPointer = buffer.data();
+        std::size_t outLeft = buffer.size();
+        const std::size_t result = ::iconv(cd, &inPointer, &inLeft, &outPointer, &outLeft);
+        utf8.append(buffer.data(), static_cast<std::size_t>(outPointer - buffer.data()));
+        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            utf8 += '?';
+            ++inPointer;
+            --inLeft;
+        }
+    }
+    return utf8;
+}
+
+// C0, DEL and C1 (U+0080 to U+009F, C2 80 to C2 9F in UTF-8) become '?'.
+std::string withoutControls(std::string_view utf8) {
     std::string shown;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
-        const bool c1 = byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
-                        isContinuation(static_cast<unsigned char>(utf8[i + 1]));
+        const bool c1 = byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
         if (c1) ++i;
         shown += byte < 0x20 || byte == 0x7F || c1 ? '?' : utf8[i];
     }
+    return shown;
+}
+
+}  // namespace
+
+std::string typedText(std::string_view typed, std::string_view codeset) {
+    const iconv_t cd = keepsUtf8(codeset) ? noDescriptor : ::iconv_open("UTF-8", std::string(codeset).c_str());
+    // A codeset the system cannot convert from: typed in UTF-8, as the output is written.
+    if (cd == noDescriptor) return withoutControls(checkedUtf8(typed));
+    std::string utf8 = fromCodeset(typed, cd);
+    ::iconv_close(cd);
+    return withoutControls(utf8);
+}
+
+std::string typedText(std::string_view typed) {
+    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", locale_t{});
+    if (user == locale_t{}) return typedText(typed, "UTF-8");
+    std::string shown = typedText(typed, ::nl_langinfo_l(CODESET, user));
+    ::freelocale(user);
     return shown;
 }
 

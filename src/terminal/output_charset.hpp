@@ -39,6 +39,9 @@ public:
     // Every character of the codeset is one byte (ISO-8859-1 and the like),
     // as the locale of `ofUserLocale` says; false for UTF-8 and passing through.
     [[nodiscard]] bool singleByte() const { return singleByte_; }
+    // The locale of `ofUserLocale` (none for a codeset given by name): its
+    // mbrtowc reads a character of a multibyte codeset such as EUC-JP.
+    [[nodiscard]] locale_t locale() const { return ownsLocale_ ? transliteration_ : locale_t{}; }
 
     // One chunk of UTF-8 in the codeset. ASCII, and so every escape
     // sequence, passes unchanged; a character cut at the chunk's end is
@@ -46,12 +49,6 @@ public:
     [[nodiscard]] std::string convert(std::string_view utf8);
     // A character left cut at the last chunk's end, as '?'; else nothing.
     [[nodiscard]] std::string finish();
-
-    // What the user typed (an argument, in the codeset) as UTF-8, for a
-    // message that names it: a byte that is no character of the codeset,
-    // and every control character, becomes '?', so that the message stays
-    // one line and sends the terminal no control sequence.
-    [[nodiscard]] std::string typedText(std::string_view typed) const;
 
 private:
     void convertCharacter(std::string_view character, std::string& out);
@@ -66,5 +63,15 @@ private:
     bool singleByte_ = false;
     std::string pending_;  // the start of a character cut at a chunk's end
 };
+
+// What the user typed (an argument, in `codeset`) as UTF-8, for a message
+// that names it: a byte that is no character of the codeset, and every
+// control character, becomes '?', so that the message stays one line and
+// sends the terminal no control sequence. Where the output passes through
+// (UTF-8, ASCII, a codeset the system cannot convert), the typed text is
+// taken as UTF-8.
+[[nodiscard]] std::string typedText(std::string_view typed, std::string_view codeset);
+// The same in the codeset of the user's locale, as `ofUserLocale` finds it.
+[[nodiscard]] std::string typedText(std::string_view typed);
 
 }  // namespace zwrk::terminal

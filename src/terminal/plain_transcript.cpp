@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/plain_transcript.hpp"
 
+#include <algorithm>
+
 #include "common/cp850.hpp"
 
 namespace zwrk::terminal {
@@ -14,44 +16,44 @@ std::size_t trimmedLength(const console::ScreenRow& row) {
 
 constexpr std::string_view lineEnd = "\r\n";
 
-// The cells [from, to) of `row` in their colours; the pen is what the
-// terminal's colours are now, and stays so.
-void appendCells(std::string& out, const console::ScreenRow& row, std::size_t from, std::size_t to, ColourMode mode,
-                 console::Attributes& pen) {
+using Cells = std::vector<console::Cell>;
+
+// Sends what turns the terminal's colours from `pen` to `want`.
+void changePen(std::string& out, console::Attributes& pen, console::Attributes want, ColourMode mode) {
+    if (mode == ColourMode::none || want == pen) return;
+    std::string params;
+    if (want.foreground != pen.foreground) appendColour(params, want.foreground, false, mode);
+    if (want.background != pen.background) appendColour(params, want.background, true, mode);
+    out += "\x1b[" + params + "m";  // SGR: colours
+    pen = want;
+}
+
+// One line of the terminal: the cells [from, to), then the band to the edge.
+void appendLine(std::string& out, const Cells& cells, std::size_t from, std::size_t to, console::Colour band,
+                const LineStyle& style) {
+    console::Attributes pen;
     for (std::size_t i = from; i < to; ++i) {
-        const console::Cell& cell = row[i];
-        if (mode != ColourMode::none && cell.attributes != pen) {
-            std::string params;
-            if (cell.attributes.foreground != pen.foreground)
-                appendColour(params, cell.attributes.foreground, false, mode);
-            if (cell.attributes.background != pen.background)
-                appendColour(params, cell.attributes.background, true, mode);
-            out += "\x1b[" + params + "m";  // SGR: colours
-            pen = cell.attributes;
-        }
-        out += glyphUtf8(cell.glyph);
+        changePen(out, pen, cells[i].attributes, style.colours);
+        out += glyphUtf8(cells[i].glyph);
     }
-}
-}  // namespace
-
-std::string plainLine(const console::ScreenRow& row) {
-    std::string line;
-    const std::size_t n = trimmedLength(row);
-    for (std::size_t i = 0; i < n; ++i) line += glyphUtf8(row[i].glyph);
-    line += '\n';
-    return line;
-}
-
-std::string plainText(const Rows& rows) {
-    std::string text;
-    for (const console::ScreenRow& row : rows) text += plainLine(row);
-    return text;
+    // A line that fills the width has no room for a band, and an erase in
+    // the last column would take its last character.
+    const auto width = static_cast<std::size_t>(std::max(style.width, 1));
+    if (style.colours != ColourMode::none && !band.isDefault() && to - from < width) {
+        changePen(out, pen, console::Attributes{pen.foreground, band}, style.colours);
+        if (style.backColourErase)
+            out += "\x1b[K";  // EL: erase to the right edge, in the background
+        else
+            out.append(width - (to - from), ' ');
+    }
+    if (pen != console::Attributes{}) out += "\x1b[0m";  // SGR 0: a line end in the terminal's own colours
+    out += lineEnd;
 }
 
-std::string colourLines(const console::ScreenRow& row, ColourMode mode, int width) {
-    const std::size_t n = trimmedLength(row);
-    const auto w = static_cast<std::size_t>(width > 0 ? width : 1);
-    std::string out;
+// One line of text, broken at spaces to the width.
+void appendBroken(std::string& out, const Cells& cells, console::Colour band, const LineStyle& style) {
+    const std::size_t n = cells.size();
+    const auto w = static_cast<std::size_t>(style.width > 0 ? style.width : 1);
     std::size_t start = 0;
     do {
         std::size_t end = n;
@@ -62,27 +64,38 @@ std::string colourLines(const console::ScreenRow& row, ColourMode mode, int widt
             end = start + w;
             next = end;
             for (std::size_t i = start + w; i > start; --i) {
-                if (showsBlank(row[i].glyph)) {
+                if (showsBlank(cells[i].glyph)) {
                     end = i;
                     next = i + 1;
                     break;
                 }
             }
-            while (end > start && showsBlank(row[end - 1].glyph)) --end;
-            while (next < n && showsBlank(row[next].glyph)) ++next;
+            while (end > start && showsBlank(cells[end - 1].glyph)) --end;
+            while (next < n && showsBlank(cells[next].glyph)) ++next;
         }
-        console::Attributes pen;
-        appendCells(out, row, start, end, mode, pen);
-        if (pen != console::Attributes{}) out += "\x1b[0m";  // SGR 0: a line end in the terminal's own colours
-        out += lineEnd;
+        appendLine(out, cells, start, end, band, style);
         start = next;
     } while (start < n);
-    return out;
 }
+}  // namespace
 
-std::string colourText(const Rows& rows, ColourMode mode, int width) {
+std::string colourText(const Rows& rows, const LineStyle& style) {
     std::string text;
-    for (const console::ScreenRow& row : rows) text += colourLines(row, mode, width);
+    Cells line;
+    for (const TranscriptRow& row : rows) {
+        // A row that goes on straight keeps all its cells; one broken at a
+        // space gets that space back.
+        const std::size_t n = row.join == console::Join::direct ? row.cells.size() : trimmedLength(row.cells);
+        line.insert(line.end(), row.cells.begin(), row.cells.begin() + static_cast<std::ptrdiff_t>(n));
+        if (row.join == console::Join::space)
+            line.push_back(console::Cell{' ', n > 0 ? row.cells[n - 1].attributes : row.cells.back().attributes});
+        if (row.join != console::Join::none) continue;
+        while (!line.empty() && showsBlank(line.back().glyph)) line.pop_back();
+        appendBroken(text, line, row.cells.back().attributes.background, style);
+        line.clear();
+    }
+    // A line that the rows so far do not end.
+    if (!line.empty()) appendBroken(text, line, line.back().attributes.background, style);
     return text;
 }
 
@@ -99,7 +112,7 @@ void PlainTranscript::scrolledOff(const console::Screen& screen) {
         --rowsTaken_;  // handed out already
         return;
     }
-    held_.push_back(screen.rowCells(Row(1)));
+    held_.push_back({screen.rowCells(Row(1)), screen.joinAfter(Row(1))});
 }
 
 Rows PlainTranscript::take(const console::Screen& screen) {
@@ -113,15 +126,19 @@ Rows PlainTranscript::take(const console::Screen& screen) {
             break;
         }
     }
-    for (int r = rowsTaken_ + 1; r <= last; ++r) rows.push_back(screen.rowCells(Row(r)));
+    for (int r = rowsTaken_ + 1; r <= last; ++r) rows.push_back({screen.rowCells(Row(r)), screen.joinAfter(Row(r))});
     rowsTaken_ = last;
     return rows;
 }
 
 Rows PlainTranscript::takeOverflow() {
     if (held_.size() <= heldLimit) return {};
-    Rows rows = std::move(held_);
-    held_.clear();
+    // A line that goes on in the rows still held stays with them.
+    std::size_t ends = held_.size();
+    while (ends > 0 && held_[ends - 1].join != console::Join::none) --ends;
+    if (ends == 0) ends = held_.size();
+    Rows rows(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(ends));
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(ends));
     return rows;
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The screen as a stream of lines, for a pipe, a file, a dumb terminal or a
-// terminal too small for the picture: the rows shown since the last clear,
-// top to bottom, including those that scrolled off the top, without
-// trailing blanks and without trailing empty rows.
+// The screen as a stream of lines, for a terminal too small for the
+// picture (or for coloured lines where no terminal is): the rows shown
+// since the last clear, top to bottom, including those that scrolled off
+// the top, without trailing blanks and without trailing empty rows.
 
 #include <cstdint>
 #include <string>
@@ -14,18 +14,29 @@
 
 namespace zwrk::terminal {
 
-using Rows = std::vector<console::ScreenRow>;
+// A row as the transcript hands it out, with how its text goes on.
+struct TranscriptRow {
+    console::ScreenRow cells;
+    console::Join join = console::Join::none;
+};
+using Rows = std::vector<TranscriptRow>;
 
-// One row as a line of UTF-8 text, trailing blanks removed, with "\n".
-[[nodiscard]] std::string plainLine(const console::ScreenRow& row);
-[[nodiscard]] std::string plainText(const Rows& rows);
+// How the lines are written.
+struct LineStyle {
+    ColourMode colours = ColourMode::sixteen;
+    int width = 80;               // the terminal's columns
+    bool backColourErase = true;  // "bce": an erase fills in the current background
+};
 
-// One row as the terminal's lines: each cell in its colours (none at all in
-// ColourMode::none), broken at spaces into lines of at most `width` cells (a
-// word longer than that is cut), each line back in the terminal's own
-// colours and ended by CR LF, so that the terminal never wraps by itself.
-[[nodiscard]] std::string colourLines(const console::ScreenRow& row, ColourMode mode, int width);
-[[nodiscard]] std::string colourText(const Rows& rows, ColourMode mode, int width);
+// The rows as the terminal's lines. The rows that the screen broke out of
+// one line (console::Join) are joined again, and each line is broken at
+// spaces into lines of at most `width` cells (a word longer than that is
+// cut). Each cell is in its colours (none at all in ColourMode::none); a
+// row whose end has a background of its own (the black of the cleared
+// screen) has it painted to the terminal's right edge, as a band rather
+// than a ragged strip. Each line ends back in the terminal's own colours
+// and with CR LF, so that the terminal never wraps by itself.
+[[nodiscard]] std::string colourText(const Rows& rows, const LineStyle& style);
 
 class PlainTranscript {
 public:
@@ -41,7 +52,8 @@ public:
     // The rows not yet handed out: rows that scrolled off, then the screen's
     // rows down to its last non-empty one.
     [[nodiscard]] Rows take(const console::Screen& screen);
-    // Held rows once there are more than heldLimit of them; else nothing.
+    // Held rows once there are more than heldLimit of them, up to the last
+    // that ends a line; else nothing.
     [[nodiscard]] Rows takeOverflow();
 
 private:

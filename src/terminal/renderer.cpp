@@ -68,6 +68,8 @@ private:
 
     void clearTerminal();
     void followScroll(std::uint64_t count);
+    // The known cells move up `lines` rows; the rows that come in show `cameIn`.
+    void shiftCells(int lines, Attributes cameIn);
     void paintRow(int row);
     void putCell(int column, int row);
     void moveTo(int row, int column);
@@ -96,9 +98,9 @@ void Painter::paint() {
     view_.clears = next_.clearCount();
     view_.scrolls = next_.scrollCount();
 
-    for (int r = 1; r <= std::min(screenRows, options_.rows); ++r) paintRow(r);
+    for (int r = 1; r <= std::min(screenRows, options_.rows - view_.top); ++r) paintRow(r);
 
-    if (next_.row().value <= options_.rows && next_.column().value <= options_.columns)
+    if (view_.top + next_.row().value <= options_.rows && next_.column().value <= options_.columns)
         moveTo(next_.row().value, next_.column().value);
     view_.modelColumn = next_.column();
     view_.modelRow = next_.row();
@@ -116,34 +118,41 @@ void Painter::clearTerminal() {
         setBackground(fill);
     out_ += "\x1b[2J";  // ED: erase the whole display
     view_.repaintAll = false;
+    view_.top = 0;
     for (int r = 1; r <= screenRows; ++r) blankRowKnown(r);
 }
 
 void Painter::followScroll(std::uint64_t count) {
     const int lines = static_cast<int>(std::min<std::uint64_t>(count, screenRows));
-    // A full screen of scrolling, or a terminal too small for the picture:
-    // repainting what differs is all there is to do.
-    if (lines >= screenRows || options_.rows < screenRows) return;
-    // The rows that come in at the bottom take the current background across
-    // the terminal's whole width; beside the picture that must stay the
-    // terminal's own colour.
+    // A terminal too small for the picture: repainting what differs is all
+    // there is to do.
+    if (options_.rows < screenRows) return;
+    // On a taller terminal the picture first moves down over the empty rows
+    // below it: the rows that scrolled off the model stay where they are.
+    const int slide = std::clamp(options_.rows - screenRows - view_.top, 0, lines);
+    if (slide > 0) {
+        view_.top += slide;
+        shiftCells(slide, Attributes{});  // the terminal's own colours below the picture came in
+        // The cursor is known on the terminal, not in the moved picture.
+        view_.cursorRow = view_.cursorColumn = 0;
+    }
+    const int rest = lines - slide;
+    if (rest == 0) return;
+    // The picture stands on the terminal's last rows: the whole terminal
+    // scrolls, and the rows go into its scrollback. The rows that come in at
+    // the bottom take the current background across the terminal's whole
+    // width; beside the picture that must stay the terminal's own colour.
     setBackground(options_.columns == screenColumns ? inMode(next_.attributes(), options_.colours).background
                                                     : Colour{});
-    const bool region = options_.rows > screenRows;
-    if (region) {
-        out_ += "\x1b[1;25r";  // DECSTBM: scroll only the picture's rows
-        view_.cursorRow = view_.cursorColumn = 0;
-    }
-    // On a terminal of the picture's height the rows go into its scrollback.
     moveTo(screenRows, 1);
-    out_.append(static_cast<std::size_t>(lines), '\n');  // LF at the bottom margin scrolls
-    if (region) {
-        out_ += "\x1b[r";  // DECSTBM: whole screen again (homes the cursor)
-        view_.cursorRow = view_.cursorColumn = 0;
-    }
+    out_.append(static_cast<std::size_t>(rest), '\n');  // LF at the bottom margin scrolls
+    shiftCells(rest, view_.pen.value_or(Attributes{}));
+}
+
+void Painter::shiftCells(int lines, Attributes cameIn) {
     auto& cells = view_.cells;
     std::move(cells.begin() + lines, cells.end(), cells.begin());
-    for (int r = screenRows - lines + 1; r <= screenRows; ++r) blankRowKnown(r);
+    for (int r = screenRows - lines + 1; r <= screenRows; ++r) view_.cells[index(r)].fill(Cell{' ', cameIn});
 }
 
 void Painter::paintRow(int row) {
@@ -212,14 +221,15 @@ void Painter::moveTo(int row, int column) {
     if (column == 1 && view_.cursorRow == row) {
         out_ += '\r';
     } else if (column == 1 && view_.cursorRow != 0 && row == view_.cursorRow + 1) {
-        out_ += "\r\n";
+        out_ += "\r\n";  // never at the terminal's bottom row: the picture's rows end there at the latest
     } else if (view_.cursorRow == row && view_.cursorColumn != 0 && options_.columnAddress) {
         out_ += csi;
         out_ += std::to_string(column);
         out_ += 'G';  // CHA: cursor to column
     } else {
+        const int terminalRow = view_.top + row;
         out_ += csi;
-        if (row != 1 || column != 1) out_ += std::to_string(row);
+        if (terminalRow != 1 || column != 1) out_ += std::to_string(terminalRow);
         if (column != 1) {
             out_ += ';';
             out_ += std::to_string(column);
@@ -257,13 +267,14 @@ void Painter::setBackground(Colour background) {
 }  // namespace
 
 RenderOptions renderOptionsFor(const TerminalDescription& description, const char* noColor, const char* colorTerm,
-                               int rows, int columns) {
+                               int rows, int columns, ColourWish wish) {
     RenderOptions options;
-    options.colours = colourModeFor({noColor, colorTerm, description.described, description.colours});
+    options.colours = colourModeFor({noColor, colorTerm, description.described, description.colours, wish});
     options.rows = rows;
     options.columns = columns;
     options.eraseCharacters = description.eraseCharacters;
     options.columnAddress = description.columnAddress;
+    options.backColourErase = description.backColourErase;
     return options;
 }
 
@@ -294,7 +305,7 @@ std::string restoreBytes(const TerminalView& view, const RenderOptions& options)
         for (const Cell& c : view.cells[index(r)])
             if (!showsBlank(c.glyph)) lastText = r;
     int target = std::max(lastText + 1, view.modelRow.value + (view.modelColumn.value > 1 ? 1 : 0));
-    target = std::min(target, screenRows + 1);
+    target = view.top + std::min(target, screenRows + 1);
 
     std::string out = "\x1b[0m";  // SGR 0: the terminal's own colours
     if (target <= options.rows) {

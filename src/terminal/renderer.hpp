@@ -22,6 +22,7 @@ struct RenderOptions {
     // What the terminal's description offers beyond cursor addressing.
     bool eraseCharacters = true;  // ECH
     bool columnAddress = true;    // CHA
+    bool backColourErase = true;  // an erase fills in the current background
 };
 
 // What a terminal's terminfo description says, as far as the picture cares.
@@ -30,15 +31,22 @@ struct TerminalDescription {
     int colours = -1;             // "colors"; -1 when it has none
     bool eraseCharacters = true;  // "ech"
     bool columnAddress = true;    // "hpa"
+    bool backColourErase = true;  // "bce"
 };
 
 // The options for a terminal of that description and size, with NO_COLOR
-// and COLORTERM as given (null when unset).
+// and COLORTERM as given (null when unset) and the wish of --color.
 [[nodiscard]] RenderOptions renderOptionsFor(const TerminalDescription& description, const char* noColor,
-                                             const char* colorTerm, int rows, int columns);
+                                             const char* colorTerm, int rows, int columns,
+                                             ColourWish wish = ColourWish::automatic);
 
-// What the terminal shows, as far as the program knows. The picture stands
-// in the top left corner: the first frame clears the terminal.
+// What the terminal shows, as far as the program knows. The picture starts
+// in the top left corner: the first frame clears the terminal. On a
+// terminal with more rows than the picture, the picture moves down one row
+// for each row that scrolls off the model, leaving that row above it, until
+// it stands on the terminal's last rows; from then on the whole terminal
+// scrolls, so that the rows go into its scrollback. No row the program
+// showed is ever lost.
 struct TerminalView {
     // The cells of the picture as the terminal shows them.
     std::array<std::array<console::Cell, screenColumns>, screenRows> cells{};
@@ -46,7 +54,10 @@ struct TerminalView {
     // start, and after a resume or a resize, when nothing of the old
     // picture can be trusted.
     bool repaintAll = true;
-    // Terminal cursor, 1-based; 0 while unknown.
+    // Terminal rows above the picture: model row r is terminal row top + r.
+    int top = 0;
+    // Terminal cursor in the picture's rows (1-based, terminal row
+    // top + cursorRow); 0 while unknown.
     int cursorRow = 0;
     int cursorColumn = 0;
     std::optional<console::Attributes> pen;  // current terminal colours; empty while unknown

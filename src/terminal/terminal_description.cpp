@@ -25,6 +25,7 @@ TerminalDescription describeTerminal(const char* term, int fd) {
     description.colours = colours > 0 ? colours : -1;
     description.eraseCharacters = hasString("ech");
     description.columnAddress = hasString("hpa");
+    description.backColourErase = tigetflag("bce") > 0;
     del_curterm(cur_term);
     return description;
 }

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "common/cp850.hpp"
 #include "terminal/output_charset.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "terminal/renderer.hpp"
@@ -20,13 +23,28 @@ namespace {
 
 // The keyboard sends in the codeset the screen is written in.
 KeyCodeset keyCodesetOf(const OutputCharset& charset) {
-    return charset.singleByte() ? KeyCodeset::singleByte : KeyCodeset::utf8;
+    if (charset.passesThrough()) return {};
+    if (charset.singleByte()) return {KeyCodeset::Kind::singleByte};
+    return {KeyCodeset::Kind::multibyte, charset.locale()};
 }
 
-int finalCode(int code, bool outputFailed) { return code == 0 && outputFailed ? exitOutputFailed : code; }
+int finalCode(int code, int outputError) { return code == 0 && outputError != 0 ? exitOutputFailed : code; }
 
-// Every byte for the user's terminal or pipe leaves through here.
-bool writeOut(std::string_view bytes) { return bytes.empty() || tty::writeAll(STDOUT_FILENO, bytes); }
+// The errno of a write that failed; one that set none is an I/O error.
+int failedWrite() { return errno != 0 ? errno : EIO; }
+
+// Every byte for the user's terminal or pipe leaves through here: 0 when
+// it went out, else why not.
+int writeOut(std::string_view bytes) {
+    errno = 0;
+    return bytes.empty() || tty::writeAll(STDOUT_FILENO, bytes) ? 0 : failedWrite();
+}
+
+// The end of a session's output: 0, or why the restore could not be sent.
+int finishOut() {
+    errno = 0;
+    return tty::finishSession({}) ? 0 : failedWrite();
+}
 
 // The screen on a terminal. Until the model is cleared, and on a terminal
 // too small for the picture, its rows go out as lines from the shell's
@@ -86,11 +104,9 @@ public:
 
     void scrolledOff(const console::Screen& screen) override {
         if (heldForPicture(screen) || painted_) {
-            // On a terminal of the picture's height the row goes into the
-            // scrollback when the picture scrolls, so it must be shown first;
-            // a larger terminal scrolls only the picture's rows, and they are lost.
-            if (!painted_ || (options_.rows == screenRows && !rowShown(view_, screen, Row(1), options_)))
-                paint(screen);
+            // The row stays above the picture or goes into the terminal's
+            // scrollback when the picture scrolls, so it must be shown first.
+            if (!painted_ || !rowShown(view_, screen, Row(1), options_)) paint(screen);
             return;
         }
         transcript_.scrolledOff(screen);
@@ -101,10 +117,16 @@ public:
         // The run waits for its notices to be read: the picture is due.
         if (screen_ != nullptr && heldForPicture(*screen_)) paint(*screen_);
         if (!keyWait_) return;
-        tty::readKey(inputFd_, keyCodesetOf(charset_), [this] {
+        // Under the notices of the stream a silent wait would look like a
+        // hung login; the error screen says for itself that it waits.
+        const bool hint = !painted_ && screen_ != nullptr && screen_->clearCount() > 0;
+        if (hint) showHint();
+        tty::readKey(inputFd_, keyCodesetOf(charset_), [this, hint] {
             wake();
             if (screen_ != nullptr && painted_) paint(*screen_);
+            if (hint) showHint();
         });
+        if (hint) eraseHint();
     }
 
     bool breakRequested() override { return tty::breakRequested(); }
@@ -120,14 +142,20 @@ public:
         // The frame and the way back go out in one write; after it there is
         // nothing left to undo.
         tty::setRestoreBytes("");
-        if (!writeOut(charset_.convert(bytes) + charset_.finish())) outputFailed_ = true;
-        if (!tty::finishSession({})) outputFailed_ = true;
-        return finalCode(code, outputFailed_);
+        note(writeOut(charset_.convert(bytes) + charset_.finish()));
+        note(finishOut());
+        return finalCode(code, outputError_);
     }
+
+    int outputError() const override { return outputError_; }
 
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto frameInterval = std::chrono::milliseconds(16);
+    // "Continue with any key ...", in the terminal's own colours.
+    static constexpr std::string_view waitHint = "Weiter mit beliebiger Taste \u2026";
+    static constexpr std::size_t waitHintGlyphs = 29;
+    static constexpr std::string_view hintErase = "\r\x1b[K";  // CR, EL: the hint's line empty again
 
     // A cleared screen on a terminal that takes the picture, not painted yet.
     bool heldForPicture(const console::Screen& screen) const {
@@ -156,7 +184,7 @@ private:
 
     std::string streamBytes(const Rows& rows, const console::Screen& screen) {
         if (rows.empty()) return {};
-        return colourText(rows, options_.colours, options_.columns) + bells(screen);
+        return colourText(rows, {options_.colours, options_.columns, options_.backColourErase}) + bells(screen);
     }
 
     void stream(const Rows& rows, const console::Screen& screen) {
@@ -167,9 +195,29 @@ private:
         send(bytes);
     }
 
+    // The hint on the line below the notices, where the cursor stands, cut
+    // to the width so that the terminal does not wrap it; a signal that ends
+    // the wait takes it away again.
+    void showHint() {
+        std::string_view text = waitHint;
+        const auto room = static_cast<std::size_t>(std::max(options_.columns - 1, 0));
+        if (room < waitHintGlyphs) text = text.substr(0, std::min(room, text.find("\u2026")));
+        tty::setRestoreBytes(hintErase);
+        send("\r" + std::string(text));
+    }
+    void eraseHint() {
+        send(hintErase);
+        tty::setRestoreBytes(options_.colours != ColourMode::none ? "\x1b[0m" : "");  // SGR 0
+    }
+
     // In the codeset of the user's locale; escape sequences pass unchanged.
     void send(std::string_view bytes) {
-        if (!outputFailed_ && !writeOut(charset_.convert(bytes))) outputFailed_ = true;
+        if (outputError_ == 0) outputError_ = writeOut(charset_.convert(bytes));
+    }
+
+    // The first failure is the one to tell.
+    void note(int error) {
+        if (outputError_ == 0) outputError_ = error;
     }
 
     void takeWake() {
@@ -192,7 +240,7 @@ private:
     bool keyWait_;
     bool picture_;          // the terminal has room for the picture
     bool painted_ = false;  // the picture is on the terminal (the stream is over)
-    bool outputFailed_ = false;
+    int outputError_ = 0;   // errno of the first write that failed
     RenderOptions options_;
     OutputCharset charset_;
     TerminalView view_;
@@ -202,10 +250,10 @@ private:
     Clock::time_point lastFrame_;
 };
 
-// Plain text, written when the run flushes its output.
-class PlainSession final : public Session, console::Display, console::Keyboard {
+// The plain form's lines, gathered and written in large pieces.
+class LineSession final : public LineOutput, console::Keyboard {
 public:
-    explicit PlainSession(int keyFd) : keyFd_(keyFd), charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::text)) {
+    explicit LineSession(int keyFd) : keyFd_(keyFd), charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::text)) {
         tty::installSignalHandlers();
         if (keyFd_ >= 0) {
             tty::beginSession();
@@ -213,74 +261,90 @@ public:
             keyWait_ = tty::enterRawMode(keyFd_);
         }
     }
-    ~PlainSession() override {
+    ~LineSession() override {
         if (keyFd_ >= 0) tty::restoreTerminal();
     }
-    PlainSession(const PlainSession&) = delete;
-    PlainSession& operator=(const PlainSession&) = delete;
+    LineSession(const LineSession&) = delete;
+    LineSession& operator=(const LineSession&) = delete;
 
-    console::Display& display() override { return *this; }
     console::Keyboard& keyboard() override { return *this; }
+    bool keyAnswered() const override { return keyWait_; }
 
-    void watch(console::Screen& screen) override { transcript_.follow(screen); }
+    void line(std::string_view text) override {
+        pending_ += charset_.convert(textUtf8(text) + "\n");
+        if (pending_.size() >= flushSize) writePending();
+    }
 
-    void show(const console::Screen& screen) override { transcript_.follow(screen); }
-    void flush(const console::Screen& screen) override { emit(transcript_.take(screen)); }
-    void scrolledOff(const console::Screen& screen) override {
-        transcript_.scrolledOff(screen);
-        emit(transcript_.takeOverflow());
+    void report(const std::vector<std::string>& lines) override {
+        writePending();
+        OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
+        std::string text;
+        for (const std::string& l : lines) text += charset.convert(textUtf8(l) + "\n");
+        text += charset.finish();
+        (void)tty::writeAll(STDERR_FILENO, text);
     }
 
     void waitForKey() override {
+        writePending();
         if (!keyWait_) return;
         tty::readKey(keyFd_, keyCodesetOf(charset_), {});
     }
     bool breakRequested() override { return tty::breakRequested(); }
 
-    int finish(const console::Screen& screen, int code) override {
-        emit(transcript_.take(screen));
-        emitConverted(charset_.finish());
-        if (keyFd_ >= 0 && !tty::finishSession({})) outputFailed_ = true;
-        return finalCode(code, outputFailed_);
+    int finish(int code) override {
+        pending_ += charset_.finish();
+        writePending();
+        if (keyFd_ >= 0 && outputError_ == 0) outputError_ = finishOut();
+        return finalCode(code, outputError_);
     }
 
+    int outputError() const override { return outputError_; }
+
 private:
-    void emit(const Rows& rows) {
-        if (rows.empty()) return;
-        emitConverted(charset_.convert(plainText(rows)));
-    }
-    void emitConverted(const std::string& bytes) {
-        if (!outputFailed_ && !writeOut(bytes)) outputFailed_ = true;
+    static constexpr std::size_t flushSize = 64 * 1024;
+
+    void writePending() {
+        if (outputError_ == 0) outputError_ = writeOut(pending_);
+        pending_.clear();
     }
 
     int keyFd_;
     bool keyWait_ = false;
-    bool outputFailed_ = false;
+    int outputError_ = 0;  // errno of the first write that failed
     OutputCharset charset_;
-    PlainTranscript transcript_;
+    std::string pending_;
 };
 
 }  // namespace
 
-std::unique_ptr<Session> openSession() {
+Surroundings surroundingsOfProcess(ColourWish colour) {
     Surroundings s;
+    s.colour = colour;
     s.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
     s.outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     s.term = std::getenv("TERM");
     if (s.outputIsTerminal) s.size = tty::windowSize(STDOUT_FILENO);
-    const bool keyWait = waitsForKey(s);
+    return s;
+}
 
-    const Form form = chooseForm(s);
-    if (form == Form::plain) return std::make_unique<PlainSession>(keyWait ? STDIN_FILENO : -1);
+std::unique_ptr<LineOutput> openLineOutput(const Surroundings& s) {
+    return std::make_unique<LineSession>(waitsForKey(s) ? STDIN_FILENO : -1);
+}
 
+std::unique_ptr<Session> openSession(const Surroundings& s) {
     const auto [rows, columns] = s.size.value_or(TerminalSize{});
     const RenderOptions options = renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), std::getenv("NO_COLOR"),
-                                                   std::getenv("COLORTERM"), rows, columns);
+                                                   std::getenv("COLORTERM"), rows, columns, s.colour);
     // Keys typed while the picture stands must not echo into it, also when
     // standard input is redirected: the controlling terminal is taken raw.
-    int inputFd = s.inputIsTerminal ? STDIN_FILENO : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const bool ownsInput = !s.inputIsTerminal && inputFd >= 0;
-    return std::make_unique<TerminalSession>(inputFd, ownsInput, keyWait, form == Form::picture, options);
+    // Coloured lines into a pipe (--color=always) leave the terminal alone:
+    // a pager at the other end has it.
+    const int inputFd = !s.outputIsTerminal ? -1
+                        : s.inputIsTerminal ? STDIN_FILENO
+                                            : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const bool ownsInput = s.outputIsTerminal && !s.inputIsTerminal && inputFd >= 0;
+    return std::make_unique<TerminalSession>(inputFd, ownsInput, waitsForKey(s), chooseForm(s) == Form::picture,
+                                             options);
 }
 
 }  // namespace zwrk::terminal

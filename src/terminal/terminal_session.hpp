@@ -4,7 +4,11 @@
 // screen model, and the keyboard.
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "common/colour_wish.hpp"
 #include "common/exit_codes.hpp"
 #include "console/console_services.hpp"
 #include "terminal/form.hpp"
@@ -23,10 +27,40 @@ public:
     // returns the exit code: `code`, or exitOutputFailed when `code` is 0
     // but the output could not be written.
     [[nodiscard]] virtual int finish(const console::Screen& screen, int code) = 0;
+    // Why the output could not be written: the errno of the first write
+    // that failed; 0 when all of it went out.
+    [[nodiscard]] virtual int outputError() const = 0;
 };
 
-// Looks at the standard streams and the environment and opens the session
-// that fits them.
-[[nodiscard]] std::unique_ptr<Session> openSession();
+// The plain form: each notice one line of text on standard output, the
+// reports on standard error, and a key only where a person sees the lines
+// and can answer (a dumb terminal).
+class LineOutput {
+public:
+    virtual ~LineOutput() = default;
+    virtual console::Keyboard& keyboard() = 0;
+    // True when a key is really waited for: a person reads the lines.
+    [[nodiscard]] virtual bool keyAnswered() const = 0;
+    // One line of screen bytes (code page 850), every byte as its glyph:
+    // a control byte in a name is shown, never obeyed.
+    virtual void line(std::string_view text) = 0;
+    // Lines of screen bytes for standard error, after the lines so far.
+    virtual void report(const std::vector<std::string>& lines) = 0;
+    // Gives the terminal back as it was found and returns the exit code:
+    // `code`, or exitOutputFailed when `code` is 0 but the lines could not
+    // be written.
+    [[nodiscard]] virtual int finish(int code) = 0;
+    // The errno of the first write to standard output that failed, or 0.
+    [[nodiscard]] virtual int outputError() const = 0;
+};
+
+// What decides the form, read from the standard streams and the
+// environment (TERM, the terminal's size), with the user's colour wish.
+[[nodiscard]] Surroundings surroundingsOfProcess(ColourWish colour = ColourWish::automatic);
+
+// The session of the picture or the stream (chooseForm(s) is not plain).
+[[nodiscard]] std::unique_ptr<Session> openSession(const Surroundings& s);
+// The lines of the plain form.
+[[nodiscard]] std::unique_ptr<LineOutput> openLineOutput(const Surroundings& s);
 
 }  // namespace zwrk::terminal

@@ -56,14 +56,14 @@ const RestoreSlot& currentSlot() {
     return slot;
 }
 
-// Writes as much as the terminal takes within a moment; gives up on a
-// terminal that takes nothing. Safe in a signal handler.
-void writeWithoutWaiting(const char* bytes, std::size_t length) {
-    int fd = gQuickFd;
+// Writes as much as `fd` takes within a moment; gives up on a terminal that
+// takes nothing. True when all of it went out. Safe in a signal handler.
+bool writeWithoutWaiting(int fd, const char* bytes, std::size_t length) {
     int flags = -1;
-    if (fd < 0) {
+    if (fd == STDOUT_FILENO && gQuickFd >= 0) {
+        fd = gQuickFd;
+    } else {
         // No opening of our own: make the shared one non-blocking for this write only.
-        fd = STDOUT_FILENO;
         flags = ::fcntl(fd, F_GETFL);
         if (flags < 0 || (flags & O_NONBLOCK) != 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) flags = -1;
     }
@@ -84,6 +84,7 @@ void writeWithoutWaiting(const char* bytes, std::size_t length) {
         break;  // a stopped or dead terminal is not insisted on
     }
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags);
+    return length == 0;
 }
 
 void putModesBack() {
@@ -101,7 +102,7 @@ void restoreFromSignal() {
         char bytes[1 + sizeof slot.bytes];
         bytes[0] = '\x18';
         std::memcpy(bytes + 1, slot.bytes, slot.length);
-        writeWithoutWaiting(bytes, 1 + slot.length);
+        (void)writeWithoutWaiting(STDOUT_FILENO, bytes, 1 + slot.length);
     }
     putModesBack();
     gActive = 0;
@@ -133,7 +134,16 @@ void takeTerminalAgain() {
     gResumed = 1;
 }
 
-void onBreak(int) { gBreak = 1; }
+// From a break on, nothing waits on a terminal that takes no output: the
+// run is to end, whatever it still writes. Standard output becomes the
+// non-blocking opening, also for a write that was just about to begin;
+// one that is under way returns, as the signal interrupts it.
+void onBreak(int) {
+    const int savedErrno = errno;
+    gBreak = 1;
+    if (gQuickFd >= 0) ::dup2(gQuickFd, STDOUT_FILENO);
+    errno = savedErrno;
+}
 void onResize(int) { gResized = 1; }
 
 void onContinue(int) {
@@ -248,6 +258,51 @@ private:
     sigset_t during_;
 };
 
+// Gives `bytes`, read past the end of a key, back to the terminal's input
+// in front of what is waiting there, so that the next reader (the shell)
+// gets them as typed. TIOCSTI appends, so what waits is read and appended
+// again after them. The line discipline takes them as typed input: for that
+// moment it interprets nothing, or a ^C among them would raise a signal.
+// Where the system refuses TIOCSTI the bytes are lost, and only they.
+void giveBack(int fd, std::string_view bytes) {
+    termios now{};
+    if (bytes.empty() || ::tcgetattr(fd, &now) != 0) return;
+    termios plain = now;
+    plain.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
+    plain.c_lflag &= static_cast<tcflag_t>(~(ISIG | ICANON | ECHO | IEXTEN));
+    if (::tcsetattr(fd, TCSANOW, &plain) != 0) return;
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0) waiting = 0;
+    std::string after;
+    bool given = true;
+    for (const char c : bytes)
+        if (given) given = ::ioctl(fd, TIOCSTI, &c) == 0;
+    // The bytes that were waiting are now in front of the given ones.
+    while (given && after.size() < static_cast<std::size_t>(waiting)) {
+        char chunk[256];
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, static_cast<std::size_t>(waiting) - after.size()));
+        if (n <= 0) break;
+        after.append(chunk, static_cast<std::size_t>(n));
+    }
+    for (const char c : after) (void)::ioctl(fd, TIOCSTI, &c);
+    ::tcsetattr(fd, TCSANOW, &now);
+}
+
+// Takes what `pending` holds apart: answers are dropped, a key ends the
+// wait and what was read past it goes back. True once there was a key.
+bool takeKey(int fd, std::string& pending, bool moreMayCome, const KeyCodeset& codeset) {
+    for (;;) {
+        const KeyScanResult scan = scanKey(pending, moreMayCome, codeset);
+        if (scan.kind == KeyScan::needMore) return false;
+        if (scan.kind == KeyScan::key) {
+            giveBack(fd, std::string_view(pending).substr(scan.length));
+            return true;
+        }
+        pending.erase(0, scan.length);  // an answer of the terminal's, dropped
+        if (pending.empty()) return false;
+    }
+}
+
 }  // namespace
 
 void beginSession() {
@@ -335,6 +390,7 @@ bool finishSession(std::string_view lastFrame) {
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
+        if (gBreak) return writeWithoutWaiting(fd, bytes.data(), bytes.size());
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -354,10 +410,10 @@ std::optional<TerminalSize> windowSize(int fd) {
     return TerminalSize{static_cast<int>(size.ws_row), static_cast<int>(size.ws_col)};
 }
 
-KeyResult readKey(int fd, KeyCodeset codeset, const std::function<void()>& onWake) {
-    // How long the rest of a sequence may take after ESC or a UTF-8 lead
-    // byte: a terminal sends a key's bytes together, a person cannot type
-    // two keys this fast.
+KeyResult readKey(int fd, const KeyCodeset& codeset, const std::function<void()>& onWake) {
+    // How long the rest of a sequence may take after ESC or a lead byte: a
+    // terminal sends a key's bytes together, a person cannot type two keys
+    // this fast.
     constexpr int restOfSequenceMs = 150;
     // More than any key or answer; what piles up beyond it is noise.
     constexpr std::size_t mostPending = 2048;
@@ -379,9 +435,7 @@ KeyResult readKey(int fd, KeyCodeset codeset, const std::function<void()>& onWak
         if (ready < 0) return KeyResult::endOfInput;
         if (ready == 0) {
             waitedOut = true;
-            const KeyScanResult scan = scanKey(pending, false, codeset);
-            if (scan.kind == KeyScan::key) return KeyResult::key;
-            if (scan.kind == KeyScan::notAKey) pending.erase(0, scan.length);
+            if (takeKey(fd, pending, false, codeset)) return KeyResult::key;
             continue;
         }
         // One byte at a time: a byte read is gone for the shell, so nothing
@@ -392,12 +446,7 @@ KeyResult readKey(int fd, KeyCodeset codeset, const std::function<void()>& onWak
         if (n <= 0) return KeyResult::endOfInput;
         pending += byte;
         waitedOut = false;
-        for (;;) {
-            const KeyScanResult scan = scanKey(pending, true, codeset);
-            if (scan.kind == KeyScan::key) return KeyResult::key;
-            if (scan.kind == KeyScan::needMore) break;
-            pending.erase(0, scan.length);  // an answer of the terminal's, dropped
-        }
+        if (takeKey(fd, pending, true, codeset)) return KeyResult::key;
         if (pending.size() > mostPending) pending.clear();
     }
 }

@@ -49,12 +49,13 @@ bool writeAll(int fd, std::string_view bytes);
 
 enum class KeyResult { key, endOfInput, interrupted };
 // Waits for one key on `fd` and consumes exactly that key: one byte, one
-// character (UTF-8, or one byte in `codeset` of one byte a character) or
-// one escape sequence, however it is split across reads.
-// Everything after it stays unread for the next program. Answers the
+// character of `codeset` or one escape sequence, however it is split across
+// reads. Everything after it stays unread for the next program; a byte that
+// had to be read to see that a broken character ended before it is given
+// back to the terminal's input. Answers the
 // terminal sends (cursor reports, device attributes) are read and dropped
 // and never end the wait. `onWake` runs whenever a resume or a resize
 // interrupts the wait (the flags are taken by then).
-KeyResult readKey(int fd, KeyCodeset codeset, const std::function<void()>& onWake);
+KeyResult readKey(int fd, const KeyCodeset& codeset, const std::function<void()>& onWake);
 
 }  // namespace zwrk::terminal::tty

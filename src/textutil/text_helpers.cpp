@@ -5,17 +5,15 @@
 
 namespace zwrk::textutil {
 
-DigitText twoDigitDigits(std::int16_t value) {
+DigitText twoDigitText(std::int16_t value) {
     if (value <= 0) return {};
     // The decimal digits, a leading "0" added below 10: numberText(value, 0)
-    // padded with zeros in front to two characters, made in place.
+    // padded with zeros in front to two characters (zeroPadLeft), made in place.
     char digits[DigitText::capacity];
     std::size_t n = 0;
     for (int v = value; v > 0 || n < 2; v /= 10) digits[sizeof digits - 1 - n++] = static_cast<char>('0' + v % 10);
     return DigitText(std::string_view(digits + sizeof digits - n, n));
 }
-
-Text twoDigitText(std::int16_t value) { return Text(twoDigitDigits(value)); }
 
 Text numberText(std::int16_t value, std::uint8_t width) {
     const std::string digits = std::to_string(value);

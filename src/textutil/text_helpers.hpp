@@ -12,13 +12,12 @@
 namespace zwrk::textutil {
 
 // Empty for 0 and below; 1 to 9 gain a leading "0", larger values keep all
-// their digits.
-[[nodiscard]] Text twoDigitText(std::int16_t value);
-// The same text in a string just large enough for it (at most 5 digits),
-// for callers that need one for every record and would otherwise make and
-// clear a 255-character text each time.
+// their digits. The text comes in a string just large enough for it (at
+// most 5 digits), as callers need one for every record and would otherwise
+// make and clear a 255-character text each time; it becomes a Text where
+// one is wanted.
 using DigitText = CountedString<5>;
-[[nodiscard]] DigitText twoDigitDigits(std::int16_t value);
+[[nodiscard]] DigitText twoDigitText(std::int16_t value);
 // Decimal digits, "-" in front when negative, spaces in front up to `width`.
 [[nodiscard]] Text numberText(std::int16_t value, std::uint8_t width);
 [[nodiscard]] Text centreText(Text text, std::int16_t width);

@@ -71,12 +71,16 @@ void writeWrapped(console::ConsoleServices& console, std::uint8_t leftColumn, st
             const int k = lastOccurrence(" ", probe);
             writePiece(console, rest.slice(1, static_cast<std::size_t>(k) - 1));
             rest = rest.slice(static_cast<std::size_t>(k) + 1, Text::capacity);
+            console.continueLine(console::Join::space);
         } else {
             // No space to break at: cut at the edge, and let the one space
             // that follows go with the line so the next line starts on a word.
             writePiece(console, rest.slice(1, static_cast<std::size_t>(room)));
             rest = rest.slice(static_cast<std::size_t>(room) + 1, Text::capacity);
-            if (!rest.empty() && rest[0] == ' ') rest = rest.slice(2, Text::capacity);
+            if (!rest.empty() && rest[0] == ' ') {
+                rest = rest.slice(2, Text::capacity);
+                console.continueLine(console::Join::space);
+            }
         }
         o = 0;
         if (rest.empty()) return;

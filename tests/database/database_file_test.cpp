@@ -157,6 +157,104 @@ TEST_F(DatabaseFile, AFileDeletedAfterTheCheckStopsWithNumber2) {
     EXPECT_EQ(readFailure(0, current).number, errorFileNotFound);
 }
 
+// DOS never told upper from lower case: a database copied from a DOS disk
+// or a FAT stick arrives as ZWRK1_2.DAT.
+TEST(DatabaseName, SameIgnoringAsciiCaseOnly) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"zwrk1_2.dat", "zwrk1_2.dat", true},
+        {"zwrk1_2.dat", "ZWRK1_2.DAT", true},
+        {"zwrk1_2.dat", "Zwrk1_2.Dat", true},
+        {"zwrk1_2.dat", "zwrk1_2.da", false},
+        {"zwrk1_2.dat", "zwrk1_2.dat ", false},
+        {"zwrk1_2.dat", "zwrk1_2.dat.bak", false},
+        {"zwrk1_2.dat", "zwrk1-2.dat", false},
+        // Bytes a "| 0x20" comparison would pair: '_' with DEL, '.' with 0x0E,
+        // '1' with 0x11, '@' with '`', '[' with '{'.
+        {"zwrk1_2.dat", "zwrk1\x7F" "2.dat", false},
+        {"zwrk1_2.dat", "zwrk1_2\x0E" "dat", false},
+        {"zwrk1_2.dat", "zwrk\x11_2.dat", false},
+        {"@[", "`{", false},
+        // Letters outside ASCII are never folded: no Kelvin sign for "k", no
+        // Latin-1 capitals.
+        {"zwrk1_2.dat", "zwr\xE2\x84\xAA" "1_2.dat", false},
+        {"\xE4" "x", "\xC4" "x", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(sameIgnoringAsciiCase(c.a, c.b), c.same);
+        EXPECT_EQ(sameIgnoringAsciiCase(c.b, c.a), c.same);
+    }
+}
+
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// On a file system that tells cases apart (ext4, the temporary folder's).
+TEST_F(DatabaseFile, ADatabaseInCapitalsIsReadUnderItsOwnName) {
+    const fs::path capitals = dir / "ZWRK1_2.DAT";
+    writeDatabase(capitals, threePeople());
+    if (::access(file.c_str(), F_OK) == 0) GTEST_SKIP() << "the temporary folder ignores case";
+    const std::size_t descriptors = openDescriptors();
+    EXPECT_EQ(openProbe(files, databaseName), noError);
+    EXPECT_EQ(countRecords(files, databaseName), 3);
+    AddressRecord current = garbage();
+    readRecord(files, databaseName, 2, current);
+    EXPECT_EQ(recordBytes(current), recordBytes(threePeople()[2]));
+    EXPECT_EQ(openDescriptors(), descriptors) << "the folder is closed again, as the file is";
+    EXPECT_TRUE(rivalSpellings(files, databaseName).empty());
+
+    // The run stays with the file it found: a zwrk1_2.dat that turns up
+    // later is not read, and once the capitals are gone the step fails as
+    // for a file deleted during the run, with its own location.
+    writeDatabase(file, {makeRecord({"Neu", "Hinzu", 4, 4, 1980, 1})});
+    readRecord(files, databaseName, 0, current);
+    EXPECT_EQ(recordBytes(current), recordBytes(threePeople()[0]));
+    fs::remove(capitals);
+    const RunTimeError stop = readFailure(0, current);
+    EXPECT_EQ(stop.number, errorFileNotFound);
+    EXPECT_EQ(stop.location, (CodeLocation{0x0001, 0x00A3}));
+}
+
+TEST_F(DatabaseFile, WhichSpellingIsTaken) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> entries;  // files in the folder
+        ErrorNumber probe;
+        std::vector<std::string> rivals;
+    };
+    const Case cases[] = {
+        {"the name itself beside capitals", {"zwrk1_2.dat", "ZWRK1_2.DAT"}, noError, {}},
+        {"one other spelling", {"Zwrk1_2.Dat", "zwrk1_2.dat.bak", "ZWRK1_2.BAK"}, noError, {}},
+        {"two other spellings", {"ZWRK1_2.DAT", "Zwrk1_2.dat", "other.dat"}, errorFileNotFound, {"ZWRK1_2.DAT", "Zwrk1_2.dat"}},
+        {"three", {"zWRK1_2.DAT", "ZWRK1_2.DAT", "ZWRK1_2.dat"}, errorFileNotFound, {"ZWRK1_2.DAT", "ZWRK1_2.dat", "zWRK1_2.DAT"}},
+        {"no spelling at all", {"zwrk1_2.da", "zwrk12.dat"}, errorFileNotFound, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::TempDir folder;
+        const testing::ScopedWorkingDir inFolder(folder.path());
+        for (const char* entry : c.entries) writeDatabase(folder / entry, threePeople());
+        if (c.entries.size() > 1 && !fs::exists(folder / c.entries[1])) GTEST_SKIP() << "the folder ignores case";
+        SystemFiles fresh;
+        EXPECT_EQ(openProbe(fresh, databaseName), c.probe);
+        EXPECT_EQ(rivalSpellings(fresh, databaseName), c.rivals);
+    }
+    // Only the current folder is looked through.
+    fs::create_directory(dir / "sub");
+    writeDatabase(dir / "sub" / "ZWRK1_2.DAT", threePeople());
+    EXPECT_EQ(openProbe(files, Text("sub/zwrk1_2.dat")), errorFileNotFound);
+    EXPECT_TRUE(files.spellingsOf("sub/zwrk1_2.dat").empty());
+}
+
 TEST_F(DatabaseFile, AFolderUnderTheNameIsNoDatabase) {
     fs::create_directory(file);
     EXPECT_EQ(openProbe(files, databaseName), errorAccessDenied);

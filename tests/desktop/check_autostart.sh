@@ -3,7 +3,8 @@
 # The autostart example: check_autostart.sh DESKTOP_FILE BUILD_DIR
 #
 # The file passes desktop-file-validate, starts the reminder with -C and
-# --notify and without a terminal, and `cmake --install` puts it under
+# --notify and without a terminal, is named in English with the German
+# beside it, and `cmake --install` puts it under
 # share/doc/zwrk-birthdays/examples/. Ends with 77 (skipped) when
 # desktop-file-validate is missing.
 set -euo pipefail
@@ -24,6 +25,16 @@ check() {
     grep -qxE 'Exec=zwrk-birthdays -C [^ ].* --notify' "$1" || fail "$1 does not run zwrk-birthdays -C DIR --notify"
     grep -qx 'Terminal=false' "$1" || fail "$1 asks for a terminal"
     grep -qx 'Type=Application' "$1" || fail "$1 is not an application"
+    # The untranslated keys are what every other language falls back to:
+    # English, with the German beside them.
+    local key name
+    for key in Name Comment; do
+        name=$(sed -n "s/^$key=//p" "$1")
+        [ -n "$name" ] || fail "$1 has no $key="
+        grep -q "^$key\[de\]=." "$1" || fail "$1 has no German $key[de]="
+        ! grep -qxF "$key[de]=$name" "$1" || fail "$1: $key= is the German $key[de]=, not English"
+        ! LC_ALL=C grep -q "^$key=.*[^ -~]" "$1" || fail "$1: $key= is not plain English"
+    done
 }
 
 check "$file"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -26,6 +27,7 @@ struct NotifyCall {
     std::vector<std::string> body;
     std::string replacesId;
     std::string expireTimeout;
+    std::string urgency;  // empty: no urgency hint
 };
 
 struct NotifyRun {
@@ -62,6 +64,7 @@ std::vector<NotifyCall> parseCalls(const std::string& text) {
         if (name == "body") call.body.push_back(value);
         if (name == "replaces_id") call.replacesId = value;
         if (name == "expire_timeout") call.expireTimeout = value;
+        if (name == "urgency") call.urgency = value;
     }
     return calls;
 }
@@ -90,6 +93,9 @@ bool debianPythonHasDbusmock() {
 struct Service {
     bool running = true;               // false: a bus, but nothing answers on it
     std::string capabilities;          // empty: the template's own
+    bool stopped = false;              // holds the service's name, never answers
+    std::string refusal;               // not empty: every Notify fails with this text
+    std::string busConfig;             // empty: session.conf
 };
 
 class NotifyEndToEnd : public ::testing::Test {
@@ -120,9 +126,15 @@ protected:
         const std::filesystem::path calls = scratch / "calls";
         const std::filesystem::path err = scratch / "err";
         std::filesystem::remove(calls);
-        std::vector<std::string> argv = {"dbus-run-session", "--", debianPython, ZWRK_NOTIFICATION_SERVICE,
+        // A bus of the tests' own that starts no notification server of
+        // the machine's where a test wants none.
+        const std::string config = service.busConfig.empty() ? ZWRK_SESSION_BUS_CONFIG : service.busConfig;
+        std::vector<std::string> argv = {"dbus-run-session", "--config-file=" + config, "--",
+                                         debianPython, ZWRK_NOTIFICATION_SERVICE,
                                          "--calls", calls.string(), "--stderr", err.string()};
         if (!service.running) argv.push_back("--no-service");
+        if (service.stopped) argv.push_back("--stopped");
+        if (!service.refusal.empty()) argv.insert(argv.end(), {"--refuse", service.refusal});
         if (!service.capabilities.empty()) argv.insert(argv.end(), {"--capabilities", service.capabilities});
         argv.push_back("--");
         for (std::string& a : programArgv(arguments, environment)) argv.push_back(std::move(a));
@@ -150,9 +162,22 @@ protected:
     ASSERT_NE((run).finished.exitCode, -1) << (run).finished.err;                                    \
     EXPECT_EQ((run).finished.out, "") << "nothing on standard output"
 
-TEST_F(NotifyEndToEnd, OneNotificationWithEveryNoticeOfTheDay) {
+// The body lines of weekOfBirthdays() on the harness's Monday.
+const std::vector<std::string>& weekBody() {
+    static const std::vector<std::string> lines = {
+        "Heute: J\u00FCrgen M\u00FCller (40)",
+        "Morgen, Di.: Ren\u00E9 Wei\u00DF (1)",
+        "In 2 Tagen, Mi.: \u00C4nne K\u00F6hler (33)",
+        "In einer Woche, Mo.: Ute M\u00F6ller (2)",
+    };
+    return lines;
+}
+
+TEST_F(NotifyEndToEnd, OneNotificationWithALinePerDay) {
     needBus();
-    writePeople(weekOfBirthdays());
+    std::vector<testing::Person> people = weekOfBirthdays();
+    people.push_back({"Oma", "K\x84the", 15, 6, 0, 1});
+    writePeople(people);
     const NotifyRun run = runWithService({"--notify"});
     EXPECT_SERVICE_RUN(run);
     EXPECT_EQ(run.finished.exitCode, 0) << run.err;
@@ -163,13 +188,11 @@ TEST_F(NotifyEndToEnd, OneNotificationWithEveryNoticeOfTheDay) {
     EXPECT_EQ(call.summary, "Geburtstage");
     EXPECT_EQ(call.icon, "x-office-calendar");
     EXPECT_EQ(call.replacesId, "0") << "a new notification, not an update";
-    EXPECT_EQ(call.expireTimeout, "-1") << "the desktop decides how long it stays";
-    std::vector<std::string> expected;
-    for (const Notice& notice : weekNotices()) expected.push_back(notice.text);
+    EXPECT_EQ(call.expireTimeout, "0") << "kept until dismissed";
+    EXPECT_EQ(call.urgency, "1") << "normal urgency";
+    std::vector<std::string> expected = weekBody();
+    expected[0] += ", Oma K\u00E4the";
     EXPECT_EQ(joined(call.body), joined(expected));
-    // In the words of the plain form, line for line.
-    const Finished plain = runPlain({});
-    EXPECT_EQ(joined(call.body), joined(noticeLines(plain.out)));
 }
 
 TEST_F(NotifyEndToEnd, NothingDueSendsNothing) {
@@ -185,8 +208,8 @@ TEST_F(NotifyEndToEnd, NothingDueSendsNothing) {
     }
 }
 
-// Other days and longer windows: the body is always the plain form's
-// notices, and every due person is in it.
+// Other days and longer windows: every person the plain form announces is
+// in the body, on the line of their day.
 TEST_F(NotifyEndToEnd, TheBodyFollowsDaysAndDate) {
     needBus();
     std::vector<testing::Person> people = weekOfBirthdays();
@@ -216,8 +239,21 @@ TEST_F(NotifyEndToEnd, TheBodyFollowsDaysAndDate) {
         ASSERT_EQ(run.calls.size(), 1u) << run.err;
         const Finished plain = runPlain(c.arguments);
         ASSERT_EQ(plain.exitCode, 0) << plain.err;
-        const std::string body = joined(run.calls.front().body);
-        EXPECT_EQ(body, joined(noticeLines(plain.out)));
+        const std::vector<std::string>& lines = run.calls.front().body;
+        const std::string body = joined(lines);
+        for (const std::string& notice : noticeLines(plain.out)) {
+            // "Morgen, am Dienstag, hat René Weiß Geburtstag ..." is on the line "Morgen, Di.: ... René Weiß ...".
+            const std::size_t comma = notice.find(", am ");
+            const std::size_t hat = notice.find(" hat ");
+            const std::size_t end = notice.find(" Geburtstag");
+            ASSERT_NE(end, std::string::npos) << notice;
+            const std::string day = notice.substr(0, comma);
+            const std::string name = notice.substr(hat + 5, end - hat - 5);
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.starts_with(day + (day == "Heute" ? ":" : ", ")) && l.find(name) != std::string::npos;
+            });
+            EXPECT_NE(line, lines.end()) << notice << "\n" << body;
+        }
         for (const std::string& name : c.named) EXPECT_NE(body.find(name), std::string::npos) << name;
         for (const std::string& name : c.notNamed) EXPECT_EQ(body.find(name), std::string::npos) << name;
     }
@@ -228,8 +264,8 @@ TEST_F(NotifyEndToEnd, TheBodyFollowsDaysAndDate) {
 TEST_F(NotifyEndToEnd, NamesReachTheUserAsWritten) {
     needBus();
     writePeople({{"<Anna>", "M\x81ller & S\x94hne", 15, 6, 0, 1}});
-    const std::string plain = "Heute, am Montag, hat <Anna> M\u00FCller & S\u00F6hne Geburtstag!";
-    const std::string marked = "Heute, am Montag, hat &lt;Anna&gt; M\u00FCller &amp; S\u00F6hne Geburtstag!";
+    const std::string plain = "Heute: <Anna> M\u00FCller & S\u00F6hne";
+    const std::string marked = "Heute: &lt;Anna&gt; M\u00FCller &amp; S\u00F6hne";
     struct Case {
         const char* capabilities;
         std::string body;
@@ -240,7 +276,7 @@ TEST_F(NotifyEndToEnd, NamesReachTheUserAsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capabilities);
-        const NotifyRun run = runWithService({"--notify"}, {true, c.capabilities});
+        const NotifyRun run = runWithService({"--notify"}, {true, c.capabilities, false, {}, {}});
         EXPECT_SERVICE_RUN(run);
         EXPECT_EQ(run.finished.exitCode, 0) << run.err;
         ASSERT_EQ(run.calls.size(), 1u) << run.err;
@@ -248,24 +284,93 @@ TEST_F(NotifyEndToEnd, NamesReachTheUserAsWritten) {
     }
 }
 
+// Our own words, not the bus library's English; what is quoted from the
+// bus address or the service reaches the terminal without a control
+// character.
 TEST_F(NotifyEndToEnd, NoBusOrNoServiceIsOneGermanLineAnd69) {
     writePeople(weekOfBirthdays());
-    const std::string noBus = "zwrk-birthdays: keine Verbindung zum Sitzungsbus (D-Bus): ";
-    // A bus address where nothing listens.
-    const Finished run = runPlain({"--notify"}, {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (scratch / "nobus").string()});
-    EXPECT_EQ(run.exitCode, 69) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind(noBus, 0), 0u) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    // Bus addresses where nothing listens, one with a terminal's title
+    // sequence in it.
+    const std::string nowhere = "unix:path=" + (scratch / "nobus").string();
+    struct Case {
+        std::string address;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {nowhere, nowhere},
+        {nowhere + "\x1B]0;hallo\x07", nowhere + "?]0;hallo?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const Finished run = runPlain({"--notify"}, {"DBUS_SESSION_BUS_ADDRESS=" + c.address});
+        EXPECT_EQ(run.exitCode, 69) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "zwrk-birthdays: keine Verbindung zum Sitzungsbus (D-Bus) unter " + c.shown + "\n");
+    }
 
     needBus();
-    const NotifyRun quiet = runWithService({"--notify"}, {false, {}});
-    EXPECT_SERVICE_RUN(quiet);
-    EXPECT_EQ(quiet.finished.exitCode, 69) << quiet.err;
-    EXPECT_EQ(quiet.err.rfind("zwrk-birthdays: auf dem Sitzungsbus (D-Bus) antwortet kein Benachrichtigungsdienst", 0),
-              0u)
-        << quiet.err;
-    EXPECT_EQ(quiet.err.find('\n'), quiet.err.size() - 1) << "one line: " << quiet.err;
+    // A server the bus knows of but cannot start, as dunst without a display.
+    const std::filesystem::path services = scratch / "services";
+    std::filesystem::create_directory(services);
+    std::ofstream(services / "org.freedesktop.Notifications.service")
+        << "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n";
+    std::string config = readFile(ZWRK_SESSION_BUS_CONFIG);
+    config.replace(config.find("</busconfig>"), std::string::npos,
+                   "  <servicedir>" + services.string() + "</servicedir>\n</busconfig>\n");
+    const std::filesystem::path starting = scratch / "starting.conf";
+    std::ofstream(starting) << config;
+
+    const std::string noService = "zwrk-birthdays: auf dem Sitzungsbus (D-Bus) antwortet kein Benachrichtigungsdienst\n";
+    struct ServiceCase {
+        const char* what;
+        Service service;
+        std::string line;
+    };
+    const ServiceCase serviceCases[] = {
+        {"no service", {false, {}, false, {}, {}}, noService},
+        {"a service that cannot be started", {false, {}, false, {}, starting.string()}, noService},
+        {"a service that refuses", {true, {}, false, "Heute nicht\x1B[2J\x07", {}},
+         "zwrk-birthdays: der Benachrichtigungsdienst hat die Benachrichtigung abgelehnt: Heute nicht?[2J?\n"},
+    };
+    for (const ServiceCase& c : serviceCases) {
+        SCOPED_TRACE(c.what);
+        const NotifyRun run = runWithService({"--notify"}, c.service);
+        EXPECT_SERVICE_RUN(run);
+        EXPECT_EQ(run.finished.exitCode, 69) << run.err;
+        EXPECT_EQ(run.err, c.line);
+    }
+}
+
+// A service that holds its name on the bus and never answers would keep
+// the program in the bus library's calls for 25 s each; the hand-over has
+// one deadline of 5 s (the harness gives a run 10 s).
+TEST_F(NotifyEndToEnd, AServiceThatNeverAnswersEndsAtTheDeadline) {
+    needBus();
+    writePeople(weekOfBirthdays());
+    const NotifyRun run = runWithService({"--notify"}, {true, {}, true, {}, {}});
+    EXPECT_SERVICE_RUN(run);
+    EXPECT_EQ(run.finished.exitCode, 69) << run.err;
+    EXPECT_EQ(run.err, "zwrk-birthdays: der Benachrichtigungsdienst hat nicht binnen 5 Sekunden geantwortet\n");
+}
+
+// With more days than a bubble shows whole, the sixth line counts the
+// people left out.
+TEST_F(NotifyEndToEnd, MoreDaysThanLinesEndWithTheRestCounted) {
+    needBus();
+    std::vector<testing::Person> people = weekOfBirthdays();
+    people.push_back({"Acht", "Tage", 23, 6, 0, 1});
+    people.push_back({"Neun", "Tage", 24, 6, 0, 1});
+    people.push_back({"Auch", "Neun", 24, 6, 0, 1});
+    people.push_back({"Zehn", "Tage", 25, 6, 0, 1});
+    writePeople(people);
+    const NotifyRun run = runWithService({"--days", "10", "--notify"});
+    EXPECT_SERVICE_RUN(run);
+    EXPECT_EQ(run.finished.exitCode, 0) << run.err;
+    ASSERT_EQ(run.calls.size(), 1u) << run.err;
+    std::vector<std::string> expected = weekBody();
+    expected.push_back("In 8 Tagen, Di.: Acht Tage");
+    expected.push_back("\u2026 und 3 weitere");  // the ninth day's two, the tenth's one
+    EXPECT_EQ(joined(run.calls.front().body), joined(expected));
 }
 
 // Nothing due needs no desktop: the run ends as a quiet one anywhere.
@@ -304,13 +409,9 @@ TEST_F(NotifyEndToEnd, AFailedFileStepReportsAsThePlainFormOnStandardError) {
         EXPECT_SERVICE_RUN(run);
         EXPECT_EQ(run.finished.exitCode, plain.exitCode) << run.err;
         EXPECT_TRUE(run.calls.empty());
-        // The report is the last thing the plain form says, less the call
-        // for a key that is never waited for.
-        std::string report = plain.out;
-        const std::string keyCall = "\nBeliebige Taste dr\u00FCcken, um fortzusetzen.\n";
-        if (report.ends_with(keyCall)) report.resize(report.size() - keyCall.size());
+        // The report is the plain form's own, on standard error too.
         ASSERT_FALSE(run.err.empty());
-        EXPECT_TRUE(report.ends_with(run.err)) << run.err;
+        EXPECT_EQ(run.err, plain.err);
         EXPECT_TRUE(run.err.starts_with(c.reportStart)) << run.err;
         EXPECT_EQ(run.err.find("Beliebige Taste"), std::string::npos);
         EXPECT_EQ(run.err.find("Geburtstag"), std::string::npos) << "no notices on standard error";

@@ -3,6 +3,8 @@
 // case here once went wrong.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,23 +26,8 @@ class AttackEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { testing::writeDatabase(dir / "zwrk1_2.dat", bornOnTheRealToday()); }
 
-    // A German locale in ISO-8859-1, built for this test alone (LOCPATH);
-    // the variables that select it, empty when it cannot be built. The C
-    // library keeps the search list it makes from LOCPATH for the whole
-    // process, which the leak checker of a sanitized build reports.
-    std::vector<std::string> latin1Environment() {
-        const std::filesystem::path locales = dir / "locales";
-        std::filesystem::create_directory(locales);
-        const Finished made = runProgram(
-            {"localedef", "-i", "de_DE", "-f", "ISO-8859-1", (locales / "de_DE.ISO-8859-1").string()}, dir.path());
-        if (made.exitCode != 0) return {};
-        const std::filesystem::path suppressions = dir / "lsan-suppressions";
-        std::ofstream(suppressions) << "leak:__argz_add_sep\n";
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        return {"LOCPATH=" + locales.string(), "LC_ALL=de_DE.ISO-8859-1",
-                "LSAN_OPTIONS=suppressions=" + suppressions.string(),
-                std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
-    }
+    // A German locale in ISO-8859-1, built for this test alone.
+    std::vector<std::string> latin1Environment() { return ownLocale(dir.path(), "de_DE", "ISO-8859-1"); }
 
     testing::TempDir dir;
 };
@@ -96,6 +83,104 @@ TEST_F(AttackEndToEnd, AMessageNamesWhatWasTypedInTheUsersCodesetWithoutControlC
     const Finished run = runProgram(argv, dir.path());
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_NE(run.err.find("Adre\xDF" "en"), std::string::npos) << run.err;
+}
+
+// A key is one whole character of the user's codeset, and a broken one ends
+// at the first byte that cannot continue it: that byte and all after it
+// stay for the shell.
+TEST_F(AttackEndToEnd, AKeyIsOneCharacterOfTheCodesetAndNoByteAfterItIsLost) {
+    if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to see the program wait";
+    // The byte that broke a character goes back with TIOCSTI, which such a
+    // system allows only the administrator.
+    char legacy = '1';
+    std::ifstream("/proc/sys/dev/tty/legacy_tiocsti") >> legacy;
+    if (legacy == '0' && ::geteuid() != 0) GTEST_SKIP() << "TIOCSTI is off (sysctl dev.tty.legacy_tiocsti)";
+    struct Case {
+        const char* name;
+        const char* language;  // with charmap: a locale built for the case; none: C.UTF-8
+        const char* charmap;
+        std::string typed;
+        std::string left;
+    };
+    const Case cases[] = {
+        {"UTF-8, a lead byte before a letter", nullptr, nullptr, "\xE4ls\r", "ls\n"},
+        {"UTF-8, two thirds of a character", nullptr, nullptr, "\xE2\x82" "echo\r", "echo\n"},
+        {"UTF-8, an overlong form", nullptr, nullptr, "\xE0\x80ls\r", "\x80ls\n"},
+        {"EUC-JP, a kana of two bytes", "ja_JP", "EUC-JP", "\xA4\xA2ls\r", "ls\n"},
+        {"EUC-JP, a kanji of three bytes", "ja_JP", "EUC-JP", "\x8F\xB0\xA1ls\r", "ls\n"},
+        {"GB18030, a character of two bytes", "zh_CN", "GB18030", "\xB0\xA1ls\r", "ls\n"},
+        {"GB18030, a character of four bytes", "zh_CN", "GB18030", "\x81\x30\x81\x30ls\r", "ls\n"},
+        {"GB18030, a lead byte before a line end", "zh_CN", "GB18030", "\x81\recho\r", "\necho\n"},
+    };
+    for (const Case& c : cases)
+        if (c.language != nullptr && ownLocale(dir.path(), c.language, c.charmap).empty())
+            GTEST_SKIP() << "localedef could not build " << c.language << "." << c.charmap << " (package locales)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions options;
+        if (c.language != nullptr) options.environment = ownLocale(dir.path(), c.language, c.charmap);
+        PtyProgram program(dir.path(), options);
+        ASSERT_TRUE(program.waitForOutput("Geburtstag")) << program.output();
+        ASSERT_TRUE(program.waitUntilWaiting());
+        program.type(c.typed);
+        ASSERT_TRUE(program.waitForExit()) << "the key did not end the wait";
+        EXPECT_EQ(program.exitCode, 0);
+        EXPECT_EQ(program.unreadInput(), c.left);
+    }
+}
+
+// An answer of the terminal's that never ends (ESC ] with no BEL or ST)
+// would take every key after it into the string.
+TEST_F(AttackEndToEnd, AnAnswerThatNeverEndsIsDroppedAndTheNextKeyCounts) {
+    if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to see the program wait";
+    for (const char* unended : {"\x1b]11;aaa", "\x1bP>|xterm", "\x1b]11;rgb:0000\x1b"}) {
+        SCOPED_TRACE(std::string(unended).substr(1));
+        PtyProgram program(dir.path());
+        ASSERT_TRUE(program.waitForOutput("Geburtstag")) << program.output();
+        ASSERT_TRUE(program.waitUntilWaiting());
+        const long read = program.bytesRead();
+        program.type(unended);
+        ASSERT_TRUE(program.waitUntilRead(read + static_cast<long>(std::string(unended).size())));
+        std::this_thread::sleep_for(300ms);  // longer than the rest of an answer may take
+        program.type("xecho hi\r");
+        ASSERT_TRUE(program.waitForExit(5s)) << "the key went into the answer";
+        EXPECT_EQ(program.exitCode, 0);
+        EXPECT_EQ(program.unreadInput(), "echo hi\n");
+    }
+}
+
+// Ctrl-C while a write waits on a terminal that takes nothing: the break
+// ends the run as promptly as SIGTERM would, and gives the modes back.
+TEST_F(AttackEndToEnd, CtrlCEndsTheRunWhileTheTerminalTakesNoOutput) {
+    if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "no /proc/PID/syscall to see the program write";
+    std::vector<testing::Person> everyone;
+    for (int i = 0; i < 32767; ++i)
+        everyone.push_back({"Person", "Nummer " + std::to_string(i), static_cast<std::uint8_t>(i % 28 + 1),
+                            static_cast<std::uint8_t>(i % 12 + 1), 1980, 1});
+    testing::writeDatabase(dir / "zwrk1_2.dat", everyone);
+    PtyOptions options;
+    options.arguments = {"--days", "366"};
+    options.neverRead = true;
+    PtyProgram program(dir.path(), options);
+    ASSERT_TRUE(program.waitUntilWriting(60s)) << "the program never filled the terminal";
+    ASSERT_EQ(::kill(program.pid(), SIGINT), 0);
+    ASSERT_TRUE(program.waitForExit(5s)) << "still running after Ctrl-C";
+    EXPECT_EQ(program.exitCode, 255);
+    EXPECT_TRUE(sameModes(program.modesAtStart(), program.modes())) << "echo and line editing are back";
+}
+
+// Each -C is a cd of its own: a chain of them may be longer than any one
+// path may be.
+TEST_F(AttackEndToEnd, AChainOfFoldersLongerThanAPathMayBeIsEnteredStepByStep) {
+    testing::DeepFolders deep(dir.path(), 25);
+    std::string database;
+    for (const testing::Person& p : bornOnTheRealToday()) database += testing::recordBytes(testing::makeRecord(p));
+    deep.writeAtBottom("zwrk1_2.dat", database);
+    std::vector<std::string> argv = {binary()};
+    for (const std::string& folder : deep.names()) argv.insert(argv.end(), {"-C", folder});
+    const Finished run = runProgram(argv, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Geburtstag"), std::string::npos) << run.out;
 }
 
 }  // namespace

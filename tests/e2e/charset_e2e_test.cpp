@@ -89,7 +89,7 @@ TEST_F(CharsetEndToEnd, BehindAPipeInEachLocale) {
         SCOPED_TRACE(c.name);
         const Finished run = runIn(c.locale);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out, "\n" + c.expected + "\n");
+        EXPECT_EQ(run.out, c.expected + "\n");
     }
 
     const std::string locales = latin9Locales();
@@ -98,7 +98,7 @@ TEST_F(CharsetEndToEnd, BehindAPipeInEachLocale) {
         SCOPED_TRACE(variable);
         const Finished run = runIn(latin9Environment(locales, variable));
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out, "\n" + noticeLatin9 + "\n");
+        EXPECT_EQ(run.out, noticeLatin9 + "\n");
     }
 }
 

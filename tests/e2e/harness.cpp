@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -231,6 +232,33 @@ std::string TmuxPane::history() const {
     std::string out;
     for (const std::string& s : seen_) out += "---- screen ----\n" + s;
     return out;
+}
+
+std::vector<std::string> ownLocale(const std::filesystem::path& dir, const std::string& language,
+                                   const std::string& charmap) {
+    // Built once beside the binary and kept for later runs: GB18030 takes
+    // localedef a quarter of a minute. A locale is made under a name of its
+    // own and then renamed, so that tests in parallel find it whole or not at all.
+    const std::filesystem::path locales = std::filesystem::path(binary()).parent_path() / "test-locales";
+    const std::string name = language + "." + charmap;
+    if (!std::filesystem::exists(locales / name)) {
+        std::filesystem::create_directories(locales);
+        const std::filesystem::path making = locales / (name + ".making." + std::to_string(::getpid()));
+        testing::ChildStreams streams;
+        streams.timeout = std::chrono::minutes(2);
+        const testing::ChildEnd made = testing::runProgram(
+            {"localedef", "-i", language, "-f", charmap, making.string()}, dir.string(), currentEnvironment(), streams);
+        std::error_code ignored;
+        if (made.exitCode != 0) {
+            std::filesystem::remove_all(making, ignored);
+            return {};
+        }
+        std::filesystem::rename(making, locales / name, ignored);
+        std::filesystem::remove_all(making, ignored);  // when another run was first
+    }
+    const std::filesystem::path suppressions = dir / "lsan-suppressions";
+    std::ofstream(suppressions) << "leak:__argz_add_sep\n";
+    return {"LOCPATH=" + locales.string(), "LC_ALL=" + name, "LSAN_OPTIONS=suppressions=" + suppressions.string()};
 }
 
 }  // namespace zwrk::e2e

@@ -60,6 +60,15 @@ struct Streams {
 [[nodiscard]] Finished runProgram(const std::vector<std::string>& argv, const std::filesystem::path& dir,
                                   const Streams& streams = {}, const std::vector<std::string>& extraEnvironment = {});
 
+// The variables that select a locale built for one test alone in `dir`
+// (LOCPATH), such as ("ja_JP", "EUC-JP"), so that nothing of the system's
+// locales changes; empty when it cannot be built (package locales). The C
+// library keeps the search list it makes from LOCPATH for the whole
+// process, which the leak checker of a sanitized build reports; that one
+// allocation is not the program's and is let pass.
+[[nodiscard]] std::vector<std::string> ownLocale(const std::filesystem::path& dir, const std::string& language,
+                                                 const std::string& charmap);
+
 // One pane on a private tmux server that runs `script` with sh in `dir`.
 // The server's socket lies in a folder of the pane's own; the destructor
 // ends the server, waits until it is gone and removes the folder, socket

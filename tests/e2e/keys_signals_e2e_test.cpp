@@ -81,11 +81,14 @@ TEST_F(PtyEndToEnd, AnswersThatComeLateAndInPiecesAreNoKey) {
         const char* name;
         const char* first;
         const char* second;
+        std::chrono::milliseconds gap;  // past the first part's read
     };
+    // A control sequence waits for its end however long it takes; a string
+    // (ESC ]) only while its bytes keep coming, as it takes any key along.
     const Piece pieces[] = {
-        {"cursor report", "\x1b[12;", "40R"},
-        {"device attributes", "\x1b[?62;", "22c"},
-        {"background colour", "\x1b]11;rgb:0000/", "0000/0000\x1b\\"},
+        {"cursor report", "\x1b[12;", "40R", 200ms},
+        {"device attributes", "\x1b[?62;", "22c", 200ms},
+        {"background colour", "\x1b]11;rgb:0000/", "0000/0000\x1b\\", 50ms},
     };
     PtyOptions options;
     options.answerLate = true;
@@ -93,7 +96,7 @@ TEST_F(PtyEndToEnd, AnswersThatComeLateAndInPiecesAreNoKey) {
     for (const Piece& p : pieces) {
         SCOPED_TRACE(p.name);
         typeAndWaitForRead(*program, p.first);
-        std::this_thread::sleep_for(200ms);  // longer than the rest of a key may take
+        std::this_thread::sleep_for(p.gap);
         typeAndWaitForRead(*program, p.second);
         EXPECT_TRUE(program->waitUntilWaiting()) << "the wait ended";
     }

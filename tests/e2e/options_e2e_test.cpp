@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The real binary's command line: bad ones, --days, --date, -C and --ics.
+// The real binary's command line: bad ones, the spellings getopt_long
+// takes, --help and --version, --days, --date, -C, --color and --ics, and
+// output that cannot be written.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "harness.hpp"
+#include "pane_script.hpp"
 #include "sample.hpp"
 #include "support/days_ahead_cases.hpp"
 #include "support/preload.hpp"
@@ -34,19 +38,29 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
         {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C"},
         {{"--bunt", "-x", "datei.dat"}, "unbekannte Option \u201E--bunt\u201C"},
         {{"-v"}, "unbekannte Option \u201E-v\u201C"},
-        {{"zwrk1_2.dat"}, "unerwartetes Argument \u201Ezwrk1_2.dat\u201C (den Ordner der Datenbank mit -C angeben)"},
+        {{"zwrk1_2.dat"}, "unerwartetes Argument \u201Ezwrk1_2.dat\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
         {{"--days"}, "zu \u201E--days\u201C fehlt die Zahl"},
         {{"--days", "367"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E367\u201C"},
         {{"--days", "zwei"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201Ezwei\u201C"},
         {{"--date", "30.02.2027"},
-         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24 oder 24.12.2026, nicht \u201E30.02.2027\u201C"},
+         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht \u201E30.02.2027\u201C"},
         {{"--date", "2027-13-01"},
-         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24 oder 24.12.2026, nicht \u201E2027-13-01\u201C"},
-        {{"-C"}, "zu \u201E-C\u201C fehlt der Ordner"},
+         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht \u201E2027-13-01\u201C"},
+        {{"-C"}, "zu \u201E-C\u201C fehlt das Verzeichnis"},
         {{"--ics", "--days", "7"}, "\u201E--ics\u201C und \u201E--days\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--caldav", "https://x/"}, "\u201E--caldav\u201C und \u201E--ics\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
         {{"--ics=1"}, "die Option \u201E--ics\u201C nimmt keinen Wert"},
+        {{"--da", "7"}, "die Option \u201E--da\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
+        {{"--color=immer"}, "\u201E--color\u201C erwartet auto, always oder never, nicht \u201Eimmer\u201C"},
+        {{"--days", "7", "--", "--help"},
+         "unerwartetes Argument \u201E--help\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
+        // getopt_long's own English lines stay out.
+        {{"--d"}, "die Option \u201E--d\u201C ist mehrdeutig: \u201E--date\u201C, \u201E--days\u201C oder "
+                  "\u201E--directory\u201C"},
+        // What was typed in a UTF-8 locale, a control character as '?'.
+        {{"--days", "7\x1b[2J"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E7?[2J\u201C"},
+        {{"--t\u00E4ge"}, "unbekannte Option \u201E--t\u00E4ge\u201C"},
         // A bad -C is a usage error before the folder is looked at.
         {{"-C", "/gibt/es/nicht", "--days", "0"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E0\u201C"},
     };
@@ -54,7 +68,9 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
         std::vector<std::string> argv = {binary()};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         SCOPED_TRACE(c.message);
-        const Finished run = runProgram(argv, dir.path(), {}, fakeTimeEnvironment());
+        std::vector<std::string> environment = fakeTimeEnvironment();
+        environment.push_back("LC_ALL=C.UTF-8");
+        const Finished run = runProgram(argv, dir.path(), {}, environment);
         EXPECT_EQ(run.exitCode, 64);
         EXPECT_EQ(run.out, "") << "nothing on standard output";
         EXPECT_EQ(run.err, "zwrk-birthdays: " + c.message + seeHelp);
@@ -73,11 +89,10 @@ std::string isoDate(const SystemDate& date) {
     return text;
 }
 
-// The plain form of notices: an empty first row, then each notice's line
-// with an empty one between.
+// The plain form of notices: each notice one line.
 std::string plainForm(const std::vector<std::string>& lines) {
     std::string text;
-    for (const std::string& line : lines) text += "\n" + utf8(line) + "\n";
+    for (const std::string& line : lines) text += utf8(line) + "\n";
     return text;
 }
 
@@ -150,14 +165,82 @@ TEST_F(DaysAndDateEndToEnd, DaysInATerminalInTheNoticesColours) {
     EXPECT_EQ(pane.exitStatus(), 0);
 }
 
-TEST(OptionsEndToEnd, TheHelpListsEveryOption) {
+// The columns a line takes on a terminal: one for each character.
+std::size_t columnsOf(const std::string& line) {
+    std::size_t columns = 0;
+    for (const char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return columns;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    return lines;
+}
+
+TEST(OptionsEndToEnd, TheHelpAsGnuProgramsGiveIt) {
     testing::TempDir dir;
-    const Finished help = runProgram({binary(), "--help"}, dir.path());
+    const Finished help = runProgram({binary(), "--help"}, dir.path(), {}, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* option : {"-C, --directory ORDNER", "--days N", "--date DATUM", "--ics", "--notify", "--help",
-                               "--version"})
-        EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option << "\n" << help.out;
+    // Every option on a line of its own, with what it does.
+    for (const char* option : {"-C, --directory=VERZ", "--days=N", "--date=DATUM", "--color[=WANN]", "--ics",
+                               "--notify", "--caldav=URL", "--alarm-time=HH:MM", "--insecure-http", "-q, --quiet",
+                               "-h, --help", "--version"})
+        EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option << "\n" << help.out;
+    EXPECT_NE(help.out.find("24.12.26"), std::string::npos) << "the short year is named";
+    EXPECT_EQ(help.out.find("Ordner"), std::string::npos) << "Verzeichnis, as Debian's German tools say";
+    const std::vector<std::string> lines = linesOf(help.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("Fehler bitte melden an: <")) << lines.back();
+    for (const std::string& line : lines) EXPECT_LE(columnsOf(line), 79u) << line;
+    // -h, an abbreviation and a --help among other options give the same.
+    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+             {binary(), "-h"}, {binary(), "--hel"}, {binary(), "--days", "3", "datei", "--help"}}) {
+        const Finished same = runProgram(argv, dir.path(), {}, {"LC_ALL=C.UTF-8"});
+        EXPECT_EQ(same.exitCode, 0) << argv[1];
+        EXPECT_EQ(same.out, help.out) << argv[1];
+    }
+}
+
+TEST(OptionsEndToEnd, TheVersionWithItsCopyrightAndLicence) {
+    testing::TempDir dir;
+    const Finished version = runProgram({binary(), "--version"}, dir.path());
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.err, "");
+    const std::vector<std::string> lines = linesOf(version.out);
+    ASSERT_GE(lines.size(), 3u) << version.out;
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("zwrk-birthdays [0-9]+\\.[0-9]+\\.[0-9]+"))) << lines[0];
+    // The copyright line of the licence file itself.
+    std::ifstream licence(std::string(ZWRK_SOURCE_DIR) + "/LICENSE");
+    std::string copyright;
+    while (std::getline(licence, copyright) && !copyright.starts_with("Copyright")) {
+    }
+    EXPECT_EQ(lines[1], copyright);
+    EXPECT_TRUE(lines[2].starts_with("Lizenz MIT")) << lines[2];
+    EXPECT_EQ(runProgram({binary(), "--vers"}, dir.path()).out, version.out);
+}
+
+// Each spelling getopt_long takes for one command line gives the same run.
+TEST_F(DaysAndDateEndToEnd, EverySpellingOfOneCommandLineIsOneRun) {
+    const std::vector<std::string> usual = {"--days", "30", "--date", "2026-12-24", "-C", "."};
+    const Finished first = run(usual);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_NE(first.out, "");
+    const std::vector<std::vector<std::string>> spellings = {
+        {"--days=30", "--date=24.12.2026", "--directory=."},
+        {"--day", "30", "--dat", "24.12.26", "-C."},
+        {"-C", ".", "--date=24.12.26", "--days=30", "--"},
+        {"--color=auto", "--days=30", "--date", "2026-12-24", "-C", "."},
+    };
+    for (const std::vector<std::string>& arguments : spellings) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+        const Finished again = run(arguments);
+        EXPECT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(again.out, first.out);
+    }
 }
 
 TEST(IcsEndToEnd, TheCalendarOnStandardOutputAndAStoppedExportOnStandardError) {
@@ -174,7 +257,11 @@ TEST(IcsEndToEnd, TheCalendarOnStandardOutputAndAStoppedExportOnStandardError) {
 
     Streams full;
     full.stdoutPath = "/dev/full";
-    EXPECT_EQ(runProgram({binary(), "--ics"}, dir.path(), full).exitCode, 101);
+    const Finished unwritten = runProgram({binary(), "--ics"}, dir.path(), full);
+    EXPECT_EQ(unwritten.exitCode, 101);
+    EXPECT_TRUE(unwritten.err.starts_with("zwrk-birthdays: Schreibfehler auf der Standardausgabe: "))
+        << unwritten.err;
+    EXPECT_TRUE(unwritten.err.ends_with("\n")) << unwritten.err;
 
     testing::TempDir empty;
     const Finished missing = runProgram({binary(), "--ics"}, empty.path());
@@ -229,7 +316,7 @@ TEST_F(DirectoryEndToEnd, DashCIsTheSameAsCdIntoTheFolder) {
         EXPECT_EQ(withC.exitCode, cdFirst.exitCode);
         EXPECT_EQ(withC.out, cdFirst.out);
         EXPECT_EQ(withC.err, cdFirst.err);
-        EXPECT_NE(withC.out, "");
+        EXPECT_NE(withC.out + withC.err, "");
     }
 }
 
@@ -241,9 +328,9 @@ TEST_F(DirectoryEndToEnd, AFolderThatCannotBeEnteredIsNamedWithTheReason) {
         int exitCode;
     };
     const Case cases[] = {
-        {(adressen / "fehlt").string(), "Ordner nicht vorhanden", 3},
-        {(adressen / "fehlt" / "tiefer").string(), "Ordner nicht vorhanden", 3},
-        {(adressen / "datei").string(), "kein Ordner", 3},
+        {(adressen / "fehlt").string(), "Verzeichnis nicht vorhanden", 3},
+        {(adressen / "fehlt" / "tiefer").string(), "Verzeichnis nicht vorhanden", 3},
+        {(adressen / "datei").string(), "kein Verzeichnis", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -252,7 +339,7 @@ TEST_F(DirectoryEndToEnd, AFolderThatCannotBeEnteredIsNamedWithTheReason) {
                                                              : std::vector<std::string>{"-C", c.folder});
             EXPECT_EQ(run.exitCode, c.exitCode);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "zwrk-birthdays: kann nicht in den Ordner \u201E" + c.folder + "\u201C wechseln: " +
+            EXPECT_EQ(run.err, "zwrk-birthdays: kann nicht in das Verzeichnis \u201E" + c.folder + "\u201C wechseln: " +
                                    c.reason + "\n");
         }
     }
@@ -274,8 +361,161 @@ TEST_F(DirectoryEndToEnd, AFolderWithoutPermissionToEnterIt) {
     ::chmod(locked.c_str(), 0700);
     EXPECT_EQ(run.exitCode, 5) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "zwrk-birthdays: kann nicht in den Ordner \u201E" + locked.string() +
+    EXPECT_EQ(run.err, "zwrk-birthdays: kann nicht in das Verzeichnis \u201E" + locked.string() +
                            "\u201C wechseln: Zugriff verweigert\n");
+}
+
+// --color behind a pipe: always gives the stream form's coloured lines,
+// NO_COLOR or not, with or without TERM; never and auto plain text.
+TEST(ColourEndToEnd, BehindAPipeAlwaysGivesTheColouredLines) {
+    testing::TempDir dir;
+    testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        bool coloured;
+    };
+    const Case cases[] = {
+        {"always", {"--color=always"}, {"TERM=xterm"}, true},
+        {"alone", {"--colour"}, {"TERM=xterm"}, true},
+        {"always over NO_COLOR", {"--color=always"}, {"TERM=xterm", "NO_COLOR=1"}, true},
+        {"always without TERM, as under cron", {"--color=always"}, {"TERM="}, true},
+        {"auto", {"--color=auto"}, {"TERM=xterm"}, false},
+        {"never", {"--color=never"}, {"TERM=xterm"}, false},
+    };
+    std::string plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {binary()};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> environment = fakeTimeEnvironment();
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        const Finished run = runProgram(argv, dir.path(), {}, environment);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        for (const Notice& notice : weekNotices()) {
+            // The headline in its colour (16-colour SGR: 30-37 or 90-97), then the notice's text.
+            const std::string headline = std::string(notice.headline);
+            const std::size_t at = run.out.find(headline);
+            ASSERT_NE(at, std::string::npos) << run.out;
+            const std::string before = run.out.substr(0, at);
+            EXPECT_EQ(before.ends_with("m"), c.coloured) << notice.headline << "\n" << run.out;
+        }
+        EXPECT_EQ(run.out.find('\x1b') != std::string::npos, c.coloured) << run.out;
+        if (!c.coloured) {
+            if (plain.empty()) plain = run.out;
+            EXPECT_EQ(run.out, plain) << "never and auto are the plain form";
+        }
+    }
+}
+
+class ColourTerminalEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+        if (fakeTimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed (tools/ensure-test-deps.sh)";
+        testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
+    }
+    bool modesRestored() {
+        const std::string before = readFile(dir / "stty.before");
+        return !before.empty() && before == readFile(dir / "stty.after");
+    }
+    testing::TempDir dir;
+};
+
+// Every notice of the week on the screen, its headline in the colour that
+// `shown` gives for its palette colour.
+void expectHeadlines(const testing::VtEmulator& vt, const std::function<testing::VtColour(int)>& shown) {
+    for (const Notice& notice : weekNotices()) {
+        const int row = rowOf(vt, notice.text);
+        ASSERT_NE(row, 0) << vt.dump();
+        EXPECT_EQ(vt.at(row, 1).foreground, shown(notice.colour)) << notice.headline;
+        EXPECT_EQ(vt.at(row, 1).background, shown(0)) << notice.headline;
+    }
+}
+
+testing::VtColour sixteenColours(int colour) { return testing::VtColour::indexed(terminal::terminalColourOf(colour)); }
+
+TEST_F(ColourTerminalEndToEnd, NeverIsThePlainFormOnATerminalAndStillWaitsForTheKey) {
+    TmuxPane pane(80, 25, framed(programCall("TERM=xterm COLORTERM=", "--color=never")), dir.path());
+    ASSERT_TRUE(pane.waitForText(weekNotices().back().text)) << pane.history();
+    expectHeadlines(pane.screen(), [](int) { return testing::VtColour{}; });
+    EXPECT_FALSE(pane.dead()) << "a person can answer: the key is waited for";
+    pane.sendKeys({"x"});
+    ASSERT_TRUE(pane.waitForExit()) << pane.history();
+    EXPECT_EQ(pane.exitStatus(), 0);
+    EXPECT_TRUE(modesRestored());
+}
+
+TEST_F(ColourTerminalEndToEnd, AlwaysWinsOverNoColorOnATerminal) {
+    TmuxPane pane(80, 25, framed(programCall("TERM=xterm COLORTERM= NO_COLOR=1", "--color=always")), dir.path());
+    ASSERT_TRUE(pane.waitForText(weekNotices().back().text)) << pane.history();
+    expectHeadlines(pane.screen(), sixteenColours);
+    pane.sendKeys({"x"});
+    ASSERT_TRUE(pane.waitForExit()) << pane.history();
+    EXPECT_EQ(pane.exitStatus(), 0);
+}
+
+// Into a pager that holds the terminal: the coloured lines reach it, and
+// the program leaves the terminal's modes to the pager. It starts after the
+// pager and outlives it (more notices than the pipe holds), the order in
+// which modes it had taken would outlast the pager's own restore.
+TEST_F(ColourTerminalEndToEnd, AlwaysIntoAPagerLeavesTheTerminalToIt) {
+    if (!onPath("less")) GTEST_SKIP() << "less is not installed";
+    testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(2000));
+    TmuxPane pane(80, 24,
+                  framed("(sleep 0.3; " + programCall("TERM=xterm COLORTERM=", "--color=always") +
+                         ") | LESS= less -R"),
+                  dir.path());
+    ASSERT_TRUE(pane.waitForText(crowdNotice(3))) << pane.history();
+    const testing::VtEmulator vt = pane.screen();
+    const int row = rowOf(vt, crowdNotice(3));
+    ASSERT_NE(row, 0) << vt.dump();
+    EXPECT_EQ(vt.at(row, 1).foreground, sixteenColours(10)) << vt.dump();
+    pane.sendKeys({"q"});
+    ASSERT_TRUE(pane.waitForExit()) << pane.history();
+    EXPECT_EQ(pane.exitStatus(), 0);
+    EXPECT_TRUE(modesRestored());
+}
+
+// A write that fails is told on standard error in German, with the reason
+// in the program's own words also in the C locale; a reader that closed the
+// pipe went away on purpose and hears nothing.
+TEST(OutputEndToEnd, AFailedWriteSaysSoAndEndsWith101) {
+    testing::TempDir dir;
+    testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
+    const std::string full = "zwrk-birthdays: Schreibfehler auf der Standardausgabe: kein Platz mehr auf dem Ger\u00E4t\n";
+    Streams toFull;
+    toFull.stdoutPath = "/dev/full";
+    Streams closedPipe;
+    closedPipe.closedPipe = true;
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        Streams streams;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"notices", {}, toFull, full},
+        {"--days", {"--days", "30"}, toFull, full},
+        {"--ics", {"--ics"}, toFull, full},
+        {"--help", {"--help"}, toFull, full},
+        {"--version", {"--version"}, toFull, full},
+        {"notices into a closed pipe", {}, closedPipe, ""},
+        {"--help into a closed pipe", {"--help"}, closedPipe, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {binary()};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<std::string> environment = fakeTimeEnvironment();
+        environment.insert(environment.end(), {"LC_ALL=C", "LANG=", "LANGUAGE="});
+        const Finished run = runProgram(argv, dir.path(), c.streams, environment);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 101);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The real binary with its output in a pipe or a file: plain text, no wait.
+// The real binary with its output in a pipe or a file: one notice a line,
+// reports on standard error, no wait.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "harness.hpp"
 #include "sample.hpp"
@@ -11,13 +15,12 @@
 namespace zwrk::e2e {
 namespace {
 
+// The error screen without the key that nobody waits for.
 const std::string errorScreen =
     "FEHLER!\n"
     "\n"
     "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.\n"
-    "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!\n"
-    "\n"
-    "Beliebige Taste dr\u00FCcken, um fortzusetzen.\n";
+    "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!\n";
 
 class PipeEndToEnd : public ::testing::Test {
 protected:
@@ -32,6 +35,16 @@ protected:
     testing::TempDir dir;
 };
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
 TEST_F(PipeEndToEnd, NoticesAsPlainText) {
     testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
     const Finished run = this->run();
@@ -39,13 +52,34 @@ TEST_F(PipeEndToEnd, NoticesAsPlainText) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "no control sequences";
     for (const char c : run.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
-    // Row 1 is empty, each notice is one line with an empty one between, and nothing trails.
+    // One notice a line, in the screen's order, without empty lines.
+    std::vector<std::string> expected;
+    for (const Notice& notice : weekNotices()) expected.push_back(notice.text);
     ASSERT_FALSE(run.out.empty());
-    EXPECT_EQ(run.out.front(), '\n');
-    EXPECT_NE(run.out.substr(run.out.size() - 1), "\n\n");
-    EXPECT_EQ(run.out.find(" \n"), std::string::npos) << "no trailing blanks";
-    for (const Notice& notice : weekNotices())
-        EXPECT_NE(run.out.find("\n" + std::string(notice.text) + "\n"), std::string::npos) << notice.text;
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_EQ(linesOf(run.out), expected) << run.out;
+}
+
+// Lines that a screen would break: a long name, a control byte in a name
+// (shown as its glyph, as every byte is), and the first line of all.
+TEST_F(PipeEndToEnd, ANoticeIsOneLineWhateverItHolds) {
+    testing::writeDatabase(dir / "zwrk1_2.dat",
+                           std::vector<testing::Person>{
+                               {"Gr\x84" "fin Adelheid-Sophie von", "Hohenzollern-Sigmaringen", 15, 6, 1941, 1},
+                               {"Zeilen\nUmbruch", "Wagen\rR\x81" "cklauf\x08", 15, 6, 1999, 1},
+                               {"\x99zlem", "Y\xD5lmaz", 22, 6, 1999, 1},
+                           });
+    const Finished run = this->run();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(linesOf(run.out),
+              (std::vector<std::string>{
+                  "Heute, am Montag, hat Gr\u00E4fin Adelheid-Sophie von Hohenzollern-Sigmaringen Geburtstag und "
+                  "wird 85 Jahre alt!",
+                  "Heute, am Montag, hat Zeilen\u25D9Umbruch Wagen\u266AR\u00FCcklauf\u25D8 Geburtstag und wird 27 "
+                  "Jahre alt!",
+                  "In einer Woche, am Montag, hat \u00D6zlem Y\u0131lmaz Geburtstag und wird 27 Jahre alt!",
+              }))
+        << run.out;
 }
 
 TEST_F(PipeEndToEnd, RowsThatScrolledOffAreIncluded) {
@@ -65,10 +99,21 @@ TEST_F(PipeEndToEnd, NothingToAnnouncePrintsNothing) {
     }
 }
 
-TEST_F(PipeEndToEnd, TheErrorScreenAsText) {
-    const Finished run = this->run();
-    EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_EQ(run.out, errorScreen);
+TEST_F(PipeEndToEnd, ErrorsGoToStandardError) {
+    const Finished missing = this->run();
+    EXPECT_EQ(missing.exitCode, 2) << missing.err;
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, errorScreen);
+
+    // More than 32767 records: the message, nothing on standard output.
+    std::ofstream(dir / "zwrk1_2.dat").put('\0');
+    std::filesystem::resize_file(dir / "zwrk1_2.dat", 1221u * 32768u);
+    const Finished large = this->run();
+    EXPECT_EQ(large.exitCode, 1) << large.err;
+    EXPECT_EQ(large.out, "");
+    EXPECT_EQ(large.err,
+              "Zettelwerk-Datenbankdatei zwrk1_2.dat hat mehr als 32767 Eintr\u00E4ge\n"
+              "und kann nicht gelesen werden.\n");
 }
 
 TEST_F(PipeEndToEnd, HelpAndVersion) {
@@ -81,7 +126,9 @@ TEST_F(PipeEndToEnd, HelpAndVersion) {
     EXPECT_EQ(version.out.back(), '\n');
 }
 
-TEST_F(PipeEndToEnd, OutputThatCannotBeWrittenEndsQuietlyWithAnError) {
+// A full disk is told on standard error; a closed pipe's reader went away
+// on purpose and hears nothing.
+TEST_F(PipeEndToEnd, OutputThatCannotBeWrittenEndsWithAnError) {
     struct Case {
         const char* name;
         bool database;
@@ -103,9 +150,17 @@ TEST_F(PipeEndToEnd, OutputThatCannotBeWrittenEndsQuietlyWithAnError) {
         if (c.database) testing::writeDatabase(here / "zwrk1_2.dat", weekOfBirthdays());
         const Finished run = runProgram({binary()}, here.path(), c.streams, fakeTimeEnvironment());
         EXPECT_EQ(run.signal, 0) << "not killed by SIGPIPE";
-        EXPECT_NE(run.exitCode, 0);
-        EXPECT_NE(run.exitCode, -1);
-        EXPECT_EQ(run.err, "") << "quietly";
+        if (c.database) {
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_NE(run.exitCode, -1);
+            EXPECT_EQ(run.err, c.streams.closedPipe
+                                   ? ""
+                                   : "zwrk-birthdays: Schreibfehler auf der Standardausgabe: kein Platz mehr auf dem Ger\u00E4t\n");
+        } else {
+            // The error screen never touches standard output.
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.err, errorScreen);
+        }
     }
 }
 

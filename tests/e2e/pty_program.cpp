@@ -66,7 +66,8 @@ constexpr Answer answers[] = {
 
 }  // namespace
 
-PtyProgram::PtyProgram(const std::filesystem::path& dir, const PtyOptions& options) : answerLate_(options.answerLate) {
+PtyProgram::PtyProgram(const std::filesystem::path& dir, const PtyOptions& options)
+    : answerLate_(options.answerLate), neverRead_(options.neverRead) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -118,7 +119,7 @@ PtyProgram::PtyProgram(const std::filesystem::path& dir, const PtyOptions& optio
         if (::chdir(where.c_str()) == 0) ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
-    reader_ = std::thread([this] { pump(); });
+    if (!neverRead_) reader_ = std::thread([this] { pump(); });
 }
 
 PtyProgram::~PtyProgram() {
@@ -273,7 +274,7 @@ bool PtyProgram::running() {
 bool PtyProgram::waitForExit(std::chrono::milliseconds deadline) {
     if (!pollUntil([&] { return !running(); }, deadline)) return false;
     // Everything the program wrote is taken in before anyone looks at it.
-    if (master_ >= 0 && !stop_) {
+    if (master_ >= 0 && !stop_ && !neverRead_) {
         (void)pollUntil(
             [&] {
                 int pending = 0;

@@ -26,14 +26,17 @@ struct PtyOptions {
     int rows = 25;
     int columns = 80;
     std::vector<std::string> environment;  // NAME=value, added to a small clean environment
+    std::vector<std::string> arguments;    // the program's
     // The terminal is the program's controlling terminal (Ctrl-C, hang-up
     // signals); without it the program is alone in a session of its own.
     bool controlling = true;
     // Every query the program sends is answered after half a second, in two
     // writes; otherwise no query is ever answered.
     bool answerLate = false;
-    std::vector<std::string> arguments;  // after the program's name
     long addressSpaceKiB = 0;            // as ulimit -v takes it; 0: no limit
+    // Nobody ever reads what the program writes, as on a hung connection:
+    // once the terminal's buffer is full, every write of it waits.
+    bool neverRead = false;
 };
 
 class PtyProgram {
@@ -84,6 +87,7 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     bool answerLate_ = false;
+    bool neverRead_ = false;
     std::mutex mutex_;
     std::string output_;
     std::atomic<bool> stop_{false};

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -87,8 +88,7 @@ PtyRun runOnPty(const std::filesystem::path& dir, int rows, int columns, const s
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     for (;;) {
         if (!keySent && result.bytes.find(keyAfter) != std::string::npos && !keyAfter.empty()) {
-            (void)::write(master, "x", 1);
-            keySent = true;
+            keySent = ::write(master, "x", 1) == 1;  // tried again next round if not
         }
         pollfd p{master, POLLIN, 0};
         if (::poll(&p, 1, 100) > 0) {
@@ -140,13 +140,33 @@ std::vector<testing::Person> manyLongNotices() {
     return people;
 }
 
-TEST_F(SizesEndToEnd, EverySizeShowsThePlainRowsInColour) {
+// The lines between empty ones, each joined with spaces into one.
+std::vector<std::string> paragraphsOf(const std::vector<std::string>& lines) {
+    std::vector<std::string> paragraphs;
+    bool open = false;
+    for (const std::string& line : lines) {
+        if (line.empty()) {
+            open = false;
+        } else if (open) {
+            paragraphs.back() += " " + line;
+        } else {
+            paragraphs.push_back(line);
+            open = true;
+        }
+    }
+    return paragraphs;
+}
+
+const std::string waitHint = "Weiter mit beliebiger Taste \u2026";
+
+TEST_F(SizesEndToEnd, EverySizeShowsEachNoticeInColour) {
     struct Case {
         int columns, rows;
         bool manyRows;  // more rows than the window holds
     };
-    for (const Case c : {Case{80, 24, true}, Case{60, 20, true}, Case{200, 60, false}}) {
+    for (const Case c : {Case{80, 24, true}, Case{50, 20, true}, Case{200, 60, false}}) {
         SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        const bool stream = c.rows < 25;
         testing::TempDir here;
         if (c.manyRows)
             testing::writeDatabase(here / "zwrk1_2.dat", manyLongNotices());
@@ -157,21 +177,33 @@ TEST_F(SizesEndToEnd, EverySizeShowsThePlainRowsInColour) {
 
         TmuxPane pane(c.columns, c.rows, framed(programCall()), here.path());
         // The last notice of the run.
-        ASSERT_SCREEN(pane.waitForText("In einer Woche"), pane);
+        ASSERT_SCREEN(pane.waitForText("Woche"), pane);
+        if (stream) {
+            ASSERT_SCREEN(pane.waitForText("Weiter mit"), pane);
+        }
         // Everything the terminal holds, its scrollback included, down to the last notice.
         std::vector<std::string> shown = linesOf(pane.tmux({"capture-pane", "-p", "-S", "-"}));
         while (!shown.empty() && shown.back().empty()) shown.pop_back();
-        if (c.columns >= 80) {
-            EXPECT_EQ(shown, plain) << pane.history();
-        } else {
-            // Broken at spaces: the same words in the same order, no line
-            // wider than the terminal, and no word of the plain form cut.
-            EXPECT_EQ(wordsOf(shown), wordsOf(plain));
-            for (const std::string& line : shown) EXPECT_LE(glyphs(line), static_cast<std::size_t>(c.columns)) << line;
-            const std::vector<std::string> words = wordsOf(plain);
-            const std::set<std::string> whole(words.begin(), words.end());
-            for (const std::string& word : wordsOf(shown)) EXPECT_TRUE(whole.count(word)) << "cut: " << word;
-            EXPECT_GE(shown.size(), plain.size() + 4) << "the long rows are broken";
+        if (stream) {
+            // The stream says that it waits, on the line under the notices.
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), waitHint) << pane.history();
+            shown.pop_back();
+        }
+        // Each notice is one paragraph, broken at spaces at the terminal's
+        // width (or the picture's), with an empty line before it.
+        EXPECT_EQ(paragraphsOf(shown), plain) << pane.history();
+        EXPECT_EQ(shown.front(), "");
+        for (std::size_t i = 1; i < shown.size(); ++i)
+            EXPECT_FALSE(shown[i].empty() && shown[i - 1].empty()) << "two empty lines at " << i;
+        for (const std::string& line : shown)
+            EXPECT_LE(glyphs(line), static_cast<std::size_t>(std::min(c.columns, 80))) << line;
+        const std::size_t brokenAt = static_cast<std::size_t>(std::min(c.columns, 80));
+        for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+            // A line ends where the next word would not have fit.
+            if (shown[i].empty() || shown[i + 1].empty()) continue;
+            const std::string next = shown[i + 1].substr(0, shown[i + 1].find(' '));
+            EXPECT_GT(glyphs(shown[i]) + 1 + glyphs(next), brokenAt) << shown[i] << " | " << next;
         }
         // The colours of the 256-colour table (the pane's TERM is xterm-256color).
         const VtEmulator vt = pane.screen();
@@ -184,14 +216,71 @@ TEST_F(SizesEndToEnd, EverySizeShowsThePlainRowsInColour) {
         const int today = rowOf(vt, "Heute, am");
         ASSERT_NE(today, 0) << vt.dump();
         EXPECT_EQ(vt.at(today, 1).foreground, VtColour::indexed(terminal::tableColourOf(10)));
+        if (stream) {
+            // The hint is in the terminal's own colours.
+            const int hint = rowOf(vt, "Weiter mit");
+            ASSERT_NE(hint, 0);
+            EXPECT_EQ(vt.at(hint, 1).foreground, VtColour{});
+            EXPECT_EQ(vt.at(hint, 1).background, VtColour{});
+        }
         EXPECT_FALSE(pane.dead()) << "it waits for a key";
         pane.sendKeys({"x"});
         ASSERT_SCREEN(pane.waitForExit(), pane);
         EXPECT_EQ(pane.exitStatus(), 0);
-        const std::vector<std::string> after = linesOf(pane.capture());
-        EXPECT_NE(std::find(after.begin(), after.end(), "rc=0"), after.end()) << pane.history();
+        std::vector<std::string> after = linesOf(pane.tmux({"capture-pane", "-p", "-S", "-"}));
+        const auto rc = std::find(after.begin(), after.end(), "rc=0");
+        ASSERT_NE(rc, after.end()) << pane.history();
+        if (stream) {
+            // The hint is gone, and the prompt follows the notices as before.
+            EXPECT_EQ(std::find(after.begin(), after.end(), waitHint), after.end()) << pane.history();
+            ASSERT_NE(rc, after.begin());
+            EXPECT_EQ(*(rc - 1), shown.back()) << pane.history();
+        }
         EXPECT_TRUE(modesRestored(here.path()));
     }
+}
+
+// In the stream each row's black band reaches the terminal's right edge,
+// the empty rows between the notices too: with an erase where the terminal
+// has "bce", with spaces where it has not (screen). What the program sent is
+// decoded here, as tmux's capture does not carry the colour of erased cells.
+TEST_F(SizesEndToEnd, TheStreamsBlackBandReachesTheRightEdge) {
+    testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
+    for (const char* term : {"TERM=xterm-256color", "TERM=screen-256color"}) {
+        for (const auto& [rows, columns] : {std::pair{24, 80}, std::pair{20, 50}}) {
+            SCOPED_TRACE(std::string(term) + " " + std::to_string(columns) + "x" + std::to_string(rows));
+            const PtyRun run = runOnPty(dir.path(), rows, columns, {term}, "Weiter mit");
+            EXPECT_EQ(run.exitCode, 0);
+            VtEmulator vt(rows, columns);
+            vt.feed(run.bytes);
+            ASSERT_TRUE(vt.faults().empty()) << vt.faults().front();
+            // The cursor stands where the hint was, under the last notice.
+            ASSERT_GT(vt.cursorRow(), 8) << vt.dump();
+            EXPECT_EQ(vt.rowText(vt.cursorRow()), "") << vt.dump();
+            const VtColour black = VtColour::indexed(terminal::tableColourOf(0));
+            for (int r = 1; r < vt.cursorRow(); ++r)
+                for (int c = 1; c <= columns; ++c) ASSERT_EQ(vt.at(r, c).background, black) << c << "," << r << "\n" << vt.dump();
+            for (int c = 1; c <= columns; ++c) ASSERT_EQ(vt.at(vt.cursorRow(), c).background, VtColour{}) << c;
+        }
+    }
+}
+
+// On 50 columns a notice is broken at 50, not at 80 and then again at 50
+// (the 80 columns of the screen break it before "alt!").
+TEST_F(SizesEndToEnd, ANarrowTerminalBreaksEachNoticeAtItsOwnWidth) {
+    testing::writeDatabase(dir / "zwrk1_2.dat",
+                           std::vector<testing::Person>{{"\x99zlem", "Y\xD5lmaz-Sen", 22, 6, 1999, 1}});
+    TmuxPane pane(50, 20, framed(programCall()), dir.path());
+    ASSERT_SCREEN(pane.waitForText("Weiter mit"), pane);
+    std::vector<std::string> shown = linesOf(pane.capture());
+    const auto first = std::find(shown.begin(), shown.end(), "In einer Woche, am Montag, hat \u00D6zlem Y\u0131lmaz-Sen");
+    ASSERT_NE(first, shown.end()) << pane.history();
+    ASSERT_NE(first + 1, shown.end());
+    EXPECT_EQ(*(first + 1), "Geburtstag und wird 27 Jahre alt!") << pane.history();
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "alt!"), shown.end()) << pane.history();
+    pane.sendKeys({"x"});
+    ASSERT_SCREEN(pane.waitForExit(), pane);
+    EXPECT_EQ(pane.exitStatus(), 0);
 }
 
 TEST_F(SizesEndToEnd, CtrlCInASmallTerminal) {
@@ -203,7 +292,9 @@ TEST_F(SizesEndToEnd, CtrlCInASmallTerminal) {
     EXPECT_EQ(pane.exitStatus(), 255);
     const VtEmulator after = pane.finalScreen();
     const int caret = rowOf(after, "^C");
-    ASSERT_GT(caret, rowOf(after, "Geburtstag")) << after.dump();
+    // In place of the hint, right under the notice.
+    EXPECT_EQ(rowOf(after, "Weiter mit"), 0) << after.dump();
+    ASSERT_EQ(caret, rowOf(after, "Jahre alt!") + 1) << after.dump();
     EXPECT_EQ(after.rowText(caret + 1), "rc=255") << after.dump();
     EXPECT_TRUE(modesRestored(dir.path()));
 }
@@ -249,17 +340,26 @@ TEST_F(SizesEndToEnd, OutputContinuesAtTheCursorInTheMiddleOfALine) {
     EXPECT_EQ(pane.finalScreen().rowText(7), "rc=2") << pane.finalScreen().dump();
 }
 
-// A terminal of the picture's height keeps what scrolls off the top in its
-// scrollback, as long as it was shown before it went.
-TEST_F(SizesEndToEnd, RowsScrolledOffThePictureStayInTheScrollback) {
+// Every notice stays on the terminal or in its scrollback, whatever its
+// size: the picture's height, a larger one, and the stream's.
+TEST_F(SizesEndToEnd, RowsScrolledOffStayInTheScrollback) {
     testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(40));
-    TmuxPane pane(80, 25, framed(programCall()), dir.path());
-    ASSERT_SCREEN(pane.waitForText(crowdNotice(40)), pane);
-    const std::string all = pane.tmux({"capture-pane", "-p", "-S", "-"});
-    for (int i = 1; i <= 40; ++i) EXPECT_NE(all.find(crowdNotice(i)), std::string::npos) << i << "\n" << all;
-    pane.sendKeys({"x"});
-    ASSERT_SCREEN(pane.waitForExit(), pane);
-    EXPECT_EQ(pane.exitStatus(), 0);
+    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{132, 43}, std::pair{80, 24}, std::pair{50, 20}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        TmuxPane pane(columns, rows, framed(programCall()), dir.path());
+        ASSERT_SCREEN(pane.waitForText("Nummer 40"), pane);
+        // The lines in one, as words: the stream breaks a notice at the width.
+        std::string all;
+        for (const std::string& word : wordsOf(linesOf(pane.tmux({"capture-pane", "-p", "-S", "-"})))) all += word + " ";
+        std::size_t at = 0;
+        for (int i = 1; i <= 40; ++i) {
+            at = all.find(crowdNotice(i), at);
+            ASSERT_NE(at, std::string::npos) << i << "\n" << all;
+        }
+        pane.sendKeys({"x"});
+        ASSERT_SCREEN(pane.waitForExit(), pane);
+        EXPECT_EQ(pane.exitStatus(), 0);
+    }
 }
 
 // The SGR colour parameters in what the program sends, by TERM.
@@ -307,7 +407,8 @@ TEST_F(SizesEndToEnd, ColourCodesFollowTheTerminalsDescription) {
     }
 }
 
-// Byte 7 in a name rings the bell once per byte on a terminal; a pipe gets no control byte.
+// Byte 7 in a name rings the bell once per byte on a terminal; a pipe gets
+// its glyph, no control byte.
 TEST_F(SizesEndToEnd, ABellInANameRingsTheTerminalsBell) {
     testing::writeDatabase(dir / "zwrk1_2.dat",
                            std::vector<testing::Person>{{"Klin\x07gel", "Gl\x07\x07ocke", 15, 6, 1986, 1}});
@@ -320,7 +421,8 @@ TEST_F(SizesEndToEnd, ABellInANameRingsTheTerminalsBell) {
     }
     const Finished piped = runProgram({binary()}, dir.path(), {}, fakeTimeEnvironment());
     EXPECT_EQ(piped.exitCode, 0);
-    EXPECT_NE(piped.out.find("Klingel Glocke"), std::string::npos) << piped.out;
+    // The plain form shows the byte as its glyph, as every other byte.
+    EXPECT_NE(piped.out.find("Klin\u2022gel Gl\u2022\u2022ocke"), std::string::npos) << piped.out;
     EXPECT_EQ(piped.out.find('\a'), std::string::npos);
 }
 

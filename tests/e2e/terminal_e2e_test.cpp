@@ -135,23 +135,28 @@ TEST_F(TerminalEndToEnd, NoticesInTheirColours) {
     }
 }
 
+// A larger terminal shows the picture in its top left corner; what scrolls
+// off the picture stays above it, and the picture moves down over the
+// empty rows until it reaches the bottom.
 TEST_F(TerminalEndToEnd, ALargerTerminalKeepsThePictureTopLeft) {
     testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(20));
     TmuxPane pane(120, 40, framed(programCall("COLORTERM=truecolor")), dir.path());
     ASSERT_SCREEN(pane.waitForText(crowdNotice(20)), pane);
     const VtEmulator vt = pane.screen();
-    // Twenty notices of two rows each scrolled inside the 25 rows.
-    EXPECT_EQ(rowOf(vt, crowdNotice(20)), 24) << vt.dump();
-    EXPECT_EQ(rowOf(vt, crowdNotice(9)), 2) << vt.dump();
+    // Twenty notices of two rows each after the empty first row: 41 rows,
+    // one more than the terminal holds, so the empty row went into the scrollback.
+    EXPECT_EQ(rowOf(vt, crowdNotice(20)), 39) << vt.dump();
+    EXPECT_EQ(rowOf(vt, crowdNotice(1)), 1) << vt.dump();
     for (int r = 1; r <= 40; ++r)
         for (int c = 81; c <= 120; ++c) ASSERT_EQ(vt.at(r, c).glyph, U' ') << c << "," << r;
-    for (int r = 26; r <= 40; ++r) EXPECT_EQ(vt.rowText(r), "") << r;
 
     pane.sendKeys({"Enter"});
     ASSERT_SCREEN(pane.waitForExit(), pane);
     EXPECT_EQ(pane.exitStatus(), 0);
     const VtEmulator after = pane.finalScreen();
-    EXPECT_EQ(after.rowText(25), "rc=0") << after.dump();
+    const int last = rowOf(after, crowdNotice(20));
+    ASSERT_NE(last, 0) << after.dump();
+    EXPECT_EQ(after.rowText(last + 1), "rc=0") << after.dump();
     EXPECT_TRUE(modesRestored());
 }
 
@@ -367,10 +372,27 @@ TEST_F(TerminalEndToEnd, ADumbTerminalGetsPlainTextAndStillWaits) {
     TmuxPane pane(80, 25, framed(programCall("TERM=dumb")), dir.path());
     ASSERT_SCREEN(pane.waitForText("In einer Woche"), pane);
     EXPECT_EQ(pane.capture(true).find('\x1b'), std::string::npos);
+    // One notice a line, from the first row on.
+    const VtEmulator vt = pane.screen();
+    for (std::size_t i = 0; i < weekNotices().size(); ++i)
+        EXPECT_EQ(vt.rowText(static_cast<int>(i) + 1), weekNotices()[i].text) << vt.dump();
     EXPECT_FALSE(pane.dead());
     pane.sendKeys({"x"});
     ASSERT_SCREEN(pane.waitForExit(), pane);
     EXPECT_EQ(pane.exitStatus(), 0);
+}
+
+// Where a person reads the plain text, the error screen is shown whole and
+// its key is waited for, as on any terminal.
+TEST_F(TerminalEndToEnd, ADumbTerminalShowsTheWholeErrorScreen) {
+    TmuxPane pane(80, 25, framed(programCall("TERM=dumb")), dir.path());
+    ASSERT_SCREEN(pane.waitForText("Beliebige Taste"), pane);
+    const VtEmulator vt = pane.screen();
+    for (int r = 1; r <= 6; ++r) EXPECT_EQ(vt.rowText(r), errorLines[r - 1]) << vt.dump();
+    EXPECT_FALSE(pane.dead());
+    pane.sendKeys({"x"});
+    ASSERT_SCREEN(pane.waitForExit(), pane);
+    EXPECT_EQ(pane.exitStatus(), 2);
 }
 
 TEST_F(TerminalEndToEnd, PipedOutputDoesNotWaitForTheTerminalsKeyboard) {

@@ -3,22 +3,28 @@
 """--ics checked by programs nobody here wrote.
 
 Writes a database of its own (the 1221-byte records built here, not by the
-project's code), exports it with `zwrk-birthdays --ics` and
- - parses the file with python3-icalendar and expands every RRULE with
-   python3-dateutil for three years (a leap year among them); on each day
-   the birthdays expanded must be the people that `--date DAY` announces
-   as "Heute";
- - imports it into khal (its own configuration and XDG folders) and checks
-   that `khal list` shows each birthday on its day;
- - exports again: byte for byte the same apart from DTSTAMP, same UIDs.
+project's code), exports it with `zwrk-birthdays --date DAY --ics` and
+ - parses the file with python3-icalendar: one UID per reminded person,
+   distinct also where serials repeat or are 0, DTEND the day after DTSTART,
+   and the alarms at 09:00 on the day and one, two and seven days before
+   (and at another --alarm-time);
+ - expands it with python3-recurring-ical-events over the ten years from
+   the --date year, once from 2027 and once from 2095 (so that the common
+   century year 2100 is in it): on each day the people and ages of the
+   occurrences must be those that `--date DAY` announces as "Heute";
+ - imports it into khal (its own configuration and XDG folders), corrects a
+   name and a birth date in the database, exports and imports again: the
+   same UIDs, the same number of events, the corrected ones in place;
+ - exports again a second later: the same bytes apart from DTSTAMP.
 
 Usage: check_ics.py BINARY
-Runs with Debian's /usr/bin/python3, which has the icalendar and dateutil
-modules; exits 77 (skipped) when they or khal are missing.
+Runs with Debian's /usr/bin/python3, which has the modules; exits 77
+(skipped) when they are missing; without khal only its part is left out.
 """
 
 import datetime
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -30,14 +36,14 @@ SKIP = 77
 
 try:
     import icalendar
-    from dateutil import rrule
+    import recurring_ical_events
 except ImportError as missing:
-    print(f"skipped: {missing} (tools/ensure-test-deps.sh installs python3-icalendar)")
+    print(f"skipped: {missing} (tools/ensure-test-deps.sh installs python3-icalendar and "
+          "python3-recurring-ical-events)")
     sys.exit(SKIP)
 
 BINARY = sys.argv[1]
-FIRST_YEAR = 2027  # 2027, 2028 (a leap year) and 2029
-YEARS = 3
+YEARS = 10
 
 
 def counted(text, capacity):
@@ -57,102 +63,139 @@ def record(serial, remind, name1, name2, day, month, year):
 # serial, reminder wanted, first name, second name, day, month, year
 PEOPLE = [
     (1, 1, "Jürgen", "Müller", 15, 6, 1986),
-    (2, 1, "Änne", "Köhler", 29, 2, 1996),   # a leap-day birthday
-    (3, 1, "Ohne", "Jahr", 24, 12, 0),        # no year stored
-    (4, 0, "Frieda", "Stumm", 15, 6, 1970),   # no reminder wanted
-    (5, 1, "Neu", "Jahr", 1, 1, 2000),
-    (6, 1, "René", "Weiß", 31, 12, 1999),
-    (7, 1, "Acht", "Zwanzig", 28, 2, 2001),
-    (8, 1, "Kein", "Tag", 31, 4, 1980),       # not a day of the calendar
-    (9, 1, "Erster", "März", 1, 3, 1950),
-    (10, 1, "Jürgen", "Müller", 15, 6, 1986),  # the same person twice: a UID of its own
+    (2, 1, "Änne", "Köhler", 29, 2, 1996),     # a leap-day birthday
+    (3, 1, "Kai", "Gemein", 29, 2, 1997),      # 29 February stored in a common year
+    (4, 1, "Ohne", "Jahr", 24, 12, 0),          # no year stored
+    (5, 0, "Frieda", "Stumm", 15, 6, 1970),     # no reminder wanted
+    (6, 1, "Neu", "Jahr", 1, 1, 2000),
+    (7, 1, "René", "Weiß", 31, 12, 1999),
+    (0, 1, "Acht", "Zwanzig", 28, 2, 2001),     # serial 0
+    (9, 1, "Kein", "Tag", 31, 4, 1980),         # not a day of the calendar
+    (6, 1, "Erster", "März", 1, 3, 1950),       # serial 6 again
+    (0, 1, "Jürgen", "Müller", 15, 6, 1986),    # the same person twice, serial 0
+    (12, 1, "Später", "Geboren", 1, 3, 2098),   # born inside the second window
+    (13, 1, "Schalt", "Hundert", 29, 2, 2096),  # in 2100, a common year: 28 February
 ]
+REMINDED = [p for p in PEOPLE if p[1] and not (p[4] == 31 and p[5] == 4)]
+# Corrected between two exports: a surname and a birth date.
+CORRECTED = {0: (1, 1, "Jürgen", "Müller-Lüdenscheidt", 15, 6, 1986),
+             5: (6, 1, "Neu", "Jahr", 2, 1, 2001)}
 
 
 def name_of(person):
     return f"{person[2]} {person[3]}"
 
 
-def export(folder):
-    done = subprocess.run([BINARY, "-C", folder, "--ics"], capture_output=True, timeout=60)
+def write_database(folder, people):
+    with open(os.path.join(folder, "zwrk1_2.dat"), "wb") as out:
+        for person in people:
+            out.write(record(*person))
+
+
+def export(folder, day, *options):
+    done = subprocess.run([BINARY, "-C", folder, "--date", day, *options, "--ics"], capture_output=True, timeout=60)
     if done.returncode != 0 or done.stderr:
         sys.exit(f"--ics failed ({done.returncode}): {done.stderr!r}")
     return done.stdout
 
 
+NOTICE = re.compile(r"Heute, am \w+, hat (.*) Geburtstag(?: und wird (-?\d+) Jahre? alt)?!")
+
+
 def announced_today(folder, day):
-    """The names that `--date DAY` announces as "Heute", as a sorted list."""
+    """(name, age or None) for every "Heute" notice of `--date DAY`, sorted."""
     done = subprocess.run([BINARY, "-C", folder, "--date", day.isoformat()], capture_output=True,
                           stdin=subprocess.DEVNULL, timeout=60)
     if done.returncode != 0:
         sys.exit(f"--date {day} failed ({done.returncode}): {done.stderr!r}")
-    names = []
+    found = []
     for line in done.stdout.decode("utf-8").splitlines():
-        if not line.startswith("Heute, am "):
-            continue
-        after = line.split(", hat ", 1)[1]
-        names.append(after.split(" Geburtstag", 1)[0])
-    return sorted(names)
+        match = NOTICE.fullmatch(line)
+        if match:
+            found.append((match[1], int(match[2]) if match[2] is not None else None))
+    return sorted(found, key=str)
 
 
-def expanded(calendar):
-    """Day -> sorted names of the birthdays the calendar's events fall on."""
-    start = datetime.datetime(FIRST_YEAR, 1, 1)
-    end = datetime.datetime(FIRST_YEAR + YEARS - 1, 12, 31)
+def occurrences(calendar, first_year):
+    """Day -> sorted (name, age or None) of the occurrences in the ten years."""
     days = {}
-    for event in calendar.walk("VEVENT"):
-        first = event.decoded("DTSTART")
-        assert isinstance(first, datetime.date) and not isinstance(first, datetime.datetime), "an all-day event"
-        rule = event.get("RRULE").to_ical().decode()
-        dates = rrule.rrulestr(rule, dtstart=datetime.datetime.combine(first, datetime.time()))
-        name = str(event.get("SUMMARY")).removeprefix("Geburtstag: ")
-        for when in dates.between(start, end, inc=True):
-            days.setdefault(when.date(), []).append(name)
-    return {day: sorted(names) for day, names in days.items()}
+    start, end = datetime.date(first_year, 1, 1), datetime.date(first_year + YEARS, 1, 1)
+    for event in recurring_ical_events.of(calendar).between(start, end):
+        day = event.decoded("DTSTART")
+        summary = str(event.get("SUMMARY"))
+        if summary.startswith("Geburtstag: "):
+            entry = (summary.removeprefix("Geburtstag: "), None)
+        else:
+            name, age = summary.rsplit(" wird ", 1)
+            entry = (name, int(age))
+        days.setdefault(day, []).append(entry)
+    return {day: sorted(entries, key=str) for day, entries in days.items()}
 
 
 def check_events(calendar, failures):
-    events = list(calendar.walk("VEVENT"))
-    expected = [p for p in PEOPLE if p[1] and not (p[4] == 31 and p[5] == 4)]
-    if len(events) != len(expected):
-        failures.append(f"{len(events)} events for {len(expected)} reminded people")
-    uids = [str(e.get("UID")) for e in events]
-    if len(set(uids)) != len(uids):
-        failures.append(f"UIDs repeat: {uids}")
-    for event, person in zip(events, expected):
-        summary = str(event.get("SUMMARY"))
-        if summary != "Geburtstag: " + name_of(person):
-            failures.append(f"SUMMARY {summary!r} for {name_of(person)}")
-        description = event.get("DESCRIPTION")
-        if person[6] > 0 and str(person[6]) not in str(description):
-            failures.append(f"{summary}: the birth year is not in DESCRIPTION {description!r}")
-        if person[6] <= 0 and description is not None:
-            failures.append(f"{summary}: a DESCRIPTION without a birth year: {description!r}")
-        triggers = sorted(a.decoded("TRIGGER") for a in event.walk("VALARM"))
-        wanted = sorted(-datetime.timedelta(days=d) for d in (7, 2, 1, 0))
-        if triggers != wanted:
-            failures.append(f"{summary}: alarms {triggers}")
+    masters = [e for e in calendar.walk("VEVENT") if e.get("RECURRENCE-ID") is None]
+    if len(masters) != len(REMINDED):
+        failures.append(f"{len(masters)} series for {len(REMINDED)} reminded people")
+    uids = [str(e.get("UID")) for e in masters]
+    if len(set(uids)) != len(uids) or not all(u.startswith("zwrk-birthdays-") for u in uids):
+        failures.append(f"UIDs: {uids}")
+    for event, person in zip(masters, REMINDED):
+        if str(event.get("SUMMARY")) != "Geburtstag: " + name_of(person):
+            failures.append(f"SUMMARY {event.get('SUMMARY')!r} for {name_of(person)}")
+    for event in calendar.walk("VEVENT"):
+        start, end = event.decoded("DTSTART"), event.decoded("DTEND")
+        if isinstance(start, datetime.datetime) or end != start + datetime.timedelta(days=1):
+            failures.append(f"{event.get('SUMMARY')}: DTSTART {start!r}, DTEND {end!r}")
+        if str(event.get("UID")) not in uids:
+            failures.append(f"an override without its series: {event.get('UID')}")
 
 
-def check_days(folder, calendar, failures):
-    by_calendar = expanded(calendar)
-    first = datetime.date(FIRST_YEAR, 1, 1)
+def check_alarms(calendar, hour, minute, failures):
+    for event in calendar.walk("VEVENT"):
+        day = event.decoded("DTSTART")
+        midnight = datetime.datetime.combine(day, datetime.time())
+        rings = sorted(midnight + alarm.decoded("TRIGGER") for alarm in event.walk("VALARM"))
+        wanted = sorted(datetime.datetime.combine(day - datetime.timedelta(days=d), datetime.time(hour, minute))
+                        for d in (7, 2, 1, 0))
+        if rings != wanted:
+            failures.append(f"{event.get('SUMMARY')} on {day}: alarms at {rings}")
+            return
+
+
+def check_ten_years(folder, first_year, failures):
+    calendar = icalendar.Calendar.from_ical(export(folder, f"{first_year}-03-01"))
+    by_calendar = occurrences(calendar, first_year)
+    first = datetime.date(first_year, 1, 1)
     days = [first + datetime.timedelta(days=n)
-            for n in range((datetime.date(FIRST_YEAR + YEARS, 1, 1) - first).days)]
+            for n in range((datetime.date(first_year + YEARS, 1, 1) - first).days)]
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
         announced = list(pool.map(lambda d: announced_today(folder, d), days))
-    for day, names in zip(days, announced):
-        if by_calendar.get(day, []) != names:
-            failures.append(f"{day}: calendar {by_calendar.get(day, [])}, --date announces {names}")
-    for leap_day in (datetime.date(2028, 2, 29), datetime.date(2027, 2, 28), datetime.date(2029, 2, 28)):
-        if "Änne Köhler" not in by_calendar.get(leap_day, []):
-            failures.append(f"the leap-day birthday is not on {leap_day}")
+    for day, notices in zip(days, announced):
+        # The series starts on the day of birth: a notice before it (a
+        # negative age) has no occurrence, and that day's own one (age 0)
+        # has the series' title.
+        wanted = sorted([(name, None if age == 0 else age) for name, age in notices if age is None or age >= 0],
+                        key=str)
+        if by_calendar.get(day, []) != wanted:
+            failures.append(f"{day}: calendar {by_calendar.get(day, [])}, --date announces {wanted}")
+    leap_days = {(d.year, d.month, d.day) for d in by_calendar if any(n == "Änne Köhler" for n, _ in by_calendar[d])}
+    for year in range(first_year, first_year + YEARS):
+        feb = 29 if year % 4 == 0 and (year % 100 != 0 or year % 400 == 0) else 28
+        if (year, 2, feb) not in leap_days:
+            failures.append(f"the leap-day birthday is not on {year}-02-{feb}")
 
 
-def check_khal(ics_file, home, failures):
+def khal_env(home):
+    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+                TZ="UTC", LC_ALL="C.UTF-8")
+
+
+def check_khal(folder, failures):
     if shutil.which("khal") is None:
         print("khal is not installed: import not checked")
         return
+    home = os.path.join(folder, "home")
     config = os.path.join(home, "khal.conf")
     calendar_dir = os.path.join(home, "kalender")
     os.makedirs(calendar_dir)
@@ -161,26 +204,52 @@ def check_khal(ics_file, home, failures):
                   "[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
                   "datetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n"
                   "[default]\ndefault_calendar = geburtstage\n")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
-               TZ="UTC", LC_ALL="C.UTF-8")
     khal = ["khal", "-c", config]
-    done = subprocess.run(khal + ["import", "--batch", "-a", "geburtstage", ics_file], env=env,
-                          capture_output=True, text=True, timeout=120)
-    if done.returncode != 0:
-        failures.append(f"khal import failed: {done.stderr}")
-        return
-    for day, name in ((datetime.date(2027, 6, 15), "Jürgen Müller"), (datetime.date(2028, 2, 29), "Änne Köhler"),
-                      (datetime.date(2027, 2, 28), "Änne Köhler"), (datetime.date(2027, 12, 24), "Ohne Jahr"),
-                      (datetime.date(2028, 1, 1), "Neu Jahr")):
-        listed = subprocess.run(khal + ["list", "--format", "{title}", day.isoformat(), "1d"], env=env,
-                                capture_output=True, text=True, timeout=120)
-        if "Geburtstag: " + name not in listed.stdout:
-            failures.append(f"khal list {day}: {name} missing in {listed.stdout!r} {listed.stderr!r}")
-    quiet = subprocess.run(khal + ["list", "--format", "{title}", "2027-06-16", "1d"], env=env,
-                           capture_output=True, text=True, timeout=120)
-    if "Geburtstag" in quiet.stdout:
-        failures.append(f"khal list 2027-06-16 lists {quiet.stdout!r}")
+
+    def run_khal(*arguments):
+        return subprocess.run(khal + list(arguments), env=khal_env(home), capture_output=True, text=True, timeout=120)
+
+    def import_export():
+        ics_file = os.path.join(folder, "geburtstage.ics")
+        data = export(folder, "2027-03-01")
+        with open(ics_file, "wb") as out:
+            out.write(data)
+        done = run_khal("import", "--batch", "-a", "geburtstage", ics_file)
+        if done.returncode != 0:
+            failures.append(f"khal import failed: {done.stderr}")
+        return icalendar.Calendar.from_ical(data)
+
+    def titles(day, span="1d"):
+        listed = run_khal("list", "--format", "{title}", day, span)
+        return [t for t in listed.stdout.splitlines() if "Geburtstag" in t or " wird " in t]
+
+    before = import_export()
+    year_before = titles("2027-01-01", "365d")
+    born = [p for p in REMINDED if p[6] <= 2027]
+    if len(year_before) != len(born):
+        failures.append(f"khal lists {len(year_before)} birthdays in 2027 for {len(born)} people: {year_before}")
+    for day, title in (("2027-06-15", "Jürgen Müller wird 41"), ("2027-02-28", "Änne Köhler wird 31"),
+                       ("2028-02-29", "Änne Köhler wird 32"), ("2027-12-24", "Geburtstag: Ohne Jahr")):
+        if title not in titles(day):
+            failures.append(f"khal list {day}: {title} missing in {titles(day)}")
+
+    people = list(PEOPLE)
+    for index, person in CORRECTED.items():
+        people[index] = person
+    write_database(folder, people)
+    after = import_export()
+    uid_list = lambda cal: sorted({str(e.get("UID")) for e in cal.walk("VEVENT")})  # noqa: E731
+    if uid_list(before) != uid_list(after):
+        failures.append("the UIDs changed with a corrected name and birth date")
+    year_after = titles("2027-01-01", "365d")
+    if len(year_after) != len(year_before):
+        failures.append(f"after the re-import khal lists {len(year_after)} birthdays in 2027, before {len(year_before)}")
+    # Record 10 is the same person again: it keeps the old name.
+    if sorted(titles("2027-06-15")) != ["Jürgen Müller wird 41", "Jürgen Müller-Lüdenscheidt wird 41"]:
+        failures.append(f"khal list 2027-06-15 after the correction: {titles('2027-06-15')}")
+    if titles("2027-01-01") or "Neu Jahr wird 26" not in titles("2027-01-02"):
+        failures.append(f"the corrected birth date: {titles('2027-01-01')} / {titles('2027-01-02')}")
+    write_database(folder, PEOPLE)
 
 
 def without_stamps(data):
@@ -190,29 +259,23 @@ def without_stamps(data):
 def main():
     failures = []
     with tempfile.TemporaryDirectory(prefix="zwrk-ics-") as folder:
-        with open(os.path.join(folder, "zwrk1_2.dat"), "wb") as out:
-            for person in PEOPLE:
-                out.write(record(*person))
-        first = export(folder)
+        write_database(folder, PEOPLE)
+        first = export(folder, "2027-03-01")
         calendar = icalendar.Calendar.from_ical(first)
         check_events(calendar, failures)
-        check_days(folder, calendar, failures)
-        ics_file = os.path.join(folder, "geburtstage.ics")
-        with open(ics_file, "wb") as out:
-            out.write(first)
-        home = os.path.join(folder, "home")
-        os.makedirs(home)
-        check_khal(ics_file, home, failures)
+        check_alarms(calendar, 9, 0, failures)
+        check_alarms(icalendar.Calendar.from_ical(export(folder, "2027-03-01", "--alarm-time", "18:30")), 18, 30,
+                     failures)
+        check_khal(folder, failures)
+        for first_year in (2027, 2095):
+            check_ten_years(folder, first_year, failures)
         # A second export a second later: only the stamps differ.
         subprocess.run(["sleep", "1.1"], check=True)
-        second = export(folder)
+        second = export(folder, "2027-03-01")
         if without_stamps(first) != without_stamps(second):
             failures.append("a second export differs beyond DTSTAMP")
         if first == second:
             failures.append("the second export has the same DTSTAMP: the test did not wait")
-        uids = [str(e.get("UID")) for e in icalendar.Calendar.from_ical(second).walk("VEVENT")]
-        if uids != [str(e.get("UID")) for e in calendar.walk("VEVENT")]:
-            failures.append("the UIDs changed between exports")
     for failure in failures:
         print("FAILED:", failure)
     return 1 if failures else 0

@@ -218,10 +218,13 @@ TEST_F(RealBinary, WhereTheFileOrTheProcessIsOutOfTheOrdinary) {
         }
         ASSERT_NE(result.exitCode, cannotExec) << "the binary could not be run";
         EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
-        if (c.exitCode == 0)
+        if (c.exitCode == 0) {
             EXPECT_NE(result.out.find(notice), std::string::npos) << result.out;
-        else
-            EXPECT_EQ(result.out.rfind(errorScreen, 0), 0U) << result.out;
+        } else {
+            // Behind a pipe the error screen goes to standard error.
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err.rfind(errorScreen, 0), 0U) << result.err;
+        }
         EXPECT_TRUE(FileState::of(file) == before) << "the run changed the file or its folder";
     }
     if (!skipped.empty()) std::cout << "[ SKIPPED  ] " << skipped << "\n";

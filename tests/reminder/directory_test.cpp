@@ -19,8 +19,8 @@ TEST(Directory, EachReasonWithTheExitCodeOfTheOpenItStandsFor) {
         int exitCode;
     };
     const Case cases[] = {
-        {ENOENT, "Ordner nicht vorhanden", errorPathNotFound},
-        {ENOTDIR, "kein Ordner", errorPathNotFound},
+        {ENOENT, "Verzeichnis nicht vorhanden", errorPathNotFound},
+        {ENOTDIR, "kein Verzeichnis", errorPathNotFound},
         {ELOOP, "zu viele symbolische Verkn\u00FCpfungen", errorPathNotFound},
         {ENAMETOOLONG, "Name zu lang", errorPathNotFound},
         {EACCES, "Zugriff verweigert", errorAccessDenied},
@@ -30,21 +30,41 @@ TEST(Directory, EachReasonWithTheExitCodeOfTheOpenItStandsFor) {
     };
     for (const Case& c : cases) {
         const DirectoryFailure failure = directoryFailure("/srv/adressen", c.systemError);
-        EXPECT_EQ(failure.message, std::string("zwrk-birthdays: kann nicht in den Ordner \u201E/srv/adressen\u201C "
+        EXPECT_EQ(failure.message, std::string("zwrk-birthdays: kann nicht in das Verzeichnis \u201E/srv/adressen\u201C "
                                                "wechseln: ") + c.reason + "\n");
         EXPECT_EQ(failure.exitCode, c.exitCode) << c.reason;
     }
 }
 
-TEST(Directory, EnteringAFolderIsACd) {
+std::string shown(const std::string& folder) { return "<" + folder + ">"; }
+
+TEST(Directory, EachFolderIsACdFromTheOneBefore) {
     testing::TempDir dir;
+    std::filesystem::create_directories(dir / "a" / "b");
     testing::ScopedWorkingDir back(std::filesystem::current_path());
-    EXPECT_EQ(enterDirectory(dir.path().string(), dir.path().string()), std::nullopt);
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.path()));
-    const auto missing = enterDirectory((dir / "fehlt").string(), (dir / "fehlt").string());
+    EXPECT_EQ(enterDirectories({dir.path().string(), "a", "b"}, shown), std::nullopt);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir / "a" / "b"));
+    EXPECT_EQ(enterDirectories({dir.path().string(), "a", "/"}, shown), std::nullopt) << "an absolute one starts anew";
+    EXPECT_EQ(std::filesystem::current_path(), "/");
+
+    EXPECT_EQ(enterDirectories({dir.path().string()}, shown), std::nullopt);
+    const auto missing = enterDirectories({"a", "fehlt", "b"}, shown);
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(missing->exitCode, errorPathNotFound);
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir.path())) << "stays where it was";
+    EXPECT_NE(missing->message.find("\u201E<fehlt>\u201C"), std::string::npos) << "names the step that failed";
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir / "a")) << "stays where it stopped";
+}
+
+// Each folder short, the chain longer than any path may be.
+TEST(Directory, AChainLongerThanAPathMayBe) {
+    testing::TempDir dir;
+    testing::DeepFolders deep(dir.path(), 25);
+    deep.writeAtBottom("zwrk1_2.dat", "");
+    testing::ScopedWorkingDir back(std::filesystem::current_path());
+    std::vector<std::string> chain = {dir.path().string()};
+    chain.insert(chain.end(), deep.names().begin(), deep.names().end());
+    EXPECT_EQ(enterDirectories(chain, shown), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists("zwrk1_2.dat")) << "in the deepest folder";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The command line: what each one asks for, and the usage error of each bad one.
+// The command line through getopt_long: what each one asks for, and the
+// usage error of each bad one.
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,21 @@ std::string joined(const std::vector<std::string_view>& arguments) {
 }
 
 Options with(Mode mode, std::optional<int> days = {}, std::optional<SystemDate> today = {},
-             std::optional<std::string> directory = {}) {
-    return Options{.mode = mode, .daysAhead = days, .today = today, .directory = std::move(directory)};
+             std::vector<std::string> directories = {}) {
+    return Options{.mode = mode, .daysAhead = days, .today = today, .directories = std::move(directories)};
+}
+
+Options coloured(ColourWish wish) {
+    Options options;
+    options.colour = wish;
+    return options;
 }
 
 TEST(Options, WhatEachCommandLineAsksFor) {
     const SystemDate christmasEve{2026, 12, 24, 4};
     struct Case {
         std::vector<std::string_view> arguments;
-        Options options;
+        std::optional<Options> options;  // nothing: a usage error
     };
     const Case cases[] = {
         {{}, with(Mode::screen)},
@@ -42,32 +49,57 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"--date=24.12.2026"}, with(Mode::screen, {}, christmasEve)},
         {{"--date", "1.3.2027"}, with(Mode::screen, {}, SystemDate{2027, 3, 1, 1})},
         {{"--date", "29.02.2028"}, with(Mode::screen, {}, SystemDate{2028, 2, 29, 2})},
+        {{"--date=24.12.26"}, with(Mode::screen, {}, christmasEve)},
         {{"--days", "10", "--date", "2026-12-24"}, with(Mode::screen, 10, christmasEve)},
-        {{"-C", "/srv/adressen"}, with(Mode::screen, {}, {}, "/srv/adressen")},
-        {{"-C/srv/adressen"}, with(Mode::screen, {}, {}, "/srv/adressen")},
-        {{"--directory", "adressen"}, with(Mode::screen, {}, {}, "adressen")},
-        {{"--directory=adressen"}, with(Mode::screen, {}, {}, "adressen")},
-        {{"-C", "a", "-C", "b"}, with(Mode::screen, {}, {}, "a/b")},  // as make -C and git -C
-        {{"-C", "a", "-C", "/b"}, with(Mode::screen, {}, {}, "/b")},
-        {{"-C", "-x"}, with(Mode::screen, {}, {}, "-x")},  // a value may look like an option
+        {{"-C", "/srv/adressen"}, with(Mode::screen, {}, {}, {"/srv/adressen"})},
+        {{"-C/srv/adressen"}, with(Mode::screen, {}, {}, {"/srv/adressen"})},
+        {{"--directory", "adressen"}, with(Mode::screen, {}, {}, {"adressen"})},
+        {{"--directory=adressen"}, with(Mode::screen, {}, {}, {"adressen"})},
+        {{"-C", "a", "-C", "b"}, with(Mode::screen, {}, {}, {"a", "b"})},  // one cd after another
+        {{"-C", "a", "-C", "/b"}, with(Mode::screen, {}, {}, {"a", "/b"})},
+        {{"-C", "-x"}, with(Mode::screen, {}, {}, {"-x"})},  // a value may look like an option
+        {{"-qC", "d"}, Options{.directories = {"d"}, .quiet = true}},  // short options cluster
+        {{"-qCd"}, Options{.directories = {"d"}, .quiet = true}},
+        // Long options abbreviated as far as they stay unambiguous.
+        {{"--day", "7"}, with(Mode::screen, 7)},
+        {{"--dat=24.12.2026"}, with(Mode::screen, {}, christmasEve)},
+        {{"--dir", "x"}, with(Mode::screen, {}, {}, {"x"})},
+        {{"--ic"}, with(Mode::ics)},
+        {{"--n", "--days", "2"}, with(Mode::notify, 2)},
+        {{"--col"}, coloured(ColourWish::always)},  // --color and --colour are one option
+        {{"--color"}, coloured(ColourWish::always)},
+        {{"--color=never"}, coloured(ColourWish::never)},
+        {{"--colour=always"}, coloured(ColourWish::always)},
+        {{"--color=always", "--color=auto"}, coloured(ColourWish::automatic)},
+        {{"--color", "never"}, std::nullopt},  // an optional value only after '='
+        {{"-q"}, Options{.quiet = true}},
         {{"--ics"}, with(Mode::ics)},
-        {{"--ics", "-C", "d"}, with(Mode::ics, {}, {}, "d")},
+        {{"--ics", "-C", "d"}, with(Mode::ics, {}, {}, {"d"})},
         {{"--ics", "--date", "2095-01-01"}, with(Mode::ics, {}, SystemDate{2095, 1, 1, 6})},
         {{"--notify"}, with(Mode::notify)},
         {{"--notify", "--days", "30", "--date", "2026-12-24"}, with(Mode::notify, 30, christmasEve)},
         {{"--", }, with(Mode::screen)},
         {{"--help"}, with(Mode::help)},
+        {{"-h"}, with(Mode::help)},
+        {{"--hel"}, with(Mode::help)},
         {{"--version"}, with(Mode::version)},
+        {{"--v"}, with(Mode::version)},
         // --help and --version answer where they stand.
         {{"--help", "--hlep", "datei.dat"}, with(Mode::help)},
         {{"--days", "5", "--version", "--days", "x"}, with(Mode::version, 5)},
         {{"--ics", "--days", "3", "--help"}, with(Mode::help, 3)},
+        // Arguments wait until the options are read, as GNU's programs take them.
+        {{"datei.dat", "--help"}, with(Mode::help)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
         const ParsedOptions parsed = parse(c.arguments);
+        if (!c.options) {
+            EXPECT_TRUE(std::holds_alternative<UsageError>(parsed));
+            continue;
+        }
         ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << std::get<UsageError>(parsed).message;
-        EXPECT_EQ(std::get<Options>(parsed), c.options);
+        EXPECT_EQ(std::get<Options>(parsed), *c.options);
     }
 }
 
@@ -78,21 +110,32 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
     };
     const Case cases[] = {
         {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C"},
-        {{"--dir", "x"}, "unbekannte Option \u201E--dir\u201C"},  // no abbreviations
         {{"-x"}, "unbekannte Option \u201E-x\u201C"},
-        {{"-h"}, "unbekannte Option \u201E-h\u201C"},
+        {{"-V"}, "unbekannte Option \u201E-V\u201C"},
         {{"--hlep=3"}, "unbekannte Option \u201E--hlep\u201C"},
+        {{"--directoryx", "d"}, "unbekannte Option \u201E--directoryx\u201C"},
+        // An abbreviation of two options names both.
+        {{"--da", "7"}, "die Option \u201E--da\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
+        {{"--c"}, "die Option \u201E--c\u201C ist mehrdeutig: \u201E--caldav\u201C, \u201E--color\u201C oder "
+                  "\u201E--colour\u201C"},
+        {{"--d=1"}, "die Option \u201E--d\u201C ist mehrdeutig: \u201E--date\u201C, \u201E--days\u201C oder "
+                    "\u201E--directory\u201C"},
         {{"--bunt", "--help"}, "unbekannte Option \u201E--bunt\u201C"},
         {{"/home/ute/Adressen/zwrk1_2.dat"},
-         "unerwartetes Argument \u201E/home/ute/Adressen/zwrk1_2.dat\u201C (den Ordner der Datenbank mit -C angeben)"},
-        {{"-"}, "unerwartetes Argument \u201E-\u201C (den Ordner der Datenbank mit -C angeben)"},
-        {{"--", "--days"}, "unerwartetes Argument \u201E--days\u201C (den Ordner der Datenbank mit -C angeben)"},
+         "unerwartetes Argument \u201E/home/ute/Adressen/zwrk1_2.dat\u201C (das Verzeichnis der Datenbank mit -C "
+         "angeben)"},
+        {{"-"}, "unerwartetes Argument \u201E-\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
+        {{"--", "--days"}, "unerwartetes Argument \u201E--days\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
+        {{"a", "--days", "3", "b"}, "unerwartetes Argument \u201Ea\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
         {{"--days"}, "zu \u201E--days\u201C fehlt die Zahl"},
         {{"--days="}, "zu \u201E--days\u201C fehlt die Zahl"},
         {{"--date"}, "zu \u201E--date\u201C fehlt das Datum"},
-        {{"-C"}, "zu \u201E-C\u201C fehlt der Ordner"},
-        {{"-C", ""}, "zu \u201E-C\u201C fehlt der Ordner"},
-        {{"--directory"}, "zu \u201E--directory\u201C fehlt der Ordner"},
+        {{"-C"}, "zu \u201E-C\u201C fehlt das Verzeichnis"},
+        {{"-qC"}, "zu \u201E-C\u201C fehlt das Verzeichnis"},
+        {{"-C", ""}, "zu \u201E-C\u201C fehlt das Verzeichnis"},
+        {{"--directory"}, "zu \u201E--directory\u201C fehlt das Verzeichnis"},
+        {{"--direct="}, "zu \u201E--directory\u201C fehlt das Verzeichnis"},
+        {{"--dat"}, "zu \u201E--date\u201C fehlt das Datum"},
         {{"--days", "0"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E0\u201C"},
         {{"--days", "367"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E367\u201C"},
         {{"--days", "-5"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E-5\u201C"},
@@ -101,12 +144,18 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"--days", " 7"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E 7\u201C"},
         {{"--days", "99999999999"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E99999999999\u201C"},
         {{"--ics=ja"}, "die Option \u201E--ics\u201C nimmt keinen Wert"},
+        {{"--hel=1"}, "die Option \u201E--help\u201C nimmt keinen Wert"},
+        {{"--quiet=1"}, "die Option \u201E--quiet\u201C nimmt keinen Wert"},
+        {{"--color=bunt"}, "\u201E--color\u201C erwartet auto, always oder never, nicht \u201Ebunt\u201C"},
+        {{"--colour="}, "\u201E--colour\u201C erwartet auto, always oder never, nicht \u201E\u201C"},
+        {{"--date", "24.12.2026x"},
+         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht \u201E24.12.2026x\u201C"},
         {{"--ics", "--days", "3"}, "\u201E--ics\u201C und \u201E--days\u201C schlie\u00DFen einander aus"},
         {{"--caldav", "https://x/", "--ics"}, "\u201E--caldav\u201C und \u201E--ics\u201C schlie\u00DFen einander aus"},
         {{"--caldav"}, "zu \u201E--caldav\u201C fehlt die URL"},
         {{"--alarm-time", "24:00"}, "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E24:00\u201C"},
         {{"--alarm-time=9"}, "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E9\u201C"},
-        {{"-qx"}, "die Option \u201E-q\u201C nimmt keinen Wert"},
+        {{"-qx"}, "unbekannte Option \u201E-x\u201C"},  // -q, then -x
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
     };
     for (const Case& c : cases) {
@@ -140,7 +189,14 @@ TEST(Options, DatesInBothFormsAndOnlyDaysOfTheCalendar) {
         {"00.01.2027", std::nullopt},
         {"0000-01-01", std::nullopt},
         {"2027-1-1", std::nullopt},
-        {"1.1.27", std::nullopt},
+        {"24.12.26", SystemDate{2026, 12, 24, 4}},  // two digits: 20YY
+        {"1.3.27", SystemDate{2027, 3, 1, 1}},
+        {"29.2.28", SystemDate{2028, 2, 29, 2}},
+        {"01.01.00", SystemDate{2000, 1, 1, 6}},
+        {"29.2.27", std::nullopt},
+        {"1.1.7", std::nullopt},
+        {"1.1.027", std::nullopt},
+        {"27-01-01", std::nullopt},
         {"1.1.02027", std::nullopt},
         {"24.12.2026.", std::nullopt},
         {"24-12-2026", std::nullopt},
@@ -149,6 +205,47 @@ TEST(Options, DatesInBothFormsAndOnlyDaysOfTheCalendar) {
         {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parseDate(c.text), c.date) << c.text;
+}
+
+// getopt keeps its place in the C library between calls: a parse that
+// stopped inside "-qC" or after "--" must not leak into the next one.
+TEST(Options, EveryParseStartsAfresh) {
+    const std::vector<std::vector<std::string_view>> stoppers = {
+        {"-qC"}, {"-qx", "-q"}, {"--", "x"}, {"--help", "-q"}, {"x", "--days", "3"}, {"--da"}};
+    for (const auto& stopper : stoppers) {
+        SCOPED_TRACE(joined(stopper));
+        (void)parse(stopper);
+        EXPECT_EQ(std::get<Options>(parse({"-q", "--days", "5"})), (Options{.daysAhead = 5, .quiet = true}));
+        EXPECT_EQ(std::get<Options>(parse({})), Options{});
+        EXPECT_EQ(std::get<UsageError>(parse({"-x"})).message, "unbekannte Option \u201E-x\u201C");
+    }
+}
+
+// What the user typed reaches a message only through `shown`, and only
+// what was typed: the option names come from the table.
+TEST(Options, AMessageShowsWhatWasTypedThroughTheGivenConversion) {
+    const ShownText marked = [](std::string_view typed) { return "<" + std::string(typed) + ">"; };
+    struct Case {
+        std::vector<std::string_view> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--days", "x\x1b"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E<x\x1b>\u201C"},
+        {{"--hlep"}, "unbekannte Option \u201E<--hlep>\u201C"},
+        {{"-\x07"}, "unbekannte Option \u201E<-\x07>\u201C"},
+        {{"--da"}, "die Option \u201E<--da>\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
+        {{"datei\xe4"}, "unerwartetes Argument \u201E<datei\xe4>\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
+        {{"--dir"}, "zu \u201E--directory\u201C fehlt das Verzeichnis"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        const ParsedOptions parsed = parseOptions(c.arguments, marked);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+        EXPECT_EQ(std::get<UsageError>(parsed).message, c.message);
+    }
+    // A good command line is taken as typed, whatever a message would show.
+    EXPECT_EQ(std::get<Options>(parseOptions(std::vector<std::string_view>{"-C", "Adr\xe4ssen"}, marked)).directories,
+              std::vector<std::string>{"Adr\xe4ssen"});
 }
 
 TEST(Options, TheIntegrationModesTakeTheirSettings) {

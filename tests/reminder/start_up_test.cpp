@@ -11,6 +11,8 @@
 
 #include "console/scripted.hpp"
 #include "database/file_access.hpp"
+#include "reminder/database_missing.hpp"
+#include "reminder/notices.hpp"
 #include "reminder/run.hpp"
 #include "support/child_process.hpp"
 #include "support/record_builder.hpp"
@@ -92,6 +94,50 @@ TEST_F(StartUp, AFileTheUserCannotReadEndsWithExitCode5) {
     if (*result == testing::childCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
     if (*result == 99) GTEST_SKIP() << "permission bits do not apply to this user";
     EXPECT_EQ(*result, errorAccessDenied) << "98: not one key, or the date was asked";
+}
+
+// Several spellings of the name and none taken: the error screen as for a
+// missing file, with one more line, after the third, that names them.
+TEST_F(StartUp, SeveralSpellingsOfTheNameAreNamedOnTheErrorScreen) {
+    struct Case {
+        std::vector<const char*> spellings;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"Zwrk1_2.dat", "ZWRK1_2.DAT"}, "Mehrere Schreibweisen im Verzeichnis: ZWRK1_2.DAT, Zwrk1_2.dat"},
+        {{"ZWRK1_2.DAT", "ZWRK1_2.dat", "Zwrk1_2.dat"},
+         "Mehrere Schreibweisen im Verzeichnis: ZWRK1_2.DAT, ZWRK1_2.dat, Zwrk1_2.dat"},
+        {{"ZWRK1_2.DAT", "ZWRK1_2.dat", "Zwrk1_2.dat", "zWRK1_2.DAT", "zwrk1_2.DAT"},
+         "Mehrere Schreibweisen im Verzeichnis: ZWRK1_2.DAT, ZWRK1_2.dat und 3 weitere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        testing::TempDir folder;
+        testing::ScopedWorkingDir there(folder.path());
+        for (const char* name : c.spellings) testing::writeDatabase(folder / name, {{"Anna", "Heute", 15, 6, 1990, 1}});
+        if (!fs::exists(folder / c.spellings.front()) || fs::exists(folder / "zwrk1_2.dat"))
+            GTEST_SKIP() << "the temporary folder ignores case";
+        ConsoleAtStart at;
+        database::SystemFiles fresh;
+        EXPECT_EQ(runReminder(at.sc.console, fresh), errorFileNotFound);
+        std::vector<std::string> expected = errorScreen;
+        expected.insert(expected.begin() + 3, c.line);
+        const console::Screen& screen = at.sc.console.screen();
+        EXPECT_EQ(trimmedRow(screen, 8), "    > " + expected[0]) << dump(screen);
+        for (std::size_t i = 1; i < expected.size(); ++i)
+            EXPECT_EQ(trimmedRow(screen, 8 + static_cast<int>(i)), expected[i]) << dump(screen);
+        EXPECT_EQ(screen.row(), Row(15));
+        EXPECT_EQ(at.sc.keyboard.keysRead, 1U);
+        EXPECT_EQ(at.sc.clock.asked, 0U);
+        // Without a screen the report names them too, less the key.
+        try {
+            (void)dueNoticeTexts(Options{}, fresh, at.sc.clock);
+            ADD_FAILURE() << "no database taken, no lines";
+        } catch (const DatabaseMissing& stopped) {
+            EXPECT_EQ(stopped.exitCode, errorFileNotFound);
+            EXPECT_EQ(stopped.lines, std::vector<std::string>(expected.begin(), expected.end() - 2));
+        }
+    }
 }
 
 TEST_F(StartUp, ABreakAtTheKeyEndsWithExitCode255) {

@@ -101,6 +101,29 @@ TEST(Colours, TheDecisionFromTheNumbers) {
     }
 }
 
+// --color=always colours where NO_COLOR or the description would not;
+// --color=never takes every colour away.
+TEST(Colours, TheWishOfColorOverridesTheEnvironment) {
+    struct Case {
+        const char* noColor;
+        bool described;
+        int colours;
+        ColourWish wish;
+        ColourMode mode;
+    };
+    const Case cases[] = {
+        {"1", true, 256, ColourWish::automatic, ColourMode::none},
+        {"1", true, 256, ColourWish::always, ColourMode::indexed256},
+        {nullptr, true, -1, ColourWish::always, ColourMode::sixteen},  // vt100
+        {nullptr, false, -1, ColourWish::always, ColourMode::sixteen},  // TERM unknown or unset
+        {nullptr, true, 256, ColourWish::never, ColourMode::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.wish)) + " " + std::to_string(c.colours));
+        EXPECT_EQ(colourModeFor({c.noColor, nullptr, c.described, c.colours, c.wish}), c.mode);
+    }
+}
+
 // Brown (VGA #AA5500) is no dark yellow in the 256-colour form: every VGA
 // colour has its own entry, close to it.
 TEST(Colours, The256ColourFormKeepsTheVgaColoursApartAndClose) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "terminal/key_sequence.hpp"
 
@@ -22,14 +25,22 @@ constexpr KeyScanResult key(std::size_t n) { return {KeyScan::key, n}; }
 constexpr KeyScanResult answer(std::size_t n) { return {KeyScan::notAKey, n}; }
 constexpr KeyScanResult more{KeyScan::needMore, 0};
 
+struct ScanCase {
+    const char* name;
+    std::string bytes;
+    bool moreMayCome;
+    KeyScanResult expected;
+};
+
+void expectScans(const std::vector<ScanCase>& cases, const KeyCodeset& codeset = {}) {
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scanKey(c.bytes, c.moreMayCome, codeset), c.expected);
+    }
+}
+
 TEST(KeyScan, OneKeyOneAnswerOrMore) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        bool moreMayCome;
-        KeyScanResult expected;
-    };
-    const Case cases[] = {
+    expectScans({
         {"nothing yet", "", true, more},
         {"a letter, the rest stays", "xecho hi\r", true, key(1)},
         {"Enter", "\r", true, key(1)},
@@ -41,6 +52,11 @@ TEST(KeyScan, OneKeyOneAnswerOrMore) {
         {"half a character, no more coming", "\xC3", false, key(1)},
         {"a Latin-1 letter before a space", "\xE4 ", true, key(1)},
         {"a stray continuation byte", "\xA4x", true, key(1)},
+        {"a cut character ends before the letter after it", "\xE4ls", true, key(1)},
+        {"two thirds of a character before a letter", "\xE2\x82x", true, key(2)},
+        {"an overlong form ends at its second byte", "\xE0\x80\x80", true, key(1)},
+        {"a surrogate ends at its second byte", "\xED\xA0\x80", true, key(1)},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", true, key(1)},
         {"Escape waits for what may follow", "\x1b", true, more},
         {"Escape alone", "\x1b", false, key(1)},
         {"Up", "\x1b[A", true, key(3)},
@@ -78,14 +94,13 @@ TEST(KeyScan, OneKeyOneAnswerOrMore) {
         {"a colour answer cut in two", "\x1b]11;rgb:00", true, more},
         {"a colour answer cut before ST's second byte", "\x1b]11;rgb:0000/0000/0000\x1b", true, more},
         {"Alt-]", "\x1b]", false, key(2)},
+        {"a colour answer that stopped short is dropped", "\x1b]11;aaa", false, answer(8)},
+        {"one that stopped before ST's second byte", "\x1b]11;rgb:0000\x1b", false, answer(14)},
+        {"a DCS string that stopped short", "\x1bP>|xterm", false, answer(9)},
         {"a broken sequence gives way to Enter", "\x1b[12\r", true, answer(4)},
         {"a broken answer gives way to Enter", "\x1b]11;rgb\r", true, answer(8)},
         {"an endless sequence is noise", "\x1b[" + std::string(100, '1'), true, answer(63)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(scanKey(c.bytes, c.moreMayCome), c.expected);
-    }
+    });
 }
 
 // In a codeset of one byte a character (ISO-8859-1), a byte that in UTF-8
@@ -109,8 +124,29 @@ TEST(KeyScan, InACodesetOfOneByteEveryByteIsAKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(scanKey(c.bytes, true, KeyCodeset::singleByte), c.expected);
+        EXPECT_EQ(scanKey(c.bytes, true, {KeyCodeset::Kind::singleByte}), c.expected);
     }
+}
+
+// In a multibyte codeset the locale says where a character ends. C.UTF-8
+// is one every system has; EUC-JP and GB18030 are tried end to end.
+TEST(KeyScan, InAMultibyteCodesetTheLocaleReadsTheCharacter) {
+    const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    if (utf8 == locale_t{}) GTEST_SKIP() << "no C.UTF-8 locale";
+    expectScans(
+        {
+        {"a letter", "xy", true, key(1)},
+        {"a two-byte character", "\xC3\xA4rger", true, key(2)},
+        {"half a character waits", "\xC3", true, more},
+        {"half a character, no more coming", "\xC3", false, key(1)},
+        {"a cut character ends before the letter after it", "\xE4ls", true, key(1)},
+        {"two thirds of a character before a letter", "\xE2\x82x", true, key(2)},
+        {"a NUL", std::string(1, '\0'), true, key(1)},
+        {"Alt-a-umlaut", "\x1b\xC3\xA4", true, key(3)},
+        {"Up", "\x1b[Ax", true, key(3)},
+        },
+        {KeyCodeset::Kind::multibyte, utf8});
+    ::freelocale(utf8);
 }
 
 // Whatever the split, the bytes of one key are one key, and an answer is

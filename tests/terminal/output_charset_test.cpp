@@ -50,7 +50,8 @@ TEST(OutputCharset, BytesInEachCodeset) {
          "\x1b[1;1H\x1b[38;2;85;255;85m\xC4\x1b[0m\x1b[?25h"},
         // Bytes that are not UTF-8: one '?' each, and the text after them kept.
         {"ISO-8859-15", Fit::text, "a\xFF" "b\xC3" "c\xE2\x82" "d", "a?b?c?d"},
-        {"ISO-8859-15", Fit::text, "\xED\xA0\x80", "?"},  // a surrogate
+        // A surrogate: no byte after ED may be A0, so each byte is a piece of its own.
+        {"ISO-8859-15", Fit::text, "\xED\xA0\x80" "a", "???a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.codeset) + " " + c.utf8);
@@ -147,7 +148,7 @@ TEST(OutputCharset, TheUserLocaleDecides) {
 
 // What the user typed, for a message: UTF-8 from the codeset, '?' for what
 // is no character of it and for every control character (C0, DEL, C1).
-TEST(OutputCharset, TypedTextAsAMessageNamesIt) {
+TEST(TypedText, AsAMessageNamesIt) {
     struct Case {
         const char* codeset;
         std::string typed;
@@ -166,7 +167,7 @@ TEST(OutputCharset, TypedTextAsAMessageNamesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.codeset) + " " + c.typed);
-        EXPECT_EQ(OutputCharset(c.codeset).typedText(c.typed), c.expected);
+        EXPECT_EQ(typedText(c.typed, c.codeset), c.expected);
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The plain-text form: the rows since the last clear, scrolled-off ones
-// included, without trailing blanks or trailing empty rows.
+// The stream of lines: the rows since the last clear, scrolled-off ones
+// included, without trailing blanks or trailing empty rows; the rows of
+// one line joined again and broken to the terminal's width.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,14 @@ struct Watched {
     }
 };
 
+// The rows as text without colours, on a terminal wide enough for any line.
+std::string textOf(const Rows& rows) {
+    std::string text;
+    for (const char c : colourText(rows, {ColourMode::none, 1000, true}))
+        if (c != '\r') text += c;
+    return text;
+}
+
 // Writes through the console, so that the scrolls are heard, and returns
 // everything handed out.
 std::string transcriptOf(const std::function<void(Console&, const std::function<void()>&)>& script) {
@@ -46,7 +55,7 @@ std::string transcriptOf(const std::function<void(Console&, const std::function<
     script(w.scripted.console, [&] { w.take(); });
     w.transcript.follow(w.scripted.console.screen());
     w.take();
-    return plainText(w.out);
+    return textOf(w.out);
 }
 
 std::string numbered(int from, int to) {
@@ -103,10 +112,18 @@ TEST(PlainTranscript, RowsSinceTheLastClear) {
         {"code page 850 becomes UTF-8", [](Console& s, Flush) {
              line(s, "J\x81rgen M\x81ller \x01\x1b]0;x");
          }, "J\u00FCrgen M\u00FCller \u263A\u2190]0;x\n"},
-        {"a full row stays whole", [](Console& s, Flush) {
+        {"a row the console wrapped is one line again", [](Console& s, Flush) {
              s.writeText(std::string(80, 'x'));
              s.writeText("y");
-         }, std::string(80, 'x') + "\ny\n"},
+         }, std::string(80, 'x') + "y\n"},
+        {"a row the writer broke at a space gets the space back", [](Console& s, Flush) {
+             s.writeText("Heute, am Montag, hat");
+             s.continueLine(console::Join::space);
+             s.goTo(Column(1), Row(2));
+             s.writeText("Gr\x84" "fin");
+             s.lineEnd();
+             line(s, "Ende");
+         }, "Heute, am Montag, hat Gr\u00E4fin\nEnde\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,11 +149,12 @@ TEST(PlainTranscript, HeldRowsStayBounded) {
     w.take();
     EXPECT_LE(largestHeld, PlainTranscript::heldLimit + 1);
     // Nothing lost, nothing doubled.
-    EXPECT_EQ(plainText(w.out).size(), 5000u * 71u);
+    EXPECT_EQ(textOf(w.out).size(), 5000u * 71u);
 }
 
 // The stream on a terminal: each row's cells in their colours, broken at
-// spaces to the width, decoded by a terminal of that width.
+// spaces to the width, decoded by a terminal of that width; the row's
+// background reaches the right edge, with an erase or with spaces.
 TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
     struct Case {
         const char* name;
@@ -159,30 +177,48 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
         Screen screen;
         screen.setTextColour(14);
         screen.setBackgroundColour(1);
+        screen.clear();
         screen.write(c.text);
         for (const ColourMode mode : {ColourMode::sixteen, ColourMode::none}) {
-            const std::string bytes = colourLines(screen.rowCells(Row(1)), mode, c.width);
-            zwrk::testing::VtEmulator vt(10, c.width);
-            vt.feed(bytes);
-            EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
-            ASSERT_EQ(vt.cursorRow(), static_cast<int>(c.lines.size()) + 1) << vt.dump();
-            EXPECT_EQ(vt.cursorColumn(), 1);
-            EXPECT_EQ(vt.pen(), zwrk::testing::VtCell{}) << "each line ends in the terminal's own colours";
-            for (std::size_t i = 0; i < c.lines.size(); ++i) {
-                const int row = static_cast<int>(i) + 1;
-                EXPECT_EQ(vt.rowText(row), c.lines[i]) << vt.dump();
-                if (c.lines[i].empty()) continue;
-                const zwrk::testing::VtCell& first = vt.at(row, 1);
-                if (mode == ColourMode::none) {
-                    EXPECT_EQ(first.foreground, zwrk::testing::VtColour{});
-                    EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << "no colour codes at all";
-                } else {
-                    EXPECT_EQ(first.foreground, zwrk::testing::VtColour::indexed(terminalColourOf(14)));
-                    EXPECT_EQ(first.background, zwrk::testing::VtColour::indexed(terminalColourOf(1)));
+            for (const bool bce : {true, false}) {
+                const std::string bytes = colourText({{screen.rowCells(Row(1)), console::Join::none}}, {mode, c.width, bce});
+                zwrk::testing::VtEmulator vt(10, c.width);
+                vt.feed(bytes);
+                EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+                ASSERT_EQ(vt.cursorRow(), static_cast<int>(c.lines.size()) + 1) << vt.dump();
+                EXPECT_EQ(vt.cursorColumn(), 1);
+                EXPECT_EQ(vt.pen(), zwrk::testing::VtCell{}) << "each line ends in the terminal's own colours";
+                if (!bce || mode == ColourMode::none) {
+                    EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos);
+                }
+                for (std::size_t i = 0; i < c.lines.size(); ++i) {
+                    const int row = static_cast<int>(i) + 1;
+                    EXPECT_EQ(vt.rowText(row), c.lines[i]) << vt.dump();
+                    const zwrk::testing::VtColour band =
+                        mode == ColourMode::none ? zwrk::testing::VtColour{}
+                                                 : zwrk::testing::VtColour::indexed(terminalColourOf(1));
+                    for (int column = 1; column <= c.width; ++column)
+                        ASSERT_EQ(vt.at(row, column).background, band) << column << "\n" << vt.dump();
+                    if (c.lines[i].empty()) continue;
+                    const zwrk::testing::VtCell& first = vt.at(row, 1);
+                    if (mode == ColourMode::none) {
+                        EXPECT_EQ(first.foreground, zwrk::testing::VtColour{});
+                        EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << "no colour codes at all";
+                    } else {
+                        EXPECT_EQ(first.foreground, zwrk::testing::VtColour::indexed(terminalColourOf(14)));
+                    }
                 }
             }
         }
     }
+}
+
+// Rows written before the clear have the terminal's own background: no band.
+TEST(ColourLines, NoBandWithoutABackgroundOfTheirOwn) {
+    Screen screen;
+    screen.write("FEHLER!");
+    const std::string bytes = colourText({{screen.rowCells(Row(1)), console::Join::none}}, {ColourMode::sixteen, 40, false});
+    EXPECT_EQ(bytes, "FEHLER!\r\n");
 }
 
 }  // namespace

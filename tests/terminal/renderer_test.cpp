@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -286,12 +287,19 @@ TEST(Renderer, AScrollMovesTheRowsInsteadOfRepaintingThem) {
         line(screen, "Zeile 25");
         line(screen, "Zeile 26");
         vt.feed(renderFrame(view, screen, options));
-        EXPECT_TRUE(showsModel(vt, screen, options.colours));
-        // The rows that stayed moved up two, marks and all; the rows below
-        // the picture did not move.
-        for (int r = 1; r <= 22; ++r)
-            for (int c = 12; c <= 80; ++c) ASSERT_EQ(vt.at(r, c).foreground, markOfRow(r + 2)) << c << "," << r;
-        for (int r = 26; r <= terminalRows; ++r) ASSERT_EQ(vt.at(r, 1).foreground, markOfRow(r)) << r;
+        if (terminalRows == screenRows) {
+            // The terminal scrolled: the rows that stayed moved up two, marks and all.
+            EXPECT_TRUE(showsModel(vt, screen, options.colours));
+            for (int r = 1; r <= 22; ++r)
+                for (int c = 12; c <= 80; ++c) ASSERT_EQ(vt.at(r, c).foreground, markOfRow(r + 2)) << c << "," << r;
+        } else {
+            // The picture moved down two over the empty rows: every row that
+            // was shown stayed where it was, and the rows further down too.
+            EXPECT_TRUE(showsModel(vt, screen, options.colours, 3));
+            for (int r = 1; r <= 24; ++r)
+                for (int c = 12; c <= 80; ++c) ASSERT_EQ(vt.at(r, c).foreground, markOfRow(r)) << c << "," << r;
+            for (int r = 28; r <= terminalRows; ++r) ASSERT_EQ(vt.at(r, 1).foreground, markOfRow(r)) << r;
+        }
     }
 }
 
@@ -303,27 +311,44 @@ TEST(Renderer, ALargerTerminalKeepsThePictureTopLeftAndTheRestAlone) {
     noticesInColour(screen);
     vt.feed(renderFrame(view, screen, options));
     ASSERT_TRUE(showsModel(vt, screen, options.colours));
-    // Rows below the picture get a mark; a scroll of the picture's rows must
-    // not touch them. (Beside the picture, its own rows are blank and move along.)
     for (int r = 1; r <= 40; ++r)
         for (int c = 1; c <= 120; ++c) {
             if (r <= 25 && c <= 80) continue;
             ASSERT_EQ(vt.at(r, c), testing::VtCell{}) << "outside the picture at " << c << "," << r;
-            if (r > 25) vt.at(r, c).glyph = U'#';
         }
-    for (int i = 1; i <= 40; ++i) {
-        line(screen, "Zeile " + std::to_string(i));
+}
+
+// Whatever the terminal's height, every row the picture showed is on the
+// terminal or in its scrollback, in order, and nothing is painted beside
+// the picture.
+TEST(Renderer, ATallerTerminalLosesNoRowThatScrolledOff) {
+    for (const auto& [terminalRows, terminalColumns] : {std::pair{25, 80}, std::pair{43, 132}, std::pair{40, 80}}) {
+        SCOPED_TRACE(std::to_string(terminalColumns) + "x" + std::to_string(terminalRows));
+        const RenderOptions options{ColourMode::trueColour, terminalRows, terminalColumns};
+        Screen screen;
+        TerminalView view = freshView(options);
+        VtEmulator vt(terminalRows, terminalColumns);
+        noticesInColour(screen);
         vt.feed(renderFrame(view, screen, options));
-        ASSERT_TRUE(showsModel(vt, screen, options.colours));
-    }
-    for (int r = 1; r <= 40; ++r)
-        for (int c = 1; c <= 120; ++c) {
-            if (r > 25) {
-                ASSERT_EQ(vt.at(r, c).glyph, U'#') << "below the picture at " << c << "," << r;
-            } else if (c > 80) {
-                ASSERT_EQ(vt.at(r, c), testing::VtCell{}) << "beside the picture at " << c << "," << r;
-            }
+        for (int i = 1; i <= 60; ++i) {
+            line(screen, "Zeile " + std::to_string(i));
+            vt.feed(renderFrame(view, screen, options));
+            const int top = std::min<int>(static_cast<int>(screen.scrollCount()), terminalRows - screenRows);
+            ASSERT_TRUE(showsModel(vt, screen, options.colours, 1 + top)) << i;
         }
+        std::vector<std::string> all = vt.scrollback();
+        for (int r = 1; r <= terminalRows; ++r) all.push_back(vt.rowText(r));
+        std::size_t at = 0;
+        for (int i = 1; i <= 60; ++i) {
+            const auto found = std::find(all.begin() + static_cast<std::ptrdiff_t>(at), all.end(),
+                                         "Zeile " + std::to_string(i));
+            ASSERT_NE(found, all.end()) << "lost: Zeile " << i;
+            at = static_cast<std::size_t>(found - all.begin());
+        }
+        for (int r = 1; r <= terminalRows; ++r)
+            for (int c = 81; c <= terminalColumns; ++c)
+                ASSERT_EQ(vt.at(r, c), testing::VtCell{}) << "beside the picture at " << c << "," << r;
+    }
 }
 
 TEST(Renderer, AfterAResumeEverythingIsPaintedAgain) {

@@ -37,7 +37,7 @@ TEST(TwoDigitText, GivesTheComparisonForm) {
 
 // The two-digit text written out as its definition: empty for 0 and below,
 // otherwise numberText(value, 0) with "0" put in front while it is shorter
-// than two characters. twoDigitText and twoDigitDigits make it in place.
+// than two characters. twoDigitText makes it in place.
 std::string zeroPadLeft(std::string text, std::size_t length) {
     while (text.size() < length) text = "0" + text;
     return text;
@@ -48,7 +48,6 @@ TEST(TwoDigitText, IsTheNumberTextPaddedWithZerosToTwoForEveryValue) {
         const auto value = static_cast<std::int16_t>(v);
         const std::string expected = value <= 0 ? "" : zeroPadLeft(numberText(value, 0).str(), 2);
         ASSERT_EQ(twoDigitText(value).str(), expected) << value;
-        ASSERT_EQ(twoDigitDigits(value).str(), expected) << value;
     }
 }
 

@@ -196,6 +196,20 @@ const std::vector<Example>& examples() {
     return all;
 }
 
+// Rows `from` to `to` as one line, through the joins the writer left.
+std::string joinedLine(const Screen& screen, int from, int to) {
+    std::string line;
+    for (int r = from; r <= to; ++r) {
+        std::string row = screen.rowText(Row(r));
+        const console::Join join = screen.joinAfter(Row(r));
+        if (join != console::Join::direct) row.erase(row.find_last_not_of(' ') + 1);
+        line += row;
+        if (join == console::Join::none) break;
+        if (join == console::Join::space) line += ' ';
+    }
+    return line;
+}
+
 TEST(WriteWrapped, Examples) {
     for (const Example& e : examples()) {
         SCOPED_TRACE(e.what);
@@ -216,6 +230,14 @@ TEST(WriteWrapped, Examples) {
         }
         EXPECT_EQ(screen.column().value, e.endColumn) << testing::dump(screen);
         EXPECT_EQ(screen.row().value, e.endRow) << testing::dump(screen);
+        // The rows read back through their joins as one line: the text as
+        // it was written after what stood before it on its row (for texts
+        // without controls and double spaces, which a break does not keep).
+        const bool controls = std::any_of(e.text.begin(), e.text.end(), [](char c) { return c > 0 && c < ' '; });
+        if (e.text.find("  ") == std::string::npos && e.column > 1 && !controls) {
+            EXPECT_EQ(joinedLine(screen, e.row - e.scrolls, e.endRow),
+                      std::string(static_cast<std::size_t>(e.column - 1), '#') + e.text);
+        }
 
     }
 }

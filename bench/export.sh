@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The --ics benchmark: `zwrk-birthdays --date TODAY --ics` beside floor_ics,
+# which does the same file access and writes the same calendar with printf,
+# on databases of 10 and 32767 records (zwrk-bench-db).
+#
+#   bench/export.sh            # from the repository root
+#
+# Builds the release preset, makes the databases, checks that the export
+# and the floor write the same bytes apart from DTSTAMP, then
+#   - times both, alternating run by run, and reports medians, quartiles and
+#     the ratio export/floor;
+#   - peak memory (maximum resident set size, /usr/bin/time) of both at 10
+#     and 32767 records.
+# Writes everything to bench/results/export.md.
+#
+# Environment:
+#   ZWRK_BENCH_RUNS        timed runs per program and size (default 11)
+#   ZWRK_BENCH_BUILD_DIR   build folder (default build/release); any other is
+#                          configured as a Release build
+#   ZWRK_BENCH_SKIP_BUILD  1: use the build folder as it is
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+runs=${ZWRK_BENCH_RUNS:-11}
+build=${ZWRK_BENCH_BUILD_DIR:-build/release}
+results=bench/results/export.md
+
+if [ "${ZWRK_BENCH_SKIP_BUILD:-0}" != 1 ]; then
+    if [ "$build" = build/release ]; then
+        cmake --preset release >/dev/null
+    else
+        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZWRK_BUILD_BENCHMARKS=ON >/dev/null
+    fi
+    cmake --build "$build" -j "$(nproc)" --target zwrk-birthdays floor_ics zwrk-bench-db >/dev/null
+fi
+program=$root/$build/zwrk-birthdays
+floor=$root/$build/bench/floor_ics
+makedb=$root/$build/bench/zwrk-bench-db
+[ -x /usr/bin/time ] || { echo "export.sh: /usr/bin/time is missing (package time)" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+today=$(date +%F)
+year=${today%%-*}
+sizes=(10 32767)
+for n in "${sizes[@]}"; do
+    mkdir -p "$work/$n"
+    "$makedb" "$work/$n/zwrk1_2.dat" "$n" $((n / 8)) >/dev/null
+    (cd "$work/$n" && "$program" --date "$today" --ics >"$work/export-$n.ics" && "$floor" "$year" >"$work/floor-$n.ics")
+    if ! cmp -s <(grep -v '^DTSTAMP:' "$work/export-$n.ics") <(grep -v '^DTSTAMP:' "$work/floor-$n.ics"); then
+        echo "export.sh: the floor writes another calendar than the export at $n records" >&2
+        exit 1
+    fi
+done
+
+# Microseconds of one run, output to a file as `--ics > file` writes it.
+micros() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >"$work/out.ics"
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000))
+}
+
+# Quartiles and median of microseconds, as milliseconds.
+quartiles() {
+    sort -n | awk '{ v[NR] = $1 } END {
+        printf "%.1f %.1f %.1f\n", v[int((NR + 3) / 4)] / 1000, v[int((NR + 1) / 2)] / 1000, v[int((3 * NR + 3) / 4)] / 1000
+    }'
+}
+
+{
+    echo "# --ics beside its printf floor"
+    echo
+    echo "$(date -u +%F), $(uname -srm), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $runs alternating rounds."
+    echo "Output to a file; the export and the floor write the same bytes apart from DTSTAMP."
+    echo
+    echo "| records | calendar size | export ms (q1 median q3) | floor ms (q1 median q3) | export / floor | export peak RSS | floor peak RSS |"
+    echo "|---:|---:|---|---|---:|---:|---:|"
+    for n in "${sizes[@]}"; do
+        cd "$work/$n"
+        : >"$work/t-export"
+        : >"$work/t-floor"
+        for _ in $(seq "$runs"); do
+            micros "$program" --date "$today" --ics >>"$work/t-export"
+            micros "$floor" "$year" >>"$work/t-floor"
+        done
+        read -r eq1 emed eq3 < <(quartiles <"$work/t-export")
+        read -r fq1 fmed fq3 < <(quartiles <"$work/t-floor")
+        erss=$(/usr/bin/time -f %M "$program" --date "$today" --ics 2>&1 >/dev/null | tail -1)
+        frss=$(/usr/bin/time -f %M "$floor" "$year" 2>&1 >/dev/null | tail -1)
+        size=$(stat -c %s "$work/export-$n.ics")
+        ratio=$(awk -v a="$emed" -v b="$fmed" 'BEGIN { printf "%.2f", a / b }')
+        echo "| $n | $((size / 1024)) KiB | $eq1 $emed $eq3 | $fq1 $fmed $fq3 | $ratio | $erss KiB | $frss KiB |"
+        cd "$root"
+    done
+} | tee "$results"

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// One sync of the calendar collection: look at what it holds, create or
+// update each event the export offers, then remove ours that it no longer
+// offers. Every change is one PUT or DELETE made only on the version that
+// was looked at (If-None-Match: *, If-Match), so a run stopped anywhere
+// leaves each event old or new, and the next run completes it.
+
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "caldav/collection_url.hpp"
+#include "caldav/sync_plan.hpp"
+#include "caldav/transport.hpp"
+#include "common/exit_codes.hpp"
+
+namespace zwrk::caldav {
+
+// A sync that cannot go on: what() is the reason in German, `code` the
+// exit code (refused 77, unreachable or not a calendar 69, try again 75).
+struct SyncFailure : std::runtime_error {
+    SyncFailure(ExitCode code, const std::string& reason) : std::runtime_error(reason), code(code) {}
+    ExitCode code;
+};
+
+struct SyncCounts {
+    int created = 0;
+    int updated = 0;
+    int removed = 0;
+    int unchanged = 0;
+    bool operator==(const SyncCounts&) const = default;
+};
+
+// Told of each change as soon as the server has taken it; the name is UTF-8.
+using ChangeReport = std::function<void(Change, std::string_view name)>;
+
+// The failure for an answer with this status, or nothing for a 2xx.
+// 401 and 403 refuse (77), 404 and every other unexpected answer make the
+// calendar unavailable (69), 5xx, 408 and 429 are worth another try (75).
+[[nodiscard]] std::optional<SyncFailure> failureOfStatus(long status);
+
+class CalendarSync {
+public:
+    CalendarSync(Transport& transport, CollectionUrl collection, ChangeReport report);
+    // Lists the collection and reads our events in it. Throws SyncFailure.
+    void look();
+    // One event of the export, created or updated when it differs. Throws
+    // SyncFailure.
+    void offer(const LocalEvent& event);
+    // Removes our events that were not offered. Only after every event of
+    // the database was offered: a run that stopped on the database removes
+    // nothing. Throws SyncFailure.
+    void finish();
+    [[nodiscard]] const SyncCounts& counts() const { return counts_; }
+
+private:
+    HttpResponse send(HttpRequest request);
+    void readEvents(const std::vector<std::string>& uids);
+    void apply(Change change, const std::string& uid, const LocalEvent* event);
+    bool tryChange(Change change, const std::string& uid, const LocalEvent* event);
+
+    Transport& transport_;
+    CollectionUrl collection_;
+    ChangeReport report_;
+    RemoteEvents remote_;
+    std::set<std::string, std::less<>> offered_;
+    SyncCounts counts_;
+};
+
+// The line for one change: "neu: Name", "geändert: Name", "entfernt: Name".
+[[nodiscard]] std::string changeLine(Change change, std::string_view name);
+// "Kalender abgeglichen: 1 neu, 2 geändert, 0 entfernt, 10 unverändert."
+[[nodiscard]] std::string summaryLine(const SyncCounts& counts);
+
+}  // namespace zwrk::caldav

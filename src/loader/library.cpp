@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include "loader/library.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace zwrk::loader {
+
+Library::Library(std::string_view soname, std::string_view package, std::span<const char* const> names)
+    : soname_(soname), package_(package), names_(names) {}
+
+const std::optional<std::string>& Library::require() {
+    std::call_once(once_, [this] { load(); });
+    return failure_;
+}
+
+Function Library::function(std::size_t index) {
+    void* address = variable(index);
+    // dlsym hands a function over as an object pointer.
+    Function function = nullptr;
+    static_assert(sizeof function == sizeof address);
+    std::memcpy(&function, &address, sizeof function);
+    return function;
+}
+
+void* Library::variable(std::size_t index) {
+    if (const auto& failure = require()) throw LibraryMissing(*failure);
+    return addresses_[index];
+}
+
+void Library::load() {
+    std::string path = soname_;
+    if (const char* folder = ::secure_getenv(libraryDirVariable); folder != nullptr && *folder != '\0')
+        path = std::string(folder) + "/" + soname_;
+    // Bound at once, so that a library whose own dependencies are missing
+    // fails here and not in the middle of a run. Never closed: its
+    // functions stay valid for the rest of the process.
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        failure_ = missingLibraryLine(soname_, package_);
+        return;
+    }
+    std::vector<void*> found;
+    found.reserve(names_.size());
+    for (const char* name : names_) {
+        // Searches the library and the libraries it needs (GLib's
+        // functions come through libnotify's handle).
+        void* address = ::dlsym(handle, name);
+        if (address == nullptr) {
+            failure_ = missingFunctionLine(soname_, name, package_);
+            return;
+        }
+        found.push_back(address);
+    }
+    addresses_ = std::move(found);
+}
+
+std::string missingLibraryLine(std::string_view soname, std::string_view package) {
+    // "library ... not found; please install the package ..."
+    return "zwrk-birthdays: Bibliothek " + std::string(soname) + " nicht gefunden; bitte das Paket " +
+           std::string(package) + " installieren\n";
+}
+
+std::string missingFunctionLine(std::string_view soname, std::string_view function, std::string_view package) {
+    // "library ... lacks the function ...; please update the package ..."
+    return "zwrk-birthdays: der Bibliothek " + std::string(soname) + " fehlt die Funktion " + std::string(function) +
+           "; bitte das Paket " + std::string(package) + " aktualisieren\n";
+}
+
+}  // namespace zwrk::loader

@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: MIT
+// The pure parts of --caldav: the URL rules, the WebDAV answers, the
+// comparison of an event with the server's copy and the plan.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "caldav/collection_url.hpp"
+#include "caldav/multistatus.hpp"
+#include "caldav/sync_plan.hpp"
+
+namespace zwrk::caldav {
+namespace {
+
+CollectionUrl collectionOf(std::string_view text) {
+    const auto checked = checkCollectionUrl(text, false);
+    if (const auto* problem = std::get_if<UrlProblem>(&checked)) ADD_FAILURE() << text << ": " << problem->message;
+    return std::get_if<CollectionUrl>(&checked) != nullptr ? std::get<CollectionUrl>(checked) : CollectionUrl{};
+}
+
+TEST(CollectionUrl, TakesHttpsAnywhereAndHttpOnlyToThisMachine) {
+    struct Row {
+        const char* url;
+        bool insecureHttp;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"https://cloud.example.org/remote.php/dav/calendars/anna/geburtstage/", false, true},
+        {"https://anna@cloud.example.org/dav/anna/geb", false, true},
+        {"http://127.0.0.1:5232/anna/geb/", false, true},
+        {"http://127.8.9.10/anna/geb/", false, true},
+        {"http://localhost:5232/anna/geb/", false, true},
+        {"http://[::1]:5232/anna/geb/", false, true},
+        {"http://192.168.1.2:5232/anna/geb/", false, false},
+        {"http://cloud.example.org/anna/geb/", false, false},
+        {"http://128.0.0.1/anna/geb/", false, false},
+        {"http://localhost.example.org/anna/geb/", false, false},
+        {"http://cloud.example.org/anna/geb/", true, true},
+        {"https://anna:geheim@cloud.example.org/dav/", false, false},  // a password on the command line
+        {"https://anna:geheim@cloud.example.org/dav/", true, false},
+        {"ftp://cloud.example.org/dav/", false, false},
+        {"file:///home/anna/cal/", false, false},
+        {"cloud.example.org/dav/", false, false},
+        {"https://cloud.example.org/dav/?x=1", false, false},
+        {"https://cloud.example.org/dav/#x", false, false},
+        {"", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url);
+        const auto checked = checkCollectionUrl(row.url, row.insecureHttp);
+        EXPECT_EQ(std::holds_alternative<CollectionUrl>(checked), row.taken);
+        if (const auto* problem = std::get_if<UrlProblem>(&checked)) {
+            EXPECT_FALSE(problem->message.empty());
+        }
+    }
+}
+
+TEST(CollectionUrl, EndsInASlashAndShowsNoUser) {
+    const CollectionUrl collection = collectionOf("https://anna@cloud.example.org/dav/Geburts%20tage");
+    EXPECT_EQ(collection.url, "https://anna@cloud.example.org/dav/Geburts%20tage/");
+    EXPECT_EQ(collection.shown, "https://cloud.example.org/dav/Geburts%20tage/");
+    EXPECT_EQ(collection.path, "/dav/Geburts tage/");
+    EXPECT_EQ(collection.origin, "https://cloud.example.org:443/");
+    EXPECT_EQ(memberUrl(collection, "zwrk-birthdays-7@zwrk.ics"), "https://anna@cloud.example.org/dav/Geburts%20tage/zwrk-birthdays-7@zwrk.ics");
+    EXPECT_EQ(memberPath(collection, "a b/c.ics"), "/dav/Geburts%20tage/a%20b%2Fc.ics");
+}
+
+TEST(CollectionUrl, PlacesTheServersHrefs) {
+    const CollectionUrl collection = collectionOf("http://127.0.0.1:5232/anna/geb/");
+    struct Row {
+        const char* href;
+        bool itself;
+        const char* member;  // "" for none
+    };
+    const Row rows[] = {
+        {"/anna/geb/", true, ""},
+        {"/anna/geb", true, ""},
+        {"http://127.0.0.1:5232/anna/geb/", true, ""},
+        {"http://127.0.0.1/anna/geb/x.ics", false, ""},  // the default port, not 5232
+        {"/anna/geb/x.ics", false, "x.ics"},
+        {"x.ics", false, "x.ics"},
+        {"/anna/geb/zwrk-birthdays-1%40zwrk.ics", false, "zwrk-birthdays-1@zwrk.ics"},
+        {"/anna/geb/sub/x.ics", false, ""},
+        {"/anna/geb/sub/", false, ""},
+        {"/anna/", false, ""},
+        {"/anna/gebx/x.ics", false, ""},
+        {"http://127.0.0.1:5233/anna/geb/x.ics", false, ""},  // another port
+        {"https://127.0.0.1:5232/anna/geb/x.ics", false, ""},  // another scheme
+        {"http://evil.example.org/anna/geb/x.ics", false, ""},
+        {"/anna/geb/%zz.ics", false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.href);
+        const HrefPlace place = placeOf(collection, row.href);
+        EXPECT_EQ(place.collectionItself, row.itself);
+        EXPECT_EQ(place.member.value_or(""), row.member);
+    }
+}
+
+TEST(CollectionUrl, HostNamesInAnyCase) {
+    const CollectionUrl collection = collectionOf("https://Cloud.Example.ORG/dav/cal/");
+    EXPECT_EQ(collection.origin, "https://cloud.example.org:443/");
+    EXPECT_EQ(placeOf(collection, "https://cloud.example.org/dav/cal/x.ics").member, "x.ics");
+    EXPECT_EQ(placeOf(collection, "https://CLOUD.example.org:443/dav/cal/x.ics").member, "x.ics");
+    EXPECT_EQ(placeOf(collection, "/dav/Cal/x.ics").member, std::nullopt);  // paths keep their case
+}
+
+TEST(CollectionUrl, PercentCodingRoundTrips) {
+    const std::string name = "zwrk-birthdays-\xC3\xBC 1/2%@x.ics";
+    EXPECT_EQ(percentEncoded(name), "zwrk-birthdays-%C3%BC%201%2F2%25@x.ics");
+    EXPECT_EQ(percentDecoded(percentEncoded(name)), name);
+    EXPECT_EQ(percentDecoded("%4"), std::nullopt);
+    EXPECT_EQ(percentDecoded("%g0"), std::nullopt);
+    EXPECT_EQ(percentDecoded("a%2fb"), "a/b");
+}
+
+TEST(Multistatus, ReadsResponsesByNamespaceWhateverThePrefixes) {
+    const std::string answer = R"(<?xml version="1.0" encoding="utf-8"?>
+<multistatus xmlns="DAV:" xmlns:cal="urn:ietf:params:xml:ns:caldav" xmlns:x="http://example.org/x">
+  <response>
+    <href>/anna/geb/</href>
+    <propstat><prop><resourcetype><collection/><cal:calendar/></resourcetype></prop><status>HTTP/1.1 200 OK</status></propstat>
+    <propstat><prop><getetag/></prop><status>HTTP/1.1 404 Not Found</status></propstat>
+  </response>
+  <response>
+    <href> /anna/geb/a%40b.ics </href>
+    <propstat><prop><getetag>"e1"</getetag><x:calendar/>
+      <cal:calendar-data><![CDATA[BEGIN:VCALENDAR
+SUMMARY:A & B
+]]>END:VCALENDAR</cal:calendar-data><resourcetype/></prop><status>HTTP/1.1 200 OK</status></propstat>
+  </response>
+  <response><href>/anna/geb/gone.ics</href><status>HTTP/1.1 404 Not Found</status></response>
+  <x:response><href>/anna/geb/not-dav.ics</href></x:response>
+  <response>
+    <href>/anna/geb/other/</href>
+    <propstat><prop><resourcetype><collection/><x:calendar/></resourcetype><getetag>&quot;e&amp;2&quot;</getetag></prop>
+    <status>HTTP/1.1 200 OK</status></propstat>
+  </response>
+</multistatus>)";
+    const auto resources = parseMultistatus(answer);
+    ASSERT_TRUE(resources);
+    ASSERT_EQ(resources->size(), 4U);
+    const DavResource& collection = (*resources)[0];
+    EXPECT_EQ(collection.href, "/anna/geb/");
+    EXPECT_EQ(collection.status, 200);
+    EXPECT_TRUE(collection.collection);
+    EXPECT_TRUE(collection.calendar);
+    const DavResource& event = (*resources)[1];
+    EXPECT_EQ(event.href, "/anna/geb/a%40b.ics");
+    EXPECT_EQ(event.etag, "\"e1\"");
+    EXPECT_FALSE(event.collection);
+    EXPECT_FALSE(event.calendar);  // x:calendar is not CalDAV's
+    EXPECT_EQ(event.calendarData, "BEGIN:VCALENDAR\nSUMMARY:A & B\nEND:VCALENDAR");
+    EXPECT_EQ((*resources)[2].status, 404);
+    const DavResource& other = (*resources)[3];
+    EXPECT_TRUE(other.collection);
+    EXPECT_FALSE(other.calendar);
+    EXPECT_EQ(other.etag, "\"e&2\"");
+}
+
+TEST(Multistatus, RefusesWhatIsNoMultistatus) {
+    const char* const answers[] = {
+        "",
+        "<html><body>Login</body></html>",
+        "<multistatus><response/></multistatus>",  // no DAV: namespace
+        "<D:multistatus xmlns:D=\"DAV:\"><D:response>",
+        "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+        "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>&e;</D:href></D:response></D:multistatus>",
+        "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+        "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>&b;&b;</D:href></D:response></D:multistatus>",
+    };
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        EXPECT_FALSE(parseMultistatus(answer));
+    }
+    const auto empty = parseMultistatus("<D:multistatus xmlns:D=\"DAV:\"/>");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+}
+
+TEST(Multistatus, StatusLinesAndEscapes) {
+    EXPECT_EQ(statusOfLine("HTTP/1.1 200 OK"), 200);
+    EXPECT_EQ(statusOfLine(" HTTP/1.1 404 Not Found\n"), 404);
+    EXPECT_EQ(statusOfLine("HTTP/2 507"), 507);
+    EXPECT_EQ(statusOfLine("HTTP/1.1 2000 OK"), 0);
+    EXPECT_EQ(statusOfLine("200 OK"), 0);
+    EXPECT_EQ(statusOfLine(""), 0);
+    EXPECT_EQ(xmlEscaped("/a&b/<c>.ics"), "/a&amp;b/&lt;c&gt;.ics");
+}
+
+// An event as the export writes it, with `change` in place of the alarm's
+// trigger line and `extra` lines in the VEVENT.
+std::string event(std::string_view summary = "Geburtstag: J\xC3\xBCrgen M\xC3\xBCller", std::string_view extra = "") {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//zwrk-birthdays//Geburtstage//DE\r\nBEGIN:VEVENT\r\n"
+           "UID:zwrk-birthdays-1@zwrk-birthdays\r\nDTSTAMP:20261224T071842Z\r\nDTSTART;VALUE=DATE:19861224\r\n"
+           "RRULE:FREQ=YEARLY\r\nSUMMARY:" +
+           std::string(summary) + "\r\n" + std::string(extra) +
+           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P1W\r\nEND:VALARM\r\n"
+           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P6DT15H\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+TEST(SameContent, OnlyWhatTheEventSaysCounts) {
+    const std::string ours = event();
+    struct Row {
+        const char* why;
+        std::string remote;
+        bool same;
+    };
+    auto replaced = [&](std::string_view from, std::string_view to) {
+        std::string text = ours;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const Row rows[] = {
+        {"the same text", ours, true},
+        {"another DTSTAMP", replaced("DTSTAMP:20261224T071842Z", "DTSTAMP:20270101T000000Z"), true},
+        {"no DTSTAMP", replaced("DTSTAMP:20261224T071842Z\r\n", ""), true},
+        {"folded elsewhere", replaced("SUMMARY:Geburtstag: J", "SUMMARY:Geb\r\n urtstag: J"), true},
+        {"LF line ends", [&] {
+             std::string text;
+             for (const char c : ours)
+                 if (c != '\r') text += c;
+             return text;
+         }(),
+         true},
+        {"the lines in another order",
+         replaced("DTSTART;VALUE=DATE:19861224\r\nRRULE:FREQ=YEARLY\r\n", "RRULE:FREQ=YEARLY\r\nDTSTART;VALUE=DATE:19861224\r\n"),
+         true},
+        {"a week as seven days", replaced("TRIGGER:-P1W", "TRIGGER:-P7D"), true},
+        {"the duration as a parameter", replaced("TRIGGER:-P1W", "TRIGGER;VALUE=DURATION:-PT168H"), true},
+        {"the alarms swapped", [&] {
+             std::string text = ours;
+             text.replace(text.rfind("-P6DT15H"), 8, "@");
+             text.replace(text.find("-P1W"), 4, "-P6DT15H");
+             text.replace(text.find('@', text.find("TRIGGER:-P6DT15H")), 1, "-P1W");
+             return text;
+         }(),
+         true},
+        {"parameter names in small letters", replaced("DTSTART;VALUE=DATE", "dtstart;value=DATE"), true},
+        {"the server's own marks", replaced("RRULE", "X-RADICALE-NAME:x.ics\r\nLAST-MODIFIED:20270101T000000Z\r\nSEQUENCE:3\r\nRRULE"), true},
+        {"another PRODID", replaced("PRODID:-//zwrk-birthdays//Geburtstage//DE", "PRODID:-//Server//EN"), true},
+        {"another name", event("Geburtstag: J\xC3\xBCrgen M\xC3\xBCller-L\xC3\xBC" "denscheidt"), false},
+        {"another date", replaced("19861224", "19861225"), false},
+        {"a value's case", replaced("FREQ=YEARLY", "FREQ=yearly"), false},
+        {"another alarm time", replaced("-P6DT15H", "-P6DT14H"), false},
+        {"an alarm less", replaced("BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P1W\r\nEND:VALARM\r\n", ""), false},
+        {"an alarm more", replaced("END:VEVENT", "BEGIN:VALARM\r\nTRIGGER:PT0S\r\nEND:VALARM\r\nEND:VEVENT"), false},
+        {"a description the export no longer writes", replaced("RRULE", "DESCRIPTION:Geboren am 24.12.1986\r\nRRULE"), false},
+        {"an override more", replaced("END:VCALENDAR", "BEGIN:VEVENT\r\nUID:zwrk-birthdays-1@zwrk-birthdays\r\nEND:VEVENT\r\nEND:VCALENDAR"), false},
+        {"a component cut off", ours.substr(0, ours.find("END:VEVENT")), false},
+        {"empty", "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(sameContent(ours, row.remote), row.same);
+    }
+    // An X- property the export writes counts like any other.
+    const std::string marked = event("Geburtstag: A", "X-ZWRK-AGE:40\r\n");
+    EXPECT_FALSE(sameContent(marked, event("Geburtstag: A", "X-ZWRK-AGE:41\r\n")));
+    EXPECT_FALSE(sameContent(marked, event("Geburtstag: A")));
+}
+
+TEST(SameContent, TheRemovedPersonsNameComesFromTheSummary) {
+    EXPECT_EQ(nameOfRemote(event()), "J\xC3\xBCrgen M\xC3\xBCller");
+    EXPECT_EQ(nameOfRemote(event("Geburtstag: M\xC3\xBCller\\, J\\;\\\\rgen")), "M\xC3\xBCller, J;\\rgen");
+    EXPECT_EQ(nameOfRemote(event("Party")), "Party");
+    EXPECT_EQ(nameOfRemote("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"), "");
+    // A year's override first: the series names the person.
+    const std::string years =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nRECURRENCE-ID;VALUE=DATE:20270615\r\nSUMMARY:Anna wird 47\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nSUMMARY:Geburtstag: Anna\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    EXPECT_EQ(nameOfRemote(years), "Anna");
+    EXPECT_EQ(nameOfRemote(years.substr(0, years.find("BEGIN:VEVENT\r\nSUMMARY:Geb"))), "Anna wird 47");
+}
+
+TEST(SyncPlan, OnlyNamesOfOurPrefixAreOurs) {
+    EXPECT_EQ(ourUidOfName("zwrk-birthdays-12@zwrk-birthdays.ics"), "zwrk-birthdays-12@zwrk-birthdays");
+    EXPECT_EQ(ourUidOfName("zwrk-birthdays-.ics"), "");
+    EXPECT_EQ(ourUidOfName("zwrk-birthdays-12@zwrk-birthdays.ICS"), "");
+    EXPECT_EQ(ourUidOfName("0184bc44d5f1e1d4@zwrk-birthdays.ics"), "");
+    EXPECT_EQ(ourUidOfName("party.ics"), "");
+    EXPECT_EQ(ourUidOfName("Zwrk-birthdays-1.ics"), "");
+    EXPECT_EQ(resourceNameOf("zwrk-birthdays-12@x"), "zwrk-birthdays-12@x.ics");
+}
+
+TEST(SyncPlan, CreatesWhatIsMissingUpdatesWhatDiffersRemovesWhatIsGone) {
+    const std::vector<LocalEvent> local = {
+        {"zwrk-birthdays-1@x", "A", event("Geburtstag: A")},
+        {"zwrk-birthdays-2@x", "B", event("Geburtstag: B")},
+        {"zwrk-birthdays-3@x", "C", event("Geburtstag: C")},
+        {"zwrk-birthdays-2@x", "B twice", event("Geburtstag: B twice")},
+    };
+    RemoteEvents remote;
+    remote["zwrk-birthdays-2@x"] = {"/c/zwrk-birthdays-2@x.ics", "\"2\"", event("Geburtstag: B")};
+    remote["zwrk-birthdays-3@x"] = {"/c/zwrk-birthdays-3@x.ics", "\"3\"", event("Geburtstag: C old")};
+    remote["zwrk-birthdays-4@x"] = {"/c/zwrk-birthdays-4@x.ics", "\"4\"", event("Geburtstag: D")};
+    const std::vector<PlannedChange> want = {
+        {Change::create, "zwrk-birthdays-1@x"},
+        {Change::update, "zwrk-birthdays-3@x"},
+        {Change::remove, "zwrk-birthdays-4@x"},
+    };
+    EXPECT_EQ(planSync(remote, local), want);
+    EXPECT_TRUE(planSync({}, {}).empty());
+    EXPECT_EQ(decide(nullptr, nullptr), Change::none);
+}
+
+}  // namespace
+}  // namespace zwrk::caldav
