@@ -315,6 +315,8 @@ void forEachPerson(database::FileAccess& files, const ExportSettings& settings,
                    const std::function<void(const Birthday&, const std::string& events)>& each) {
     reminder::requireDatabase(files);
     const std::int16_t count = database::countRecords(files, database::databaseName);
+    // The first call makes libical's UTC zone.
+    ensureRoom(roomForAPerson);
     const icaltimetype stamp = icaltime_from_timet_with_zone(settings.stamp, 0, icaltimezone_get_utc_timezone());
     UidRule uids;
     database::AddressRecord record{};

@@ -118,8 +118,8 @@ TEST(DatesEndToEnd, TodayIsTheLocalDate) {
                                          "FAKETIME_DONT_FAKE_MONOTONIC=1", std::string("TZ=") + c.zone,
                                          "LC_ALL=C.UTF-8"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        // The plain form: each notice after an empty line.
-        EXPECT_EQ(run.out.substr(0, run.out.find('\n', 1) + 1), std::string("\n") + c.firstNotice + "\n") << run.out;
+        // The plain form: one notice a line.
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), std::string(c.firstNotice) + "\n") << run.out;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,26 +36,68 @@ protected:
     testing::TempDir dir;
 };
 
-// --ics holds the whole calendar at once; libical itself crashes when its
-// memory runs out, so every limit must end in the line or in the calendar.
+// --ics makes one person's events at a time, so what it needs hardly grows
+// with the database and only a limit just under it runs short: the lowest
+// limit that is enough is found by halving. Every limit on the way ends in
+// the calendar, the line and 70, or (below what libical's loading needs)
+// the missing library's line, never by a signal (as libical's own would
+// be); the highest that is too little ends in the line.
 TEST_F(MemoryEndToEnd, TheCalendarEndsWithALineAnd70WhenMemoryRunsShort) {
-    int stopped = 0;
-    for (const long limit : {60000L, 100000L, 200000L, 400000L}) {
+    // What it needs does not grow with the records, so a few people do.
+    const std::filesystem::path few = dir / "few";
+    std::filesystem::create_directory(few);
+    std::vector<testing::Person> people;
+    for (int i = 0; i < 1000; ++i)
+        people.push_back({"J\x81rgen" + std::to_string(i), "M\x81ller", static_cast<std::uint8_t>(i % 28 + 1),
+                          static_cast<std::uint8_t>(i % 12 + 1), static_cast<std::int16_t>(1930 + i % 90)});
+    testing::writeDatabase(few / "zwrk1_2.dat", people);
+    const auto exportWithin = [&](long limit) {
         SCOPED_TRACE(limit);
-        const Finished run = runProgram(
-            {"/bin/sh", "-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" --ics", binary()}, dir.path());
-        ASSERT_EQ(run.signal, 0) << run.err;
-        // Below what the dynamic loader needs the program never starts.
-        if (run.exitCode == 127 && run.err.find("error while loading shared libraries") != std::string::npos) continue;
-        if (run.exitCode == 70) {
-            EXPECT_EQ(run.err, outOfMemory);
-            ++stopped;
-        } else {
-            EXPECT_EQ(run.exitCode, 0) << run.err;
+        Finished run = runProgram(
+            {"/bin/sh", "-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" --ics", binary()}, few);
+        EXPECT_EQ(run.signal, 0) << run.err;
+        if (run.exitCode == 0) {
             EXPECT_TRUE(run.out.ends_with("END:VCALENDAR\r\n"));
+        } else if (run.exitCode == 70) {
+            EXPECT_EQ(run.err, outOfMemory);
+        } else if (run.exitCode == 69) {
+            EXPECT_NE(run.err.find("libical"), std::string::npos) << run.err;
+        } else {
+            // Below what the dynamic loader needs the program never starts.
+            EXPECT_EQ(run.exitCode, 127) << run.err;
+            EXPECT_NE(run.err.find("error while loading shared libraries"), std::string::npos) << run.err;
+        }
+        return run;
+    };
+    long enough = 200000;  // KiB, as ulimit -v takes it
+    long tooLittle = 10000;
+    ASSERT_EQ(exportWithin(enough).exitCode, 0);
+    int lastShortCode = -1;
+    std::string lastShortError;
+    while (enough - tooLittle > 32 && !HasFailure()) {
+        const long limit = (enough + tooLittle) / 2;
+        const Finished run = exportWithin(limit);
+        if (run.exitCode == 0) {
+            enough = limit;
+        } else {
+            tooLittle = limit;
+            lastShortCode = run.exitCode;
+            lastShortError = run.err;
         }
     }
-    EXPECT_GT(stopped, 0) << "no limit was short enough";
+    EXPECT_EQ(lastShortCode, 70) << "at " << tooLittle << " KiB: " << lastShortError;
+    // Just above what loading libical needs, its first calls are the ones
+    // to run short: the lowest limit with libical loaded, and the ones
+    // above it in small steps.
+    const auto loaded = [](const Finished& run) { return run.signal != 0 || (run.exitCode != 69 && run.exitCode != 127); };
+    long unloaded = 10000;
+    long withLibical = tooLittle;
+    while (withLibical - unloaded > 32 && !HasFailure()) {
+        const long limit = (withLibical + unloaded) / 2;
+        (loaded(exportWithin(limit)) ? withLibical : unloaded) = limit;
+    }
+    for (long limit = withLibical; limit < withLibical + 256 && limit < enough && !HasFailure(); limit += 8)
+        (void)exportWithin(limit);
 }
 
 // The screen run under --days 366 keeps every due notice until it sorts
@@ -63,7 +106,7 @@ TEST_F(MemoryEndToEnd, TheCalendarEndsWithALineAnd70WhenMemoryRunsShort) {
 TEST_F(MemoryEndToEnd, TheScreenRunGivesTheTerminalBackBeforeTheLine) {
     PtyOptions options;
     options.arguments = {"--days", "366"};
-    options.addressSpaceKiB = 80000;
+    options.addressSpaceKiB = 45000;
     PtyProgram program(dir.path(), options);
     ASSERT_TRUE(program.waitForExit(20s)) << program.output();
     EXPECT_EQ(program.signal, 0);
