@@ -47,9 +47,12 @@ constexpr SamplePerson people[] = {
     {"Ute", "M\x94" "ller", 7, 2, true},
 };
 
-AddressRecord recordFor(const SamplePerson& person, year_month_day today) {
+// `serial`: the number the address book gives each record, as the calendar's
+// UIDs use it.
+AddressRecord recordFor(const SamplePerson& person, std::int16_t serial, year_month_day today) {
     const year_month_day birthday{sys_days(today) + days(person.daysFromToday)};
     AddressRecord record;
+    record.serial.set(serial);
     record.remindFlag = person.remind ? 1 : 0;
     zwrk::database::storeText(record.name1, person.name1);
     zwrk::database::storeText(record.name2, person.name2);
@@ -83,8 +86,9 @@ int main(int argc, char** argv) {
     }
     const year_month_day today = localToday();
     std::vector<std::uint8_t> bytes;
+    std::int16_t serial = 0;
     for (const SamplePerson& person : people) {
-        const AddressRecord record = recordFor(person, today);
+        const AddressRecord record = recordFor(person, ++serial, today);
         bytes.insert(bytes.end(), record.bytes(), record.bytes() + zwrk::database::recordSize);
     }
     std::size_t written = 0;

@@ -26,7 +26,6 @@ import datetime
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -46,18 +45,8 @@ BINARY = sys.argv[1]
 YEARS = 10
 
 
-def counted(text, capacity):
-    data = text.encode("cp850")
-    return bytes([len(data)]) + data + bytes(capacity - len(data))
-
-
-def record(serial, remind, name1, name2, day, month, year):
-    """One record of zwrk1_2.dat: the fields up to the birth date, the rest empty."""
-    head = struct.pack("<hB", serial, remind) + counted("", 70) + counted(name1, 35) + counted(name2, 35)
-    head += counted("", 35) * 2 + counted("", 70) * 2 + counted("", 10) + counted("", 70) * 2
-    assert len(head) == 513
-    data = head + struct.pack("<BBh", day, month, year)
-    return data + bytes(1221 - len(data))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from zwrk_record import record  # noqa: E402
 
 
 # serial, reminder wanted, first name, second name, day, month, year
