@@ -9,7 +9,7 @@
 #include <string>
 
 #include "floor_record_access.hpp"
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 
 namespace {
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         if (record[remindFlagAt] == 0 || b.month < 1 || b.month > 12 || b.day < 1 || b.day > monthLength(2000, b.month))
             continue;
         const auto text = [&](std::size_t at) {
-            return zwrk::terminal::textUtf8(std::string_view(reinterpret_cast<const char*>(record + at + 1), record[at]));
+            return zwrk::textUtf8(std::string_view(reinterpret_cast<const char*>(record + at + 1), record[at]));
         };
         std::string name = text(name1At);
         const std::string second = text(name2At);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: one whole run of the reminder, with the scripted keyboard
-// and a fixed clock, on arbitrary database bytes at an arbitrary date, and
-// with the file failing or changing at an arbitrary step.
+// and a fixed clock, on arbitrary database bytes at an arbitrary date, with
+// the file failing or changing at an arbitrary step, and with arbitrary
+// --days and --date options, parsed as the command line is.
 //
-// Input: eight control bytes, then the database file.
+// Input: fourteen control bytes, then the database file.
 //   0-1  the year, little-endian, any 16-bit value
 //   2    the month (modulo 12), 3 the day (modulo the month's length);
 //        the weekday is the calendar's own
@@ -15,6 +16,11 @@
 //   5    nth - 1
 //   6    amount
 //   7    Ctrl-C at this console check (0: never)
+//   8    the options: bit 0 --days, bit 1 --date, bit 2 the date written
+//        as DD.MM.YYYY (else YYYY-MM-DD), bit 3 256 more days
+//   9    the days of --days (any number, in range or not)
+//   10-11 --date's year, little-endian, 12 its month, 13 its day, as they
+//        come (a date the calendar lacks included)
 //
 // Checked for every input: no crash, no undefined behaviour, no leak; the
 // cursor on the screen after every change; the run ends through one of its
@@ -24,9 +30,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "checks.hpp"
 #include "console/scripted.hpp"
@@ -34,6 +43,8 @@
 #include "database/file_access.hpp"
 #include "memory_files.hpp"
 #include "reminder/calendar.hpp"
+#include "reminder/notices.hpp"
+#include "reminder/options.hpp"
 #include "reminder/run.hpp"
 #include "support/faulty_files.hpp"
 
@@ -44,7 +55,7 @@ using fuzzing::check;
 using fuzzing::MemoryFiles;
 using testing::FileStep;
 
-constexpr std::size_t controlBytes = 8;
+constexpr std::size_t controlBytes = 14;
 
 // The error numbers a file step can fail with.
 constexpr std::array<database::ErrorNumber, 17> errorNumbers = {2,   3,   4,   5,   150, 151, 152, 153, 154,
@@ -55,8 +66,8 @@ bool definedExit(int code) {
            code == 255;
 }
 
-console::SystemDate dateFrom(const std::uint8_t* data) {
-    console::SystemDate date;
+SystemDate dateFrom(const std::uint8_t* data) {
+    SystemDate date;
     date.year = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
     date.month = static_cast<std::uint16_t>(data[2] % 12 + 1);
     const int length = reminder::daysInMonth(date.year, date.month);
@@ -67,6 +78,40 @@ console::SystemDate dateFrom(const std::uint8_t* data) {
     if (date.month < 3) --y;
     date.weekday = static_cast<std::uint16_t>((y + y / 4 - y / 100 + y / 400 + offsets[date.month - 1U] + date.day) % 7);
     return date;
+}
+
+// The options drawn from control bytes 8-13, through the parser; the usual
+// window when the parser refuses them (it must say why).
+reminder::Options optionsFrom(const std::uint8_t* data) {
+    const std::uint8_t flags = data[8];
+    std::vector<std::string> words;
+    if ((flags & 1) != 0) {
+        words.push_back("--days");
+        words.push_back(std::to_string(data[9] + ((flags & 8) != 0 ? 256 : 0)));
+    }
+    if ((flags & 2) != 0) {
+        const unsigned year = data[10] | (data[11] << 8), month = data[12], day = data[13];
+        char text[32];
+        if ((flags & 4) != 0)
+            std::snprintf(text, sizeof text, "%u.%u.%04u", day, month, year);
+        else
+            std::snprintf(text, sizeof text, "%04u-%02u-%02u", year, month, day);
+        words.push_back("--date");
+        words.push_back(text);
+    }
+    if (words.empty()) return {};
+    const std::vector<std::string_view> arguments(words.begin(), words.end());
+    const reminder::ParsedOptions parsed = reminder::parseOptions(arguments);
+    if (const auto* error = std::get_if<reminder::UsageError>(&parsed)) {
+        check(!error->message.empty(), "a refused command line without a message");
+        return {};
+    }
+    const auto& options = std::get<reminder::Options>(parsed);
+    check(options.mode == reminder::Mode::screen, "--days and --date asked for another run than the screen's");
+    if (options.daysAhead)
+        check(*options.daysAhead >= reminder::fewestDaysAhead && *options.daysAhead <= reminder::mostDaysAhead,
+              "--days taken out of its range");
+    return options;
 }
 
 // The text of rows `first` to `last` of the screen, one after another.
@@ -120,9 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::ScriptedKeyboard keyboard;
     keyboard.breakAtCheck = data[7];
     console::FixedClock clock(dateFrom(data));
-    console::ConsoleServices console(display, keyboard, clock);
+    const reminder::Options options = optionsFrom(data);
+    reminder::RunClock runClock(clock, options.today);
+    console::ConsoleServices console(display, keyboard, runClock);
 
-    const int code = reminder::runReminder(console, files);
+    const int code = reminder::runReminder(console, files, options);
     const console::Screen& screen = console.screen();
 
     check(definedExit(code), "the run ended with an exit code of no defined way out");
@@ -132,12 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(files.strayHandleUses() == 0, "a handle used that was not open");
 
     const bool errorScreen = showsText(screen, "FEHLER!") && keyboard.keysRead == 1 && clock.asked == 0;
-    if (code == reminder::exitDatabaseTooLarge) {
+    if (code == exitDatabaseTooLarge) {
         check(showsText(screen, "hat mehr als 32767 Eintr"), "exit 1 without its message");
-    } else if (code != reminder::exitNormal && code != reminder::exitBreak) {
+    } else if (code != exitNormal && code != exitBreak) {
         check(errorScreen || showsReportAboveCursor(screen, code), "an error exit without its report");
     }
-    if (code == reminder::exitNormal && event == 0) {
+    if (code == exitNormal && event == 0) {
         // Each record read twice, once for the order and once for its notice.
         const std::size_t records = file.size() / database::recordSize;
         check(files.calls(FileStep::open) == 2 * records + 2, "not two opens per record and two more");

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzzing::CheckingDisplay display;
     console::ScriptedKeyboard keyboard;
-    console::FixedClock clock(console::SystemDate{2024, 6, 17, 1});
+    console::FixedClock clock(SystemDate{2024, 6, 17, 1});
     console::ConsoleServices console(display, keyboard, clock);
 
     // Earlier text everywhere, so that an overwrite of it shows too.

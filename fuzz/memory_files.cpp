@@ -47,21 +47,21 @@ void MemoryFiles::applyChange() {
 
 database::ErrorNumber MemoryFiles::open(const std::string& name, Handle& handle) {
     if (++opens_ == atOpen_) applyChange();
-    if (name != database::databaseName.str()) return database::fileNotFound;
+    if (name != database::databaseName.str()) return errorFileNotFound;
     handle = nextHandle_++;
     positions_[handle] = 0;
     return database::noError;
 }
 
 database::ErrorNumber MemoryFiles::sizeInBytes(Handle handle, std::uint64_t& size) {
-    if (!positions_.contains(handle)) return database::generalFailure;
+    if (!positions_.contains(handle)) return errorGeneralFailure;
     size = reportedSize_;
     return database::noError;
 }
 
 database::ErrorNumber MemoryFiles::seek(Handle handle, std::uint64_t offset) {
     const auto found = positions_.find(handle);
-    if (found == positions_.end()) return database::generalFailure;
+    if (found == positions_.end()) return errorGeneralFailure;
     // As lseek: any position, even past the end, where a read finds nothing.
     found->second = offset;
     return database::noError;
@@ -70,7 +70,7 @@ database::ErrorNumber MemoryFiles::seek(Handle handle, std::uint64_t offset) {
 database::ErrorNumber MemoryFiles::read(Handle handle, std::span<std::uint8_t> into, std::size_t& got) {
     got = 0;
     const auto found = positions_.find(handle);
-    if (found == positions_.end()) return database::generalFailure;
+    if (found == positions_.end()) return errorGeneralFailure;
     const std::uint64_t at = found->second;
     if (at < visible_.size()) {
         got = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), visible_.size() - at));
@@ -81,7 +81,7 @@ database::ErrorNumber MemoryFiles::read(Handle handle, std::span<std::uint8_t> i
 }
 
 database::ErrorNumber MemoryFiles::close(Handle handle) {
-    return positions_.erase(handle) == 1 ? database::noError : database::generalFailure;
+    return positions_.erase(handle) == 1 ? database::noError : errorGeneralFailure;
 }
 
 }  // namespace zwrk::fuzzing

@@ -20,7 +20,7 @@ using zwrk::testing::makeRecord;
 using zwrk::testing::Person;
 using zwrk::testing::recordBytes;
 
-// The run target's control bytes: date, file event, Ctrl-C.
+// The run target's control bytes: date, file event, Ctrl-C, options.
 struct Control {
     std::uint16_t year;
     int month;  // 1-12
@@ -29,12 +29,19 @@ struct Control {
     std::uint8_t nth = 0;
     std::uint8_t amount = 0;
     std::uint8_t breakAt = 0;
+    std::uint8_t options = 0;  // bit 0 --days, bit 1 --date, bit 2 DD.MM.YYYY, bit 3 256 more days
+    std::uint8_t days = 0;
+    std::uint16_t dateYear = 0;
+    std::uint8_t dateMonth = 0;
+    std::uint8_t dateDay = 0;
 };
 
 std::string controlBytes(const Control& c) {
     return {static_cast<char>(c.year & 0xFF), static_cast<char>(c.year >> 8), static_cast<char>(c.month - 1),
             static_cast<char>(c.day - 1),     static_cast<char>(c.event),     static_cast<char>(c.nth),
-            static_cast<char>(c.amount),      static_cast<char>(c.breakAt)};
+            static_cast<char>(c.amount),      static_cast<char>(c.breakAt),   static_cast<char>(c.options),
+            static_cast<char>(c.days),        static_cast<char>(c.dateYear & 0xFF),
+            static_cast<char>(c.dateYear >> 8), static_cast<char>(c.dateMonth), static_cast<char>(c.dateDay)};
 }
 
 std::string database(const std::vector<AddressRecord>& records, std::string trailing = {}) {
@@ -91,11 +98,13 @@ int main(int argc, char** argv) {
     write(run / "leap-day-2023-02-28", controlBytes({2023, 2, 28}) + database(records(leap)));
     write(run / "leap-day-2024-02-28", controlBytes({2024, 2, 28}) + database(records(leap)));
     // Dates no calendar has, ages of 0 and below.
-    write(run / "odd-dates", controlBytes({1, 6, 17}) +
-                                 database(records({{"Null", "Tag", 0, 6, 1950},
-                                                   {"Hoch", "Monat", 17, 13, 1950},
-                                                   {"Zukunft", "Kind", 17, 6, 2100},
-                                                   {"Letzte", "Sekunde", 255, 255, -32768}})));
+    const std::vector<Person> odd = {{"Null", "Tag", 0, 6, 1950},
+                                     {"Hoch", "Monat", 17, 13, 1950},
+                                     {"Weit", "Draussen", 250, 250, 1990},
+                                     {"Zukunft", "Kind", 17, 6, 2100},
+                                     {"Letzte", "Sekunde", 255, 255, -32768}};
+    write(run / "odd-dates", controlBytes({1, 6, 17}) + database(records(odd)));
+    write(run / "odd-dates-days", controlBytes({2024, 6, 17, 0, 0, 0, 0, 1 | 8, 110}) + database(records(odd)));
     write(run / "empty", controlBytes({2024, 6, 17}));
     write(run / "partial-record", controlBytes({2024, 6, 17}) + database(records(week), std::string(1220, 'x')));
     write(run / "odd-record", controlBytes({2024, 6, 17}) + database({oddRecord(), oddRecord()}));
@@ -113,6 +122,15 @@ int main(int argc, char** argv) {
     write(run / "replaced", controlBytes({2024, 6, 17, 9, 5, 3}) + database(records(week)));
     write(run / "too-large", controlBytes({2024, 6, 17, 10, 1, 0}) + database(records(week)));
     write(run / "break", controlBytes({2024, 6, 17, 0, 0, 0, 12}) + database(records(week)));
+    // Options: --days across the year's end, --date in both forms, a day
+    // --date cannot be, --days out of range, and a read fault under --days.
+    write(run / "days-366", controlBytes({2024, 12, 28, 0, 0, 0, 0, 1 | 8, 110}) + database(records(week)));
+    write(run / "days-and-date", controlBytes({2024, 6, 17, 0, 0, 0, 0, 1 | 2, 30, 2023, 12, 31}) +
+                                     database(records(leap)));
+    write(run / "date-german", controlBytes({2024, 6, 17, 0, 0, 0, 0, 2 | 4, 0, 2024, 2, 28}) + database(records(leap)));
+    write(run / "date-lacking", controlBytes({2024, 6, 17, 0, 0, 0, 0, 2, 0, 2023, 2, 29}) + database(records(week)));
+    write(run / "days-out-of-range", controlBytes({2024, 6, 17, 0, 0, 0, 0, 1 | 8, 111}) + database(records(week)));
+    write(run / "days-read-fault", controlBytes({2024, 6, 17, 4, 8, 15, 0, 1, 40}) + database(records(week)));
 
     // writeWrapped: control bytes (left, row, unused, width, unused, offset,
     // cursor column - 1, cursor row - 1, flags) and the text.

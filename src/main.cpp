@@ -6,15 +6,19 @@
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/cp850.hpp"
+#include "common/exit_codes.hpp"
+#include "common/stopped_run.hpp"
 #include "common/system_error_text.hpp"
 #include "caldav/collection_url.hpp"
 #include "caldav/curl_transport.hpp"
 #include "caldav/sync.hpp"
+#include "console/system_clock.hpp"
 #include "database/file_access.hpp"
 #include "desktop/notification.hpp"
 #include "desktop/notification_body.hpp"
@@ -28,9 +32,7 @@
 #include "reminder/notices.hpp"
 #include "reminder/options.hpp"
 #include "reminder/run.hpp"
-#include "terminal/cp850.hpp"
 #include "terminal/output_charset.hpp"
-#include "terminal/system_clock.hpp"
 #include "terminal/terminal_session.hpp"
 #include "terminal/tty.hpp"
 
@@ -119,14 +121,22 @@ int sayBytes(std::string_view bytes) {
 
 int say(std::string_view text) { return sayBytes(inUserCodeset(text)); }
 
-// A run without a screen that stopped on its database: the report on
-// standard error, and its exit code.
-int reportStopped() {
-    const zwrk::reminder::StoppedRun stopped = zwrk::reminder::stoppedRun(std::current_exception());
+// A run without a screen that stopped: its lines on standard error, and
+// its exit code.
+int reportStopped(const zwrk::StoppedRun& stopped) {
     std::string text;
-    for (const std::string& line : stopped.lines) text += zwrk::terminal::textUtf8(line) + "\n";
+    for (const std::string& line : stopped.lines) text += zwrk::textUtf8(line) + "\n";
     complain(text);
     return stopped.exitCode;
+}
+
+// What the calendar of --ics and --caldav is made with: the run's today
+// (--date's or the clock's), the alarms' time, and the clock's moment as the
+// stamp.
+zwrk::exporting::ExportSettings exportSettings(const zwrk::reminder::Options& options,
+                                               zwrk::console::SystemClock& clock) {
+    zwrk::reminder::RunClock today(clock, options.today);
+    return {today.today(), options.alarmMinutes, clock.now()};
 }
 
 // Standard output could not take the calendar: errno says why.
@@ -136,15 +146,13 @@ struct OutputFailed {
 
 // --ics: the calendar on standard output, nothing of the screen, written
 // as it is made, in pieces of about 64 KiB.
-int exportCalendar(const zwrk::reminder::Options& options) {
+int exportCalendar(const zwrk::reminder::Options& options, zwrk::console::SystemClock& clock) {
     if (const auto& missing = zwrk::loader::requireIcal()) {
         complain(*missing);
         return zwrk::exitUnavailable;
     }
     zwrk::database::SystemFiles files;
-    zwrk::terminal::SystemClock clock;
-    const zwrk::exporting::ExportSettings settings{options.today ? *options.today : clock.today(), options.alarmMinutes,
-                                                   std::time(nullptr)};
+    const zwrk::exporting::ExportSettings settings = exportSettings(options, clock);
     constexpr std::size_t flushAt = 64 * 1024;
     std::string pending;
     // An iCalendar file is UTF-8 whatever the user's locale.
@@ -162,8 +170,8 @@ int exportCalendar(const zwrk::reminder::Options& options) {
     } catch (const OutputFailed& failed) {
         tellWriteFailure(failed.error);
         return zwrk::exitOutputFailed;
-    } catch (...) {
-        return reportStopped();
+    } catch (const zwrk::StoppedRun& stopped) {
+        return reportStopped(stopped);
     }
     return zwrk::exitNormal;
 }
@@ -172,18 +180,17 @@ int exportCalendar(const zwrk::reminder::Options& options) {
 // a terminal and no key is waited for; with nothing due the desktop is not
 // asked at all. A missing libnotify is told on any day, not only on one
 // with news.
-int notifyDesktop(const zwrk::reminder::Options& options) {
+int notifyDesktop(const zwrk::reminder::Options& options, zwrk::console::Clock& clock) {
     if (const auto& missing = zwrk::loader::requireNotify()) {
         complain(*missing);
         return zwrk::exitUnavailable;
     }
     zwrk::database::SystemFiles files;
-    zwrk::terminal::SystemClock clock;
     std::vector<std::string> lines;
     try {
         lines = zwrk::desktop::notificationBody(zwrk::reminder::dueNotices(options, files, clock));
-    } catch (...) {
-        return reportStopped();
+    } catch (const zwrk::StoppedRun& stopped) {
+        return reportStopped(stopped);
     }
     if (lines.empty()) return zwrk::exitNormal;
     const zwrk::desktop::NotifyResult result = zwrk::desktop::notifyBirthdays("Geburtstage", lines);  // "birthdays"
@@ -193,15 +200,16 @@ int notifyDesktop(const zwrk::reminder::Options& options) {
 }
 
 // The plain form: the notices as lines, the reports on standard error.
-int lineRun(const zwrk::reminder::Options& options, const zwrk::terminal::Surroundings& surroundings) {
+int lineRun(const zwrk::reminder::Options& options, const zwrk::terminal::Surroundings& surroundings,
+            zwrk::console::Clock& clock) {
     auto output = zwrk::terminal::openLineOutput(surroundings);
     zwrk::database::SystemFiles files;
     const zwrk::reminder::LineSink sink{
         [&](const std::string& text) { output->line(text); },
-        [&](const zwrk::reminder::StoppedRun& stopped) { output->report(stopped.lines); },
+        [&](const zwrk::StoppedRun& stopped) { output->report(stopped.lines); },
         output->keyAnswered(),
     };
-    const int code = output->finish(zwrk::reminder::runLines(options, files, output->keyboard(), output->clock(), sink));
+    const int code = output->finish(zwrk::reminder::runLines(options, files, output->keyboard(), clock, sink));
     tellWriteFailure(output->outputError());
     return code;
 }
@@ -209,7 +217,7 @@ int lineRun(const zwrk::reminder::Options& options, const zwrk::terminal::Surrou
 // --caldav: the calendar collection made to hold one event for each person
 // whose record asks for a reminder, and nothing else of ours. Each change is
 // a line on standard output, then a summary; nothing when nothing changed.
-int syncCalendar(const zwrk::reminder::Options& options) {
+int syncCalendar(const zwrk::reminder::Options& options, zwrk::console::SystemClock& clock) {
     namespace caldav = zwrk::caldav;
     using Require = const std::optional<std::string>& (*)();
     for (const Require require : {&zwrk::loader::requireCurl, &zwrk::loader::requireXml2, &zwrk::loader::requireIcal})
@@ -237,9 +245,7 @@ int syncCalendar(const zwrk::reminder::Options& options) {
     caldav::CalendarSync sync(transport, collection,
                               [&](caldav::Change change, std::string_view name) { tell(caldav::changeLine(change, name)); });
     zwrk::database::SystemFiles files;
-    zwrk::terminal::SystemClock clock;
-    const zwrk::exporting::ExportSettings settings{options.today ? *options.today : clock.today(), options.alarmMinutes,
-                                                   std::time(nullptr)};
+    const zwrk::exporting::ExportSettings settings = exportSettings(options, clock);
     try {
         sync.look();
         zwrk::exporting::forEachCalendarEvent(files, settings, [&](const zwrk::exporting::CalendarEvent& event) {
@@ -249,19 +255,20 @@ int syncCalendar(const zwrk::reminder::Options& options) {
     } catch (const caldav::SyncFailure& failure) {
         fail(failure.what());
         return failure.code;
-    } catch (...) {
-        return reportStopped();
+    } catch (const zwrk::StoppedRun& stopped) {
+        return reportStopped(stopped);
     }
     const caldav::SyncCounts& counts = sync.counts();
     if (counts.created + counts.updated + counts.removed > 0) tell(caldav::summaryLine(counts));
     return unwritten ? zwrk::exitOutputFailed : zwrk::exitNormal;
 }
 
-int screenRun(const zwrk::reminder::Options& options) {
+int screenRun(const zwrk::reminder::Options& options, zwrk::console::Clock& systemClock) {
     const zwrk::terminal::Surroundings surroundings = zwrk::terminal::surroundingsOfProcess(options.colour);
-    if (zwrk::terminal::chooseForm(surroundings) == zwrk::terminal::Form::plain) return lineRun(options, surroundings);
+    if (zwrk::terminal::chooseForm(surroundings) == zwrk::terminal::Form::plain)
+        return lineRun(options, surroundings, systemClock);
     auto session = zwrk::terminal::openSession(surroundings);
-    zwrk::reminder::RunClock clock(session->clock(), options.today);
+    zwrk::reminder::RunClock clock(systemClock, options.today);
     zwrk::console::ConsoleServices console(session->display(), session->keyboard(), clock);
     session->watch(console.screen());
     zwrk::database::SystemFiles files;
@@ -270,11 +277,15 @@ int screenRun(const zwrk::reminder::Options& options) {
     return code;
 }
 
-}  // namespace
+// Whatever the run had no answer for (memory running short, say) ends here,
+// never in std::terminate: by then the unwinding has given the terminal
+// back. The line is plain ASCII, written without converting or allocating.
+int internalFailure(std::string_view line) {
+    (void)zwrk::terminal::tty::writeAll(STDERR_FILENO, line);
+    return zwrk::exitInternalError;
+}
 
-int main(int argc, char** argv) {
-    // A closed pipe is a write error like any other, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+int run(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const zwrk::reminder::ParsedOptions parsed = zwrk::reminder::parseOptions(arguments, typedForMessage);
     if (const auto* error = std::get_if<zwrk::reminder::UsageError>(&parsed)) {
@@ -290,14 +301,30 @@ int main(int argc, char** argv) {
         complain(failure->message);
         return failure->exitCode;
     }
+    // The one clock of every run: today for the notices, the moment for the calendar's stamp.
+    zwrk::console::SystemClock clock;
     switch (options.mode) {
         case zwrk::reminder::Mode::ics:
-            return exportCalendar(options);
+            return exportCalendar(options, clock);
         case zwrk::reminder::Mode::notify:
-            return notifyDesktop(options);
+            return notifyDesktop(options, clock);
         case zwrk::reminder::Mode::caldav:
-            return syncCalendar(options);
+            return syncCalendar(options, clock);
         default:
-            return screenRun(options);
+            return screenRun(options, clock);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe is a write error like any other, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return internalFailure("zwrk-birthdays: Der Arbeitsspeicher reicht nicht aus.\n");  // out of memory
+    } catch (...) {
+        return internalFailure("zwrk-birthdays: Interner Fehler, der Lauf wurde abgebrochen.\n");  // internal error, run broken off
     }
 }

@@ -28,6 +28,9 @@ inline constexpr ExitCode exitUsage = 64;
 // A service the run needs is not there, such as the desktop's notification
 // service or the --caldav calendar (sysexits' EX_UNAVAILABLE).
 inline constexpr ExitCode exitUnavailable = 69;
+// The run ended on a failure it has no answer for, such as memory running
+// short (sysexits' EX_SOFTWARE).
+inline constexpr ExitCode exitInternalError = 70;
 // --caldav: the server failed for a moment or did not answer in time (a
 // 5xx, a timeout), so that a timer tries again (sysexits' EX_TEMPFAIL).
 inline constexpr ExitCode exitTemporaryFailure = 75;

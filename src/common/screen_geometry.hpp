@@ -24,4 +24,12 @@ struct Row {
     constexpr auto operator<=>(const Row&) const = default;
 };
 
+// The size of the user's terminal in character cells, which may differ
+// from the screen's 80x25.
+struct TerminalSize {
+    int rows = screenRows;
+    int columns = screenColumns;
+    constexpr bool operator==(const TerminalSize&) const = default;
+};
+
 }  // namespace zwrk

@@ -12,17 +12,10 @@
 
 #include "common/counted_string.hpp"
 #include "common/screen_geometry.hpp"
+#include "common/system_date.hpp"
 #include "console/screen.hpp"
 
 namespace zwrk::console {
-
-struct SystemDate {
-    std::uint16_t year = 0;
-    std::uint16_t month = 0;    // 1-12
-    std::uint16_t day = 0;      // 1-31
-    std::uint16_t weekday = 0;  // 0 = Sunday to 6 = Saturday
-    constexpr bool operator==(const SystemDate&) const = default;
-};
 
 // Shows the screen model to the user. `show` follows every change; a
 // display may defer drawing until `flush`, which leaves the user seeing

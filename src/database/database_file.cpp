@@ -17,19 +17,27 @@ constexpr CodeLocation readOpen{0x0001, 0x00A3};
 constexpr CodeLocation readSeek{0x0001, 0x00C1};
 constexpr CodeLocation readRead{0x0001, 0x00D8};
 constexpr CodeLocation readClose{0x0001, 0x00E7};
+
+std::string reportLine(ErrorNumber number, CodeLocation location) {
+    char line[48];
+    std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", number % 1000, location.segment,
+                  location.offset);
+    return line;
+}
 }  // namespace
 
 RunTimeError::RunTimeError(ErrorNumber number, CodeLocation location)
-    : std::runtime_error(runTimeErrorReport(number, location)), number(number), location(location) {}
+    : StoppedRun({reportLine(number, location)}, number), number(number), location(location) {}
 
 DatabaseTooLarge::DatabaseTooLarge(std::uint64_t records)
-    : std::runtime_error("database too large"), records(records) {}
+    : StoppedRun({// "The database file zwrk1_2.dat has more than 32767 records and cannot be read."
+                  "Zettelwerk-Datenbankdatei zwrk1_2.dat hat mehr als 32767 Eintr\x84" "ge",
+                  "und kann nicht gelesen werden."},
+                 exitDatabaseTooLarge),
+      records(records) {}
 
 std::string runTimeErrorReport(ErrorNumber number, CodeLocation location) {
-    char line[48];
-    std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", number % 1000, location.segment,
-                  location.offset);
-    return line;
+    return reportLine(number, location) + "\r\n";
 }
 
 void ioCheck(ErrorNumber result, CodeLocation location) {
@@ -84,7 +92,7 @@ void readRecord(FileAccess& files, const Text& name, std::int16_t n, AddressReco
     std::size_t got = 0;
     const ErrorNumber read = files.read(handle, record, got);
     if (read != noError) fail(read, readRead);
-    if (got < recordSize) fail(shortRead, readRead);
+    if (got < recordSize) fail(errorShortRead, readRead);
     ioCheck(files.close(handle), readClose);
     std::memcpy(currentRecord.bytes(), record.data(), recordSize);
 }

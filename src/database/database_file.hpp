@@ -5,11 +5,11 @@
 // operation and never written.
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/counted_string.hpp"
+#include "common/stopped_run.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 
@@ -28,16 +28,17 @@ struct CodeLocation {
     constexpr bool operator==(const CodeLocation&) const = default;
 };
 
-// A failed file step on its way to the end of the run, which writes the
-// report and ends with `number` as the exit code.
-struct RunTimeError : std::runtime_error {
+// A failed file step: the run stops with the report as its one line and
+// `number` as the exit code.
+struct RunTimeError : StoppedRun {
     RunTimeError(ErrorNumber number, CodeLocation location);
     ErrorNumber number;
     CodeLocation location;
 };
 
-// The database holds more records than the record count can express.
-struct DatabaseTooLarge : std::runtime_error {
+// The database holds more records than the record count can express: the
+// run stops with two lines that say so.
+struct DatabaseTooLarge : StoppedRun {
     explicit DatabaseTooLarge(std::uint64_t records);
     std::uint64_t records;
 };

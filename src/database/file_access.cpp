@@ -16,27 +16,27 @@ ErrorNumber errorNumberFor(int systemError) {
         case 0:
             return noError;
         case ENOENT:
-            return fileNotFound;
+            return errorFileNotFound;
         // "Path not found": the name cannot be followed. The database's name
         // holds no folder, so only a symbolic link in its place leads here:
         // a loop of links, a target too long, or one through a plain file.
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
-            return pathNotFound;
+            return errorPathNotFound;
         case EMFILE:
         case ENFILE:
-            return tooManyOpenFiles;
+            return errorTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EISDIR:
         case EROFS:
         case ETXTBSY:
-            return accessDenied;
+            return errorAccessDenied;
         case EIO:
-            return readFault;
+            return errorReadFault;
         default:
-            return generalFailure;
+            return errorGeneralFailure;
     }
 }
 
@@ -57,7 +57,7 @@ bool isOpenOnNonRegular(int fd) {
 }
 
 ErrorNumber failedStep(int fd, int systemError) {
-    return isOpenOnNonRegular(fd) ? accessDenied : errorNumberFor(systemError);
+    return isOpenOnNonRegular(fd) ? errorAccessDenied : errorNumberFor(systemError);
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ ErrorNumber openAs(const std::string& name, FileAccess::Handle& handle) {
         // A socket, or /dev/tty in a process without a terminal, cannot be
         // opened at all (ENXIO); it is still no regular file.
         struct stat info {};
-        if (::stat(name.c_str(), &info) == 0 && !isRegular(info)) return accessDenied;
+        if (::stat(name.c_str(), &info) == 0 && !isRegular(info)) return errorAccessDenied;
         return errorNumberFor(openError);
     }
     handle = fd;
@@ -99,7 +99,7 @@ ErrorNumber openAs(const std::string& name, FileAccess::Handle& handle) {
 ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
     const auto [entry, first] = openedAs_.try_emplace(name, name);
     const ErrorNumber opened = openAs(entry->second, handle);
-    if (!first || opened != fileNotFound) return opened;
+    if (!first || opened != errorFileNotFound) return opened;
     const std::vector<std::string> spellings = spellingsOf(name);
     if (spellings.size() != 1) return opened;
     // The folder's own entry, used as it is: a name without a folder in it,
@@ -125,7 +125,7 @@ ErrorNumber SystemFiles::sizeInBytes(Handle handle, std::uint64_t& size) {
     struct stat info {};
     if (::fstat(handle, &info) != 0) return errorNumberFor(errno);
     // Only a regular file has a size in records.
-    if (!isRegular(info)) return accessDenied;
+    if (!isRegular(info)) return errorAccessDenied;
     size = static_cast<std::uint64_t>(info.st_size);
     return noError;
 }
@@ -148,7 +148,7 @@ ErrorNumber SystemFiles::read(Handle handle, std::span<std::uint8_t> into, std::
     }
     // A device that reads as empty (/dev/null put in the file's place) is
     // no database either, rather than a file that shrank.
-    if (got < into.size() && isOpenOnNonRegular(handle)) return accessDenied;
+    if (got < into.size() && isOpenOnNonRegular(handle)) return errorAccessDenied;
     return noError;
 }
 

@@ -21,13 +21,6 @@ namespace zwrk::database {
 
 using ErrorNumber = int;
 inline constexpr ErrorNumber noError = 0;
-inline constexpr ErrorNumber fileNotFound = errorFileNotFound;
-inline constexpr ErrorNumber pathNotFound = errorPathNotFound;
-inline constexpr ErrorNumber tooManyOpenFiles = errorTooManyOpenFiles;
-inline constexpr ErrorNumber accessDenied = errorAccessDenied;
-inline constexpr ErrorNumber shortRead = errorShortRead;
-inline constexpr ErrorNumber readFault = errorReadFault;
-inline constexpr ErrorNumber generalFailure = errorGeneralFailure;
 
 class FileAccess {
 public:

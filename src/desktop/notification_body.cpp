@@ -5,7 +5,7 @@
 #include <map>
 
 #include "reminder/calendar.hpp"
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 
 namespace zwrk::desktop {
 
@@ -17,16 +17,16 @@ std::string personOf(const reminder::Notice& notice) {
     std::string_view name = notice.name.view();
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    std::string person = terminal::textUtf8(name);
+    std::string person = textUtf8(name);
     if (notice.age) person += (person.empty() ? "(" : " (") + std::to_string(*notice.age) + ")";
     return person;
 }
 
 // "Heute", or the notice's headline and its weekday's short form: "Morgen, Fr.".
 std::string dayOf(const reminder::Notice& notice) {
-    std::string day = terminal::textUtf8(notice.headline.view());
+    std::string day = textUtf8(notice.headline.view());
     if (notice.daysAhead == 0) return day;
-    return day + ", " + terminal::textUtf8(reminder::WeekdayNames[notice.weekday].slice(1, 2).view()) + ".";
+    return day + ", " + textUtf8(reminder::WeekdayNames[notice.weekday].slice(1, 2).view()) + ".";
 }
 
 }  // namespace

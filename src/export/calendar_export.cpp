@@ -4,12 +4,14 @@
 #include <libical/ical.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
+#include "common/cp850.hpp"
 #include "database/database_file.hpp"
 #include "reminder/calendar.hpp"
-#include "reminder/notices.hpp"
-#include "terminal/cp850.hpp"
+#include "reminder/database_missing.hpp"
 #include "textutil/text_helpers.hpp"
 
 namespace zwrk::exporting {
@@ -86,6 +88,21 @@ icalproperty* dateProperty(icalproperty_kind kind, Date date) {
     icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
     return property;
 }
+
+// libical does not survive running out of memory (its own error path
+// allocates, and crashes when that fails too), so the room a person's
+// events will take is asked for before libical makes them: a shortage is
+// then a std::bad_alloc, which ends the run in main with its German line
+// and exit code 70.
+void ensureRoom(std::size_t bytes) {
+    void* volatile room = std::malloc(bytes);
+    if (room == nullptr) throw std::bad_alloc();
+    std::free(room);
+}
+
+// More than one person's event, its overrides and alarms take, in libical's
+// components and in their text.
+constexpr std::size_t roomForAPerson = 64 * 1024;
 
 // The notices' four moments: a week, two days and one day before, and the day.
 constexpr int alarmDaysBefore[] = {7, 2, 1, 0};
@@ -273,14 +290,15 @@ std::string eventsText(const Birthday& b, const ExportSettings& settings, icalti
 std::string nameOf(const database::AddressRecord& record) {
     const Text name1 = database::textOf(record, record.name1);
     const Text name2 = database::textOf(record, record.name2);
-    std::string name = terminal::textUtf8(name1.view());
+    std::string name = textUtf8(name1.view());
     if (!name.empty() && !name2.empty()) name += " ";
-    name += terminal::textUtf8(name2.view());
+    name += textUtf8(name2.view());
     return name;
 }
 
 // The VCALENDAR's lines before its events, made with libical once per export.
 std::string calendarHeader() {
+    ensureRoom(roomForAPerson);
     Component calendar(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//zwrk-birthdays//Geburtstage//DE"));
@@ -297,6 +315,8 @@ void forEachPerson(database::FileAccess& files, const ExportSettings& settings,
                    const std::function<void(const Birthday&, const std::string& events)>& each) {
     reminder::requireDatabase(files);
     const std::int16_t count = database::countRecords(files, database::databaseName);
+    // The first call makes libical's UTC zone.
+    ensureRoom(roomForAPerson);
     const icaltimetype stamp = icaltime_from_timet_with_zone(settings.stamp, 0, icaltimezone_get_utc_timezone());
     UidRule uids;
     database::AddressRecord record{};
@@ -308,6 +328,7 @@ void forEachPerson(database::FileAccess& files, const ExportSettings& settings,
         Birthday birthday{std::move(uid), nameOf(record), born.day, born.month, std::nullopt};
         if (const int year = born.year.value(); year > 0 && isCalendarYear(year, born.month, born.day))
             birthday.year = year;
+        ensureRoom(roomForAPerson);
         each(birthday, eventsText(birthday, settings, stamp));
     }
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console_services.hpp"
+#include "common/system_date.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 #include "reminder/options.hpp"
@@ -21,7 +21,7 @@ namespace zwrk::exporting {
 
 struct ExportSettings {
     // The run's today (--date or the clock): the age window starts in its year.
-    console::SystemDate today;
+    SystemDate today;
     // When the alarms ring, in minutes after midnight, local time.
     int alarmMinutes = reminder::defaultAlarmMinutes;
     // DTSTAMP (UTC): the only thing that differs between two exports of the
@@ -40,9 +40,9 @@ struct CalendarEvent {
 
 // Calls `each` once per reminded person, in the file's order, streaming:
 // each event is made, handed over and freed before the next record is read.
-// Reads the records as a run does and throws what a run stops on
-// (reminder::DatabaseMissing, database::RunTimeError,
-// database::DatabaseTooLarge), and whatever `each` throws.
+// Reads the records as a run does and throws the StoppedRun a run stops
+// with (reminder::DatabaseMissing for a database that cannot be opened),
+// std::bad_alloc when memory runs short, and whatever `each` throws.
 void forEachCalendarEvent(database::FileAccess& files, const ExportSettings& settings,
                           const std::function<void(const CalendarEvent&)>& each);
 

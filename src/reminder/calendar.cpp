@@ -27,19 +27,19 @@ int daysInMonth(std::uint16_t year, std::uint16_t month) {
     return monthLengths[static_cast<std::size_t>(month - 1)] + (month == 2 && isLeapYear(year) ? 1 : 0);
 }
 
-std::optional<console::SystemDate> calendarDate(int year, int month, int day) {
+std::optional<SystemDate> calendarDate(int year, int month, int day) {
     if (year < 1 || year > 9999 || month < 1 || month > 12) return std::nullopt;
     if (day < 1 || day > daysInMonth(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month)))
         return std::nullopt;
     using namespace std::chrono;
     const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                               std::chrono::day{static_cast<unsigned>(day)}};
-    return console::SystemDate{static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+    return SystemDate{static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
                                static_cast<std::uint16_t>(day),
                                static_cast<std::uint16_t>(weekday(sys_days(date)).c_encoding())};
 }
 
-console::SystemDate daysAfter(const console::SystemDate& date, int days) {
+SystemDate daysAfter(const SystemDate& date, int days) {
     using namespace std::chrono;
     const year_month_day from{std::chrono::year{date.year}, std::chrono::month{date.month},
                               std::chrono::day{date.day}};
@@ -85,7 +85,7 @@ std::optional<std::int16_t> locateToday(const DayTable& table, std::uint16_t day
     return std::nullopt;
 }
 
-std::optional<DateWindow> computeDateWindow(const DayTable& table, const console::SystemDate& today) {
+std::optional<DateWindow> computeDateWindow(const DayTable& table, const SystemDate& today) {
     const std::optional<std::int16_t> todayNumber = locateToday(table, today.day, today.month);
     if (!todayNumber) return std::nullopt;
     DateWindow w;
@@ -112,15 +112,11 @@ std::optional<DateWindow> computeDateWindow(const DayTable& table, const console
     return w;
 }
 
-std::int16_t ageOn(const console::SystemDate& today, std::uint8_t day, std::uint8_t month, std::int16_t year) {
+std::int16_t ageInYears(const SystemDate& today, std::uint8_t day, std::uint8_t month, std::int16_t year) {
     // The year difference in 32 bits, kept to its low 16 bits as a signed number.
     const std::int32_t years = static_cast<std::int32_t>(today.year) - year;
     const bool birthdayReached = month < today.month || (month == today.month && day <= today.day);
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(birthdayReached ? years : years - 1));
-}
-
-std::int16_t ageInYears(console::ConsoleServices& console, std::uint8_t day, std::uint8_t month, std::int16_t year) {
-    return ageOn(console.date(), day, month, year);
 }
 
 }  // namespace zwrk::reminder

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "common/counted_string.hpp"
-#include "console/console_services.hpp"
+#include "common/system_date.hpp"
 
 namespace zwrk::reminder {
 
@@ -42,10 +42,10 @@ private:
 
 // The clock's form of a calendar date, its weekday worked out; nothing for
 // a date the calendar does not have (30 February, month 13, day 0, year 0).
-[[nodiscard]] std::optional<console::SystemDate> calendarDate(int year, int month, int day);
+[[nodiscard]] std::optional<SystemDate> calendarDate(int year, int month, int day);
 
 // The date `days` days after `date` (which must be a calendar date).
-[[nodiscard]] console::SystemDate daysAfter(const console::SystemDate& date, int days);
+[[nodiscard]] SystemDate daysAfter(const SystemDate& date, int days);
 
 // Index 0 is Sunday, as the clock numbers the weekdays.
 inline const std::array<WeekdayName, 7> WeekdayNames = {
@@ -80,13 +80,12 @@ struct DateWindow {
 
 // The window for the date the clock gave; nothing for a date the day table
 // does not hold (a clock that says 30 February), which has no days ahead.
-[[nodiscard]] std::optional<DateWindow> computeDateWindow(const DayTable& table, const console::SystemDate& today);
+[[nodiscard]] std::optional<DateWindow> computeDateWindow(const DayTable& table, const SystemDate& today);
 
-// Full years from the birth date to `today`, in 16-bit arithmetic.
-[[nodiscard]] std::int16_t ageOn(const console::SystemDate& today, std::uint8_t day, std::uint8_t month,
-                                 std::int16_t year);
-// The same, asking the clock for today at the moment of the call.
-[[nodiscard]] std::int16_t ageInYears(console::ConsoleServices& console, std::uint8_t day, std::uint8_t month,
+// Full years from the birth date to `today`, in 16-bit arithmetic. The
+// notices ask it with the date of the day a birthday is due on, so it is
+// the age reached that day.
+[[nodiscard]] std::int16_t ageInYears(const SystemDate& today, std::uint8_t day, std::uint8_t month,
                                       std::int16_t year);
 
 }  // namespace zwrk::reminder

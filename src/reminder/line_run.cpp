@@ -2,7 +2,8 @@
 #include "reminder/line_run.hpp"
 
 #include "common/exit_codes.hpp"
-#include "reminder/run.hpp"
+#include "reminder/database_missing.hpp"
+#include "reminder/notices.hpp"
 
 namespace zwrk::reminder {
 
@@ -43,11 +44,10 @@ int runLines(const Options& options, database::FileAccess& files, console::Keybo
         return exitBreak;
     } catch (const DatabaseMissing& missing) {
         if (sink.keyAnswered) return showErrorScreen(keyboard, sink, missing);
-        sink.stopped(stoppedRun(std::current_exception()));
-        return missing.number;
-    } catch (...) {
+        sink.stopped(missing);
+        return missing.exitCode;
+    } catch (const StoppedRun& stopped) {
         // A stop on the file; anything else goes on to the caller.
-        const StoppedRun stopped = stoppedRun(std::current_exception());
         sink.stopped(stopped);
         return stopped.exitCode;
     }

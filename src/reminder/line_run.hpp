@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "common/stopped_run.hpp"
 #include "console/console_services.hpp"
 #include "database/file_access.hpp"
-#include "reminder/notices.hpp"
 #include "reminder/options.hpp"
 
 namespace zwrk::reminder {

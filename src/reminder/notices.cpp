@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "database/database_file.hpp"
-#include "reminder/run.hpp"
+#include "reminder/database_missing.hpp"
 #include "textutil/text_helpers.hpp"
 #include "textutil/wrapped_writer.hpp"
 
@@ -27,7 +30,7 @@ struct NoticeStyle {
     std::string_view headline;
     int colour;
     std::uint16_t DateWindow::*weekday;
-    int daysAhead;  // the same day under --days
+    int daysAhead;  // how many days after today: the same day under --days
 };
 
 // Tested in this order; at most one can match a record.
@@ -37,26 +40,6 @@ constexpr std::array<NoticeStyle, 4> noticeKinds = {{
     {&DateWindow::tomorrowNumber, "Morgen", 14, &DateWindow::tomorrowWeekday, 1},      // tomorrow
     {&DateWindow::todayNumber, "Heute", 10, &DateWindow::todayWeekday, 0},             // today
 }};
-
-// Day and month as the window compares them. In a common year a birthday
-// stored as 29 February is celebrated on 28 February, so that it is not
-// passed over three years out of four.
-std::pair<std::uint8_t, std::uint8_t> celebratedOn(const DayTable& table, const database::RecordDate& birthDate) {
-    if (!table.isLeap() && birthDate.day == 29 && birthDate.month == 2) return {28, 2};
-    return {birthDate.day, birthDate.month};
-}
-
-// The birth day and month as the day table's entries spell them, made once
-// per record for the four window tests.
-struct BirthdayTexts {
-    textutil::DigitText day;
-    textutil::DigitText month;
-};
-
-bool matches(const DayEntry& entry, const BirthdayTexts& birthday) {
-    if (entry.slice(1, 2) != birthday.day) return false;
-    return entry.slice(3, 2) == birthday.month;
-}
 
 Text displayedName(const database::AddressRecord& record) {
     return " " + database::textOf(record, record.name1) + " " + database::textOf(record, record.name2);
@@ -97,98 +80,137 @@ void writePiece(console::ConsoleServices& console, const Text& piece) {
     textutil::writeWrapped(console, 1, row, screenColumns, piece, offset);
 }
 
-// The notice of the usual window for the record in the buffer.
-Notice windowNotice(RunState& state, console::ConsoleServices& console, const NoticeStyle& style) {
-    database::AddressRecord& record = state.currentRecord;
-    const DateWindow& window = *state.window;
-    Notice notice{Text(style.headline), style.colour, window.*style.weekday, displayedName(record), std::nullopt,
-                  style.daysAhead};
-    if (record.birthDate.year.value() > 0) {
-        std::int16_t year = record.birthDate.year.value();
-        // A birthday in an earlier month than today's falls in the next
-        // calendar year. ageInYears is asked with today's own day and month,
-        // so that it counts whole years to today; from a birth year one
-        // lower that is the age reached on that birthday next year. The
-        // lowered year is written into the record buffer, where the next
-        // read replaces it; nothing reads it in between.
-        if (record.birthDate.month < window.todayMonth) {
-            year = static_cast<std::int16_t>(year - 1);
-            record.birthDate.year.set(year);
-        }
-        notice.age = ageInYears(console, static_cast<std::uint8_t>(window.todayDay),
-                                static_cast<std::uint8_t>(window.todayMonth), year);
-    }
-    return notice;
-}
-
-// The usual window: the records in birthday order, each announced as it is read.
-bool windowRun(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
-               const std::function<void(const Notice&)>& shown) {
-    bool any = false;
-    const std::int16_t last = state.lastPosition;
-    for (std::int32_t position = 0; position <= last; ++position) {
-        database::readRecord(files, database::databaseName, state.view.viewIndex[static_cast<std::size_t>(position)],
-                             state.currentRecord);
-        if (!state.window) continue;
-        const auto [day, month] = celebratedOn(*state.dayTable, state.currentRecord.birthDate);
-        const BirthdayTexts birthday{textutil::twoDigitText(day), textutil::twoDigitText(month)};
-        const NoticeStyle* matched = nullptr;
-        for (const NoticeStyle& style : noticeKinds) {
-            if (matches(state.dayTable->entry(state.window.value().*style.dayNumber), birthday)) matched = &style;
-        }
-        if (matched != nullptr && state.currentRecord.remindFlag != 0) {
-            shown(windowNotice(state, console, *matched));
-            any = true;
-        }
-    }
-    return any;
-}
-
-// The headline and colour of the day `days` ahead under --days: the usual
-// window's own where it has one.
+// The headline and colour of the day `days` ahead: the usual window's own
+// where it has one.
 std::pair<Text, int> lookAhead(int days) {
     for (const NoticeStyle& style : noticeKinds)
         if (style.daysAhead == days) return {Text(style.headline), style.colour};
     return {"In " + textutil::numberText(static_cast<std::int16_t>(days), 0) + " Tagen", furtherAheadColour};
 }
 
-// --days: every birthday from today to `daysAhead` days ahead, by the real
-// calendar, in date order from today; on one day in birthday order.
-bool daysRun(RunState& state, database::FileAccess& files, int daysAhead,
-             const std::function<void(const Notice&)>& shown) {
-    // For each birth day and month, the days ahead it is celebrated on: at
-    // most twice, when the days reach the same date a year later.
-    std::array<std::array<std::vector<int>, 32>, 13> celebrations;
-    std::vector<console::SystemDate> dates;
-    for (int ahead = 0; ahead <= daysAhead; ++ahead) {
-        const console::SystemDate date = daysAfter(state.today, ahead);
-        dates.push_back(date);
-        celebrations[date.month][date.day].push_back(ahead);
-        // 29 February birthdays fall on 28 February in a common year, as in the usual window.
-        if (date.month == 2 && date.day == 28 && !isLeapYear(date.year)) celebrations[2][29].push_back(ahead);
+// One day a run looks at: how far ahead of today, its date with the weekday
+// its notice names, and its day table entry "DDMM".
+struct LookedAtDay {
+    int ahead;
+    SystemDate date;
+    DayEntry entry;
+};
+
+// The usual window's four days, in the order its kinds are tested.
+std::vector<LookedAtDay> windowDays(const RunState& state) {
+    std::vector<LookedAtDay> days;
+    if (!state.window) return days;
+    const DateWindow& window = *state.window;
+    for (const NoticeStyle& style : noticeKinds) {
+        SystemDate date = daysAfter(state.today, style.daysAhead);
+        date.weekday = window.*style.weekday;
+        days.push_back({style.daysAhead, date, state.dayTable->entry(window.*style.dayNumber)});
     }
-    struct Due {
-        int ahead;
-        Notice notice;
-    };
-    std::vector<Due> due;
+    return days;
+}
+
+// --days: today and every day up to `daysAhead` days ahead, by the real
+// calendar, in date order.
+std::vector<LookedAtDay> daysFromToday(const RunState& state, int daysAhead) {
+    std::vector<LookedAtDay> days;
+    // Without a window today is no day of the calendar: nothing lies ahead of it.
+    if (!state.window) return days;
+    for (int ahead = 0; ahead <= daysAhead; ++ahead) {
+        const SystemDate date = daysAfter(state.today, ahead);
+        days.push_back({ahead, date,
+                        DayEntry(textutil::twoDigitText(static_cast<std::int16_t>(date.day)) +
+                                 textutil::twoDigitText(static_cast<std::int16_t>(date.month)))});
+    }
+    return days;
+}
+
+// Due on which day, reaching which age: the one computation behind the
+// usual window and --days. A birthday is due on a day whose entry its day
+// and month spell as two digits each, day first, so that a day or month of
+// 0 or above 99 is due on none. In a common year a birthday stored as 29
+// February is celebrated on 28 February, so that it is not passed over
+// three years out of four.
+class DueDays {
+public:
+    explicit DueDays(std::vector<LookedAtDay> days) : days_(std::move(days)) {
+        for (std::size_t i = 0; i < days_.size(); ++i) {
+            const SystemDate& date = days_[i].date;
+            byBirthday_[std::string(days_[i].entry.view())].push_back(i);
+            if (date.month == 2 && date.day == 28 && !isLeapYear(date.year)) byBirthday_["2902"].push_back(i);
+        }
+    }
+
+    // Hands each day the birthday falls on to `due`, in the order the days
+    // were given, with the age reached that day: none without a stored
+    // birth year.
+    template <typename Due>
+    void forEachDue(const database::RecordDate& born, Due&& due) const {
+        if (byBirthday_.empty()) return;
+        const textutil::DigitText day = textutil::twoDigitText(born.day);
+        const textutil::DigitText month = textutil::twoDigitText(born.month);
+        const auto found = byBirthday_.find(std::string(day.view()) + std::string(month.view()));
+        if (found == byBirthday_.end()) return;
+        const std::int16_t year = born.year.value();
+        for (const std::size_t i : found->second) {
+            const LookedAtDay& on = days_[i];
+            std::optional<std::int16_t> age;
+            // The year as stored; the age is the whole years at the day's own date.
+            if (year > 0) age = ageInYears(on.date, static_cast<std::uint8_t>(on.date.day),
+                                           static_cast<std::uint8_t>(on.date.month), year);
+            due(on, age);
+        }
+    }
+
+private:
+    std::vector<LookedAtDay> days_;
+    std::map<std::string, std::vector<std::size_t>> byBirthday_;
+};
+
+Notice noticeOn(const LookedAtDay& day, const database::AddressRecord& record, std::optional<std::int16_t> age) {
+    auto [headline, colour] = lookAhead(day.ahead);
+    return {headline, colour, day.date.weekday, displayedName(record), age, day.ahead};
+}
+
+// Reads the records in birthday order and hands every due birthday that
+// asks for a reminder to `due`, as it is read.
+template <typename Due>
+void forEachDueRecord(RunState& state, database::FileAccess& files, const DueDays& dueDays, Due&& due) {
     const std::int16_t last = state.lastPosition;
     for (std::int32_t position = 0; position <= last; ++position) {
         const database::AddressRecord& record = state.currentRecord;
         database::readRecord(files, database::databaseName, state.view.viewIndex[static_cast<std::size_t>(position)],
                              state.currentRecord);
-        const std::uint8_t day = record.birthDate.day;
-        const std::uint8_t month = record.birthDate.month;
-        if (record.remindFlag == 0 || month > 12 || day > 31) continue;
-        for (const int ahead : celebrations[month][day]) {
-            const console::SystemDate& on = dates[static_cast<std::size_t>(ahead)];
-            auto [headline, colour] = lookAhead(ahead);
-            Notice notice{headline, colour, on.weekday, displayedName(record), std::nullopt, ahead};
-            const std::int16_t year = record.birthDate.year.value();
-            if (year > 0) notice.age = ageOn(on, static_cast<std::uint8_t>(on.day), static_cast<std::uint8_t>(on.month), year);
-            due.push_back({ahead, notice});
-        }
+        if (record.remindFlag == 0) continue;
+        dueDays.forEachDue(record.birthDate, [&](const LookedAtDay& day, std::optional<std::int16_t> age) {
+            due(day, noticeOn(day, record, age));
+        });
     }
+}
+
+// The usual window: the records in birthday order, each announced as it is
+// read. Its four days are four different entries, so a record is due on at
+// most one of them.
+bool windowRun(RunState& state, database::FileAccess& files, const std::function<void(const Notice&)>& shown) {
+    bool any = false;
+    forEachDueRecord(state, files, DueDays(windowDays(state)), [&](const LookedAtDay&, const Notice& notice) {
+        shown(notice);
+        any = true;
+    });
+    return any;
+}
+
+// --days: every birthday from today to `daysAhead` days ahead, in date
+// order from today; on one day in birthday order. A birthday is due twice
+// when the days reach the same date a year later.
+bool daysRun(RunState& state, database::FileAccess& files, int daysAhead,
+             const std::function<void(const Notice&)>& shown) {
+    struct Due {
+        int ahead;
+        Notice notice;
+    };
+    std::vector<Due> due;
+    forEachDueRecord(state, files, DueDays(daysFromToday(state, daysAhead)),
+                     [&](const LookedAtDay& day, const Notice& notice) { due.push_back({day.ahead, notice}); });
     // Stable: the birthday order of the view stays within a day.
     std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.ahead < b.ahead; });
     for (const Due& d : due) shown(d.notice);
@@ -216,7 +238,7 @@ void printNotice(console::ConsoleServices& console, const Notice& notice) {
     console.lineEnd();
 }
 
-void setToday(RunState& state, const console::SystemDate& today) {
+void setToday(RunState& state, const SystemDate& today) {
     state.today = today;
     state.dayTable = &DayTable::forYear(today.year);
     state.window = computeDateWindow(*state.dayTable, today);
@@ -230,10 +252,10 @@ bool forEachDueNotice(RunState& state, console::ConsoleServices& console, databa
     console.drawUnseen(
         [&] { order::buildBirthdayView(state.view, state.lastPosition, {console, files, state.currentRecord}); });
     console.clearScreen();
-    if (daysAhead && state.window)
+    if (daysAhead)
         state.noticeShown = daysRun(state, files, *daysAhead, shown);
     else
-        state.noticeShown = windowRun(state, console, files, shown);
+        state.noticeShown = windowRun(state, files, shown);
     return state.noticeShown;
 }
 

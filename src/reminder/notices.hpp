@@ -4,21 +4,45 @@
 // and the notices as plain lines for the outputs without a screen.
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/counted_string.hpp"
 #include "console/console_services.hpp"
+#include "database/address_record.hpp"
 #include "database/file_access.hpp"
+#include "order/birthday_view.hpp"
+#include "reminder/calendar.hpp"
 #include "reminder/options.hpp"
 
 namespace zwrk::reminder {
 
-struct RunState;
+// Everything one run keeps, all starting zeroed. A fresh one per run, so
+// that a run can happen twice in one process.
+struct RunState {
+    SystemDate today;
+    // None when the day table has no entry for today, which no birthday is due on.
+    std::optional<DateWindow> window;
+    const DayTable* dayTable = nullptr;
+    database::AddressRecord currentRecord{};
+    std::int16_t lastPosition = 0;
+    bool noticeShown = false;
+    order::SortedView view;
+};
+
+// The clock of a run: --date's day when the options name one, else the
+// system's clock.
+class RunClock final : public console::Clock {
+public:
+    RunClock(console::Clock& system, std::optional<SystemDate> fixed) : system_(system), fixed_(fixed) {}
+    [[nodiscard]] SystemDate today() override { return fixed_ ? *fixed_ : system_.today(); }
+
+private:
+    console::Clock& system_;
+    std::optional<SystemDate> fixed_;
+};
 
 // One due birthday as it is announced.
 struct Notice {
@@ -40,7 +64,7 @@ inline constexpr int furtherAheadColour = 11;
 [[nodiscard]] std::string noticeText(const Notice& notice);
 
 // Sets the run's today, its day table and its window.
-void setToday(RunState& state, const console::SystemDate& today);
+void setToday(RunState& state, const SystemDate& today);
 
 // Counts the records, has the view built, clears the screen and hands every
 // due notice to `shown`, in the order the screen lists them: the usual
@@ -53,23 +77,11 @@ bool forEachDueNotice(RunState& state, console::ConsoleServices& console, databa
 // a line end.
 void printNotice(console::ConsoleServices& console, const Notice& notice);
 
-// The database cannot be opened (missing, a folder, not readable) on a run
-// without a screen, which cannot show the error screen: `number` is the
-// open's error number and the exit code.
-struct DatabaseMissing : std::runtime_error {
-    explicit DatabaseMissing(database::ErrorNumber number, std::vector<std::string> spellings = {});
-    database::ErrorNumber number;
-    std::vector<std::string> spellings;  // database::rivalSpellings, which the report names
-};
-
-// Throws DatabaseMissing when zwrk1_2.dat cannot be opened.
-void requireDatabase(database::FileAccess& files);
-
 // The due notices of one run as plain lines (noticeText), for the default
 // window or for --days, on --date's day or the clock's, read from
 // zwrk1_2.dat in the current folder (main enters -C's folder before any
-// run). Throws DatabaseMissing, database::RunTimeError and
-// database::DatabaseTooLarge as a run would stop on them.
+// run). Throws the StoppedRun that a run would stop with (DatabaseMissing
+// for a database that cannot be opened).
 [[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
                                                       console::Clock& systemClock);
 // The same, each line handed to `shown` as it is found, with `keyboard`
@@ -81,14 +93,5 @@ void forEachDueNoticeText(const Options& options, database::FileAccess& files, c
 // them its own way (the desktop notification). Throws as dueNoticeTexts.
 [[nodiscard]] std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files,
                                              console::Clock& systemClock);
-
-// A run without a screen that stopped on a file: the report a screen run
-// would show, as lines in code page 850 for standard error, and the exit code.
-struct StoppedRun {
-    std::vector<std::string> lines;
-    int exitCode = 0;
-};
-// For the exception being handled; any other exception is thrown on.
-[[nodiscard]] StoppedRun stoppedRun(const std::exception_ptr& failure);
 
 }  // namespace zwrk::reminder

@@ -231,7 +231,7 @@ private:
                 return std::nullopt;
             }
             case Takes::date: {
-                const std::optional<console::SystemDate> date = parseDate(value);
+                const std::optional<SystemDate> date = parseDate(value);
                 // a date such as ...
                 if (!date) return badValue("ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26");
                 options_.today = *date;
@@ -315,7 +315,7 @@ private:
 
 std::string verbatim(std::string_view typed) { return std::string(typed); }
 
-std::optional<console::SystemDate> parseDate(std::string_view text) {
+std::optional<SystemDate> parseDate(std::string_view text) {
     auto part = [&](std::size_t from, std::size_t to, std::size_t fewest, std::size_t most) -> std::optional<int> {
         const std::string_view digits = text.substr(from, to - from);
         if (digits.size() < fewest || digits.size() > most) return std::nullopt;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/colour_wish.hpp"
-#include "console/console_services.hpp"
+#include "common/system_date.hpp"
 
 namespace zwrk::reminder {
 
@@ -37,7 +37,7 @@ struct Options {
     // four days of the usual window.
     std::optional<int> daysAhead{};
     // --date DATE: the run's today instead of the clock's.
-    std::optional<console::SystemDate> today{};
+    std::optional<SystemDate> today{};
     // -C DIR / --directory DIR, each one given: the directories to enter one
     // after another, as cd would, to reach the one that holds the database.
     std::vector<std::string> directories{};
@@ -84,7 +84,7 @@ using ShownText = std::function<std::string(std::string_view typed)>;
 // A date as --date takes it: "2026-12-24", "24.12.2026" or "24.12.26" (day
 // and month may have one digit in the German form, a year of two digits is
 // 20YY); nothing when it is not one or the calendar has no such day.
-[[nodiscard]] std::optional<console::SystemDate> parseDate(std::string_view text);
+[[nodiscard]] std::optional<SystemDate> parseDate(std::string_view text);
 
 // A time of day as --alarm-time takes it: "9:00" or "09:00" to "23:59", as
 // minutes after midnight; nothing when it is not one.

@@ -9,7 +9,7 @@ Form chooseForm(const Surroundings& s) {
     if (s.colour == ColourWish::never) return Form::plain;
     if (!s.outputIsTerminal || s.term == nullptr || *s.term == '\0' || std::strcmp(s.term, "dumb") == 0)
         return s.colour == ColourWish::always ? Form::stream : Form::plain;
-    if (s.size && (s.size->first < screenRows || s.size->second < screenColumns)) return Form::stream;
+    if (s.size && (s.size->rows < screenRows || s.size->columns < screenColumns)) return Form::stream;
     return Form::picture;
 }
 

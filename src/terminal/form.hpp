@@ -4,7 +4,6 @@
 // standard streams, TERM and the terminal's size.
 
 #include <optional>
-#include <utility>
 
 #include "common/colour_wish.hpp"
 #include "common/screen_geometry.hpp"
@@ -16,7 +15,7 @@ struct Surroundings {
     bool inputIsTerminal = false;
     bool outputIsTerminal = false;
     const char* term = nullptr;                     // TERM, null when unset
-    std::optional<std::pair<int, int>> size;        // rows, columns of the output terminal
+    std::optional<TerminalSize> size;               // of the output terminal
     ColourWish colour = ColourWish::automatic;      // --color
 };
 

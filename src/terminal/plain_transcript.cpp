@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 
 namespace zwrk::terminal {
 

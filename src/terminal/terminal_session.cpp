@@ -10,11 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 #include "terminal/output_charset.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "terminal/renderer.hpp"
-#include "terminal/system_clock.hpp"
 #include "terminal/terminal_description.hpp"
 #include "terminal/tty.hpp"
 
@@ -81,7 +80,6 @@ public:
 
     console::Display& display() override { return *this; }
     console::Keyboard& keyboard() override { return *this; }
-    console::Clock& clock() override { return clock_; }
 
     void watch(console::Screen& screen) override {
         screen_ = &screen;
@@ -231,8 +229,8 @@ private:
     // the stream only needs the new width for its next lines.
     void wake() {
         if (const auto size = tty::windowSize(STDOUT_FILENO)) {
-            options_.rows = size->first;
-            options_.columns = size->second;
+            options_.rows = size->rows;
+            options_.columns = size->columns;
         }
         view_.forgetAll();
     }
@@ -250,7 +248,6 @@ private:
     std::uint64_t bellsRung_ = 0;
     console::Screen* screen_ = nullptr;
     Clock::time_point lastFrame_;
-    SystemClock clock_;
 };
 
 // The plain form's lines, gathered and written in large pieces.
@@ -271,7 +268,6 @@ public:
     LineSession& operator=(const LineSession&) = delete;
 
     console::Keyboard& keyboard() override { return *this; }
-    console::Clock& clock() override { return clock_; }
     bool keyAnswered() const override { return keyWait_; }
 
     void line(std::string_view text) override {
@@ -317,7 +313,6 @@ private:
     int outputError_ = 0;  // errno of the first write that failed
     OutputCharset charset_;
     std::string pending_;
-    SystemClock clock_;
 };
 
 }  // namespace
@@ -337,7 +332,7 @@ std::unique_ptr<LineOutput> openLineOutput(const Surroundings& s) {
 }
 
 std::unique_ptr<Session> openSession(const Surroundings& s) {
-    const auto [rows, columns] = s.size.value_or(std::pair{screenRows, screenColumns});
+    const auto [rows, columns] = s.size.value_or(TerminalSize{});
     const RenderOptions options = renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), std::getenv("NO_COLOR"),
                                                    std::getenv("COLORTERM"), rows, columns, s.colour);
     // Keys typed while the picture stands must not echo into it, also when

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The user's side of the console: the terminal or the pipe that shows the
-// screen model, the keyboard and the system clock.
+// screen model, and the keyboard.
 
 #include <memory>
 #include <string>
@@ -15,14 +15,11 @@
 
 namespace zwrk::terminal {
 
-using zwrk::exitOutputFailed;
-
 class Session {
 public:
     virtual ~Session() = default;
     virtual console::Display& display() = 0;
     virtual console::Keyboard& keyboard() = 0;
-    virtual console::Clock& clock() = 0;
     // Follows `screen` from here on; call before the run begins. The screen
     // must outlive the session's use of it.
     virtual void watch(console::Screen& screen) = 0;
@@ -42,7 +39,6 @@ class LineOutput {
 public:
     virtual ~LineOutput() = default;
     virtual console::Keyboard& keyboard() = 0;
-    virtual console::Clock& clock() = 0;
     // True when a key is really waited for: a person reads the lines.
     [[nodiscard]] virtual bool keyAnswered() const = 0;
     // One line of screen bytes (code page 850), every byte as its glyph:

@@ -404,10 +404,10 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::optional<std::pair<int, int>> windowSize(int fd) {
+std::optional<TerminalSize> windowSize(int fd) {
     winsize size{};
     if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
-    return std::pair{static_cast<int>(size.ws_row), static_cast<int>(size.ws_col)};
+    return TerminalSize{static_cast<int>(size.ws_row), static_cast<int>(size.ws_col)};
 }
 
 KeyResult readKey(int fd, const KeyCodeset& codeset, const std::function<void()>& onWake) {

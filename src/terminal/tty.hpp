@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <utility>
 
+#include "common/screen_geometry.hpp"
 #include "terminal/key_sequence.hpp"
 
 namespace zwrk::terminal::tty {
@@ -44,8 +44,8 @@ void restoreTerminal();
 // Writes all of `bytes`; false on a write error (closed pipe, full disk, hang-up).
 bool writeAll(int fd, std::string_view bytes);
 
-// Rows and columns of the terminal on `fd`; nothing if it does not say.
-[[nodiscard]] std::optional<std::pair<int, int>> windowSize(int fd);
+// The size of the terminal on `fd`; nothing if it does not say.
+[[nodiscard]] std::optional<TerminalSize> windowSize(int fd);
 
 enum class KeyResult { key, endOfInput, interrupted };
 // Waits for one key on `fd` and consumes exactly that key: one byte, one

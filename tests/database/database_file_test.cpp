@@ -141,7 +141,7 @@ TEST_F(DatabaseFile, AFileThatShrankAfterTheCountStopsWithAShortRead) {
         fs::resize_file(file, size);
         AddressRecord current = garbage();
         const RunTimeError stop = readFailure(1, current);
-        EXPECT_EQ(stop.number, shortRead);
+        EXPECT_EQ(stop.number, errorShortRead);
         EXPECT_EQ(recordBytes(current), recordBytes(garbage())) << "a failed read leaves the buffer alone";
     }
 }
@@ -151,10 +151,10 @@ TEST_F(DatabaseFile, AFileDeletedAfterTheCheckStopsWithNumber2) {
     ASSERT_EQ(openProbe(files, databaseName), noError);
     fs::remove(file);
     const RunTimeError counting = countFailure();
-    EXPECT_EQ(counting.number, fileNotFound);
+    EXPECT_EQ(counting.number, errorFileNotFound);
     EXPECT_EQ(std::string(counting.what()).substr(0, 21), "Runtime error 002 at ");
     AddressRecord current;
-    EXPECT_EQ(readFailure(0, current).number, fileNotFound);
+    EXPECT_EQ(readFailure(0, current).number, errorFileNotFound);
 }
 
 // DOS never told upper from lower case: a database copied from a DOS disk
@@ -220,7 +220,7 @@ TEST_F(DatabaseFile, ADatabaseInCapitalsIsReadUnderItsOwnName) {
     EXPECT_EQ(recordBytes(current), recordBytes(threePeople()[0]));
     fs::remove(capitals);
     const RunTimeError stop = readFailure(0, current);
-    EXPECT_EQ(stop.number, fileNotFound);
+    EXPECT_EQ(stop.number, errorFileNotFound);
     EXPECT_EQ(stop.location, (CodeLocation{0x0001, 0x00A3}));
 }
 
@@ -234,9 +234,9 @@ TEST_F(DatabaseFile, WhichSpellingIsTaken) {
     const Case cases[] = {
         {"the name itself beside capitals", {"zwrk1_2.dat", "ZWRK1_2.DAT"}, noError, {}},
         {"one other spelling", {"Zwrk1_2.Dat", "zwrk1_2.dat.bak", "ZWRK1_2.BAK"}, noError, {}},
-        {"two other spellings", {"ZWRK1_2.DAT", "Zwrk1_2.dat", "other.dat"}, fileNotFound, {"ZWRK1_2.DAT", "Zwrk1_2.dat"}},
-        {"three", {"zWRK1_2.DAT", "ZWRK1_2.DAT", "ZWRK1_2.dat"}, fileNotFound, {"ZWRK1_2.DAT", "ZWRK1_2.dat", "zWRK1_2.DAT"}},
-        {"no spelling at all", {"zwrk1_2.da", "zwrk12.dat"}, fileNotFound, {}},
+        {"two other spellings", {"ZWRK1_2.DAT", "Zwrk1_2.dat", "other.dat"}, errorFileNotFound, {"ZWRK1_2.DAT", "Zwrk1_2.dat"}},
+        {"three", {"zWRK1_2.DAT", "ZWRK1_2.DAT", "ZWRK1_2.dat"}, errorFileNotFound, {"ZWRK1_2.DAT", "ZWRK1_2.dat", "zWRK1_2.DAT"}},
+        {"no spelling at all", {"zwrk1_2.da", "zwrk12.dat"}, errorFileNotFound, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,14 +251,14 @@ TEST_F(DatabaseFile, WhichSpellingIsTaken) {
     // Only the current folder is looked through.
     fs::create_directory(dir / "sub");
     writeDatabase(dir / "sub" / "ZWRK1_2.DAT", threePeople());
-    EXPECT_EQ(openProbe(files, Text("sub/zwrk1_2.dat")), fileNotFound);
+    EXPECT_EQ(openProbe(files, Text("sub/zwrk1_2.dat")), errorFileNotFound);
     EXPECT_TRUE(files.spellingsOf("sub/zwrk1_2.dat").empty());
 }
 
 TEST_F(DatabaseFile, AFolderUnderTheNameIsNoDatabase) {
     fs::create_directory(file);
-    EXPECT_EQ(openProbe(files, databaseName), accessDenied);
-    EXPECT_EQ(countFailure().number, accessDenied);
+    EXPECT_EQ(openProbe(files, databaseName), errorAccessDenied);
+    EXPECT_EQ(countFailure().number, errorAccessDenied);
 }
 
 TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
@@ -275,9 +275,9 @@ TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
     };
     const Case cases[] = {
         {"zwrk1_2.dat", noError},       {"./zwrk1_2.dat", noError},   {"link", noError},
-        {"missing.dat", fileNotFound},  {"dangling", fileNotFound},   {"nofolder/zwrk1_2.dat", fileNotFound},
-        {"plain/zwrk1_2.dat", pathNotFound}, {"", fileNotFound},
-        {"loop", pathNotFound},         {"through-a-file", pathNotFound}, {"too-long", pathNotFound},
+        {"missing.dat", errorFileNotFound},  {"dangling", errorFileNotFound},   {"nofolder/zwrk1_2.dat", errorFileNotFound},
+        {"plain/zwrk1_2.dat", errorPathNotFound}, {"", errorFileNotFound},
+        {"loop", errorPathNotFound},         {"through-a-file", errorPathNotFound}, {"too-long", errorPathNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.name + "\"");
@@ -290,7 +290,7 @@ TEST_F(DatabaseFile, AFifoUnderTheNameIsRefusedWithoutHanging) {
     // In a child, so that a hanging open fails the test instead of stalling it.
     const auto probe = testing::runInChild([&] { return openProbe(files, databaseName); }, std::chrono::seconds(5));
     ASSERT_TRUE(probe.has_value()) << "the open hung";
-    EXPECT_EQ(*probe, accessDenied);
+    EXPECT_EQ(*probe, errorAccessDenied);
 }
 
 // Whatever sits under the name instead of a regular file, and whenever it
@@ -333,7 +333,7 @@ TEST_F(DatabaseFile, EveryFileThatIsNotARegularOneGives5) {
         std::error_code ignored;
         fs::remove_all(file, ignored);
         ASSERT_TRUE(c.make(file));
-        EXPECT_EQ(inOwnSession([&] { return openProbe(files, databaseName); }), accessDenied) << "the check";
+        EXPECT_EQ(inOwnSession([&] { return openProbe(files, databaseName); }), errorAccessDenied) << "the check";
         EXPECT_EQ(inOwnSession([&] {
                       try {
                           (void)countRecords(files, databaseName);
@@ -342,7 +342,7 @@ TEST_F(DatabaseFile, EveryFileThatIsNotARegularOneGives5) {
                       }
                       return 0;
                   }),
-                  accessDenied)
+                  errorAccessDenied)
             << "the count";
 
         fs::remove_all(file);
@@ -359,7 +359,7 @@ TEST_F(DatabaseFile, EveryFileThatIsNotARegularOneGives5) {
                       }
                       return 0;
                   }),
-                  accessDenied)
+                  errorAccessDenied)
             << "a record read after the count";
     }
 }
@@ -379,7 +379,7 @@ TEST_F(DatabaseFile, TooManyOpenFilesGives4) {
         return openProbe(files, databaseName);
     });
     ASSERT_TRUE(probe.has_value());
-    EXPECT_EQ(*probe, tooManyOpenFiles);
+    EXPECT_EQ(*probe, errorTooManyOpenFiles);
 }
 
 // Permission bits apply only to an unprivileged user: as root the checks
@@ -439,7 +439,7 @@ TEST_F(DatabaseFileUnprivileged, AFileThatCannotBeReadIsRefusedWith5) {
         ASSERT_TRUE(result.has_value());
         if (*result == testing::childCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
         if (*result == 99) continue;  // permission bits do not apply to this user
-        EXPECT_EQ(*result, accessDenied);
+        EXPECT_EQ(*result, errorAccessDenied);
         ++checked;
     }
     if (checked == 0) GTEST_SKIP() << "permission bits do not apply to this user";

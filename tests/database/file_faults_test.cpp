@@ -75,7 +75,7 @@ TEST_F(FileFaults, EveryStepStopsWithItsNumberAtItsOwnLocation) {
                     continue;
                 } catch (const RunTimeError& stop) {
                     EXPECT_EQ(stop.number, number);
-                    EXPECT_EQ(stop.what(), runTimeErrorReport(number, stop.location));
+                    EXPECT_EQ(stop.lines.front() + "\r\n", runTimeErrorReport(number, stop.location));
                     const auto [known, fresh] = locations.try_emplace(where, stop.location);
                     if (!fresh) {
                         EXPECT_EQ(known->second, stop.location) << "one location per step";
@@ -96,7 +96,7 @@ TEST_F(FileFaults, EveryStepStopsWithItsNumberAtItsOwnLocation) {
 
 TEST_F(FileFaults, AShortReadStopsWith100AtTheReadsLocation) {
     FaultyFiles failing;
-    failing.failAt(FileStep::read, 1, readFault);
+    failing.failAt(FileStep::read, 1, errorReadFault);
     AddressRecord current = before;
     CodeLocation readLocation;
     try {
@@ -112,7 +112,7 @@ TEST_F(FileFaults, AShortReadStopsWith100AtTheReadsLocation) {
             readRecord(files, databaseName, 0, current);
             ADD_FAILURE() << "no stop";
         } catch (const RunTimeError& stop) {
-            EXPECT_EQ(stop.number, shortRead);
+            EXPECT_EQ(stop.number, errorShortRead);
             EXPECT_EQ(stop.location, readLocation);
         }
         EXPECT_EQ(files.stillOpen(), 0U);
@@ -141,7 +141,7 @@ TEST_F(FileFaults, TheExistenceCheckNeverStopsAndReportsTheNumber) {
 // the count, then one read per record.
 TEST_F(FileFaults, TheNthCallFailsAndTheOnesBeforeItDoNot) {
     FaultyFiles files;
-    files.failAt(FileStep::open, 4, tooManyOpenFiles);
+    files.failAt(FileStep::open, 4, errorTooManyOpenFiles);
     EXPECT_EQ(openProbe(files, databaseName), noError);
     EXPECT_EQ(countRecords(files, databaseName), 2);
     AddressRecord current;
@@ -151,7 +151,7 @@ TEST_F(FileFaults, TheNthCallFailsAndTheOnesBeforeItDoNot) {
         readRecord(files, databaseName, 1, current);
         ADD_FAILURE() << "no stop";
     } catch (const RunTimeError& stop) {
-        EXPECT_EQ(stop.number, tooManyOpenFiles);
+        EXPECT_EQ(stop.number, errorTooManyOpenFiles);
     }
     EXPECT_EQ(files.calls(FileStep::open), 4U);
     EXPECT_EQ(files.opened(), 3U);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "database/database_file.hpp"
 
@@ -34,12 +35,13 @@ TEST(RunTimeErrorReport, ThreeDigitsAndTwoGroupsOfFourUppercaseHexDigits) {
 TEST(RunTimeErrorReport, IoCheckStopsOnlyAfterAFailedStep) {
     EXPECT_NO_THROW(ioCheck(noError, {1, 2}));
     try {
-        ioCheck(shortRead, {0x0001, 0x00D8});
+        ioCheck(errorShortRead, {0x0001, 0x00D8});
         ADD_FAILURE() << "no stop";
     } catch (const RunTimeError& e) {
-        EXPECT_EQ(e.number, shortRead);
+        EXPECT_EQ(e.number, errorShortRead);
         EXPECT_EQ(e.location, (CodeLocation{0x0001, 0x00D8}));
-        EXPECT_STREQ(e.what(), "Runtime error 100 at 0001:00D8.\r\n");
+        EXPECT_EQ(e.lines, std::vector<std::string>{"Runtime error 100 at 0001:00D8."});
+        EXPECT_EQ(e.exitCode, errorShortRead);
     }
 }
 

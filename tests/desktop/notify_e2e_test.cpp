@@ -392,11 +392,11 @@ TEST_F(NotifyEndToEnd, AFailedFileStepReportsAsThePlainFormOnStandardError) {
         std::vector<std::string> environment;
         const char* reportStart;
     };
-    const std::string readFault = std::string("LD_PRELOAD=") + fakeTimeLibrary() + ":" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD);
+    const std::string errorReadFault = std::string("LD_PRELOAD=") + fakeTimeLibrary() + ":" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD);
     const Case cases[] = {
         {"no database", false, {}, "FEHLER!\n"},
         // Six reads build the view; the eighth is the notice loop's second.
-        {"a record read fails", true, {readFault, "ZWRK_FAIL_READ=8"}, "Runtime error 161 at "},
+        {"a record read fails", true, {errorReadFault, "ZWRK_FAIL_READ=8"}, "Runtime error 161 at "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

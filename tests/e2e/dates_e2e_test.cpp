@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,37 @@ TEST(DatesEndToEnd, TheWindowAcrossTheYearEndAndTheEndOfFebruary) {
         pane.sendKeys({"Enter"});
         ASSERT_TRUE(pane.waitForExit()) << pane.history();
         EXPECT_EQ(pane.exitStatus(), 0);
+    }
+}
+
+// Today is the user's own day, which begins at local midnight: half an hour
+// after it in Berlin it is still yesterday in UTC, and in New York it is
+// already tomorrow there.
+TEST(DatesEndToEnd, TodayIsTheLocalDate) {
+    if (fakeTimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed (tools/ensure-test-deps.sh)";
+    if (!std::filesystem::exists("/usr/share/zoneinfo/Europe/Berlin"))
+        GTEST_SKIP() << "the time zones are not installed (tzdata, tools/ensure-test-deps.sh)";
+    struct Case {
+        const char* zone;
+        const char* localTime;  // faketime takes it in the zone
+        const char* firstNotice;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "2026-06-15 00:30:00", "Heute, am Montag, hat Am F\u00FCnfzehnten Geburtstag und wird 36 Jahre alt!"},
+        {"America/New_York", "2026-06-14 21:00:00", "Heute, am Sonntag, hat Am Vierzehnten Geburtstag und wird 36 Jahre alt!"},
+    };
+    zwrk::testing::TempDir dir;
+    zwrk::testing::writeDatabase(dir / "zwrk1_2.dat", {{"Am", "F\x81nfzehnten", 15, 6, 1990, 1}, {"Am", "Vierzehnten", 14, 6, 1990, 1},
+                                                       {"Am", "Sechzehnten", 16, 6, 1990, 1}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const Finished run = runProgram({binary()}, dir.path(), {},
+                                        {"LD_PRELOAD=" + fakeTimeLibrary(), std::string("FAKETIME=@") + c.localTime,
+                                         "FAKETIME_DONT_FAKE_MONOTONIC=1", std::string("TZ=") + c.zone,
+                                         "LC_ALL=C.UTF-8"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        // The plain form: one notice a line.
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), std::string(c.firstNotice) + "\n") << run.out;
     }
 }
 

@@ -19,7 +19,7 @@
 #include "support/days_ahead_cases.hpp"
 #include "support/preload.hpp"
 #include "support/temp_dir.hpp"
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 #include "terminal/renderer.hpp"
 
 namespace zwrk::e2e {
@@ -79,11 +79,11 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
 
 std::string utf8(const std::string& cp850) {
     std::string text;
-    for (const char c : cp850) text += terminal::glyphUtf8(static_cast<unsigned char>(c));
+    for (const char c : cp850) text += glyphUtf8(static_cast<unsigned char>(c));
     return text;
 }
 
-std::string isoDate(const console::SystemDate& date) {
+std::string isoDate(const SystemDate& date) {
     char text[32];
     std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned{date.year}, unsigned{date.month}, unsigned{date.day});
     return text;
@@ -96,7 +96,7 @@ std::string plainForm(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::vector<std::string> withClock(const console::SystemDate& date) {
+std::vector<std::string> withClock(const SystemDate& date) {
     return {"LD_PRELOAD=" + fakeTimeLibrary(), "FAKETIME=@" + isoDate(date) + " 12:00:00",
             "FAKETIME_DONT_FAKE_MONOTONIC=1"};
 }

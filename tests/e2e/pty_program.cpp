@@ -92,6 +92,7 @@ PtyProgram::PtyProgram(const std::filesystem::path& dir, const PtyOptions& optio
     const std::string where = dir.string();
     const bool controlling = options.controlling;
     const int slave = slave_;
+    const rlim_t addressSpace = static_cast<rlim_t>(options.addressSpaceKiB) * 1024;
 
     // Read before the fork: once the program runs, it changes them.
     ::tcgetattr(slave_, &modesAtStart_);
@@ -104,6 +105,10 @@ PtyProgram::PtyProgram(const std::filesystem::path& dir, const PtyOptions& optio
         for (int fd = 0; fd <= 2; ++fd) ::dup2(slave, fd);
         const rlimit noCore{0, 0};  // the deadly signals would leave core files
         ::setrlimit(RLIMIT_CORE, &noCore);
+        if (addressSpace != 0) {
+            const rlimit memory{addressSpace, addressSpace};
+            ::setrlimit(RLIMIT_AS, &memory);
+        }
         // The signals as a shell's fresh job has them, whatever the test runner ignores.
         struct sigaction standard {};
         standard.sa_handler = SIG_DFL;

@@ -33,6 +33,7 @@ struct PtyOptions {
     // Every query the program sends is answered after half a second, in two
     // writes; otherwise no query is ever answered.
     bool answerLate = false;
+    long addressSpaceKiB = 0;            // as ulimit -v takes it; 0: no limit
     // Nobody ever reads what the program writes, as on a hung connection:
     // once the terminal's buffer is full, every write of it waits.
     bool neverRead = false;

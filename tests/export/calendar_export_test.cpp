@@ -12,10 +12,11 @@
 #include "database/database_file.hpp"
 #include "database/file_access.hpp"
 #include "export/calendar_export.hpp"
+#include "reminder/database_missing.hpp"
 #include "reminder/notices.hpp"
 #include "support/record_builder.hpp"
 #include "support/temp_dir.hpp"
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 
 namespace zwrk::exporting {
 namespace {
@@ -328,9 +329,9 @@ TEST_F(Export, EveryLineFoldsRightForEveryNameLengthAndAlignment) {
             records.push_back(record);
             const Text first = database::textOf(record, record.name1);
             const Text second = database::textOf(record, record.name2);
-            std::string name = terminal::textUtf8(first.view());
+            std::string name = textUtf8(first.view());
             if (!name.empty() && !second.empty()) name += " ";
-            names.push_back(name + terminal::textUtf8(second.view()));
+            names.push_back(name + textUtf8(second.view()));
         }
     }
     write(records);

@@ -94,17 +94,17 @@ TEST_F(ChangingFile, TheRunSeesEachChangeAtItsNextOperation) {
     const auto remove = [](ChangingFile& t) { fs::remove(t.file); };
     const auto toFolder = [](ChangingFile& t) { fs::remove(t.file), fs::create_directory(t.file); };
     const std::string missing = "Runtime error 002 at ", refused = "Runtime error 005 at ",
-                      shortRead = "Runtime error 100 at ";
+                      errorShortRead = "Runtime error 100 at ";
     const Case cases[] = {
         {"deleted after the check", 2, remove, 2, {missing}},
         {"deleted between the count and the reads", 3, remove, 2, {missing}},
         {"deleted after the first notice", 7, remove, 2, {berta, missing}},
         {"truncated to a record and a half before the reads", 3,
-         [](ChangingFile& t) { fs::resize_file(t.file, 1221 + 610); }, 100, {shortRead}},
+         [](ChangingFile& t) { fs::resize_file(t.file, 1221 + 610); }, 100, {errorShortRead}},
         {"truncated to nothing between the view and the notices", 6,
-         [](ChangingFile& t) { fs::resize_file(t.file, 0); }, 100, {shortRead}},
+         [](ChangingFile& t) { fs::resize_file(t.file, 0); }, 100, {errorShortRead}},
         {"truncated to one record after the first notice", 7,
-         [](ChangingFile& t) { fs::resize_file(t.file, 1221); }, 100, {berta, shortRead}},
+         [](ChangingFile& t) { fs::resize_file(t.file, 1221); }, 100, {berta, errorShortRead}},
         {"grown before the count", 2, [](ChangingFile& t) { t.append(latecomers); }, 0,
          {berta, carl, doris, frida}},
         {"grown between the count and the reads", 3, [](ChangingFile& t) { t.append(latecomers); }, 0,
@@ -120,7 +120,7 @@ TEST_F(ChangingFile, TheRunSeesEachChangeAtItsNextOperation) {
         {"another database between the count and the reads", 3,
          [](ChangingFile& t) { t.replaceWith(successor); }, 0, {xaver, zora}},
         {"a smaller database between the count and the reads", 3,
-         [](ChangingFile& t) { t.replaceWith({successor[0]}); }, 100, {shortRead}},
+         [](ChangingFile& t) { t.replaceWith({successor[0]}); }, 100, {errorShortRead}},
         {"a larger database between the count and the reads", 3,
          [](ChangingFile& t) { t.replaceWith({successor[0], successor[1], successor[2], latecomers[0]}); }, 0,
          {xaver, zora}},

@@ -6,13 +6,10 @@
 #include <set>
 #include <string>
 
-#include "console/scripted.hpp"
 #include "reminder/calendar.hpp"
 
 namespace zwrk::reminder {
 namespace {
-
-using console::SystemDate;
 
 TEST(DayTable, ACommonYearHasTheFixed365Entries) {
     const DayTable& table = DayTable::forYear(2023);
@@ -221,16 +218,8 @@ TEST(AgeInYears, FullYearsByMonthAndDay) {
     };
     for (const AgeCase& c : cases) {
         SCOPED_TRACE(describe(c));
-        EXPECT_EQ(ageOn(c.today, c.day, c.month, c.year), c.age);
+        EXPECT_EQ(ageInYears(c.today, c.day, c.month, c.year), c.age);
     }
-}
-
-TEST(AgeInYears, AsksTheClockAtEachCall) {
-    console::ScriptedConsole sc({2024, 6, 15, 6});
-    EXPECT_EQ(ageInYears(sc.console, 15, 6, 1990), 34);
-    sc.clock.date = {2024, 6, 14, 5};
-    EXPECT_EQ(ageInYears(sc.console, 15, 6, 1990), 33);
-    EXPECT_EQ(sc.clock.asked, 2U);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class DaysAhead : public ::testing::Test {
 protected:
     void SetUp() override { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
 
-    std::vector<std::string> texts(std::optional<int> days, std::optional<console::SystemDate> today) {
+    std::vector<std::string> texts(std::optional<int> days, std::optional<SystemDate> today) {
         console::FixedClock clock(dateOf(2000, 1, 1));  // --date wins over it
         database::SystemFiles files;
         return dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days, .today = today}, files, clock);
@@ -98,8 +98,8 @@ TEST_F(DaysAhead, AYearAheadReachesTheSameDateAgainAndTheNextLeapDay) {
 }
 
 TEST_F(DaysAhead, TheUsualWindowAsPlainLinesIsWhatTheScreenShows) {
-    const console::SystemDate days[] = {dateOf(2026, 6, 15), dateOf(2026, 12, 28), dateOf(2027, 2, 28)};
-    for (const console::SystemDate& day : days) {
+    const SystemDate days[] = {dateOf(2026, 6, 15), dateOf(2026, 12, 28), dateOf(2027, 2, 28)};
+    for (const SystemDate& day : days) {
         SCOPED_TRACE(std::to_string(day.month) + "-" + std::to_string(day.day));
         console::ScriptedConsole sc(day);
         database::SystemFiles files;
@@ -127,9 +127,7 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         try {
             (void)dueNoticeTexts(Options{}, files, clock);
             ADD_FAILURE() << "no database, no lines";
-        } catch (const DatabaseMissing& missing) {
-            EXPECT_EQ(missing.number, 2);
-            const StoppedRun stopped = stoppedRun(std::current_exception());
+        } catch (const StoppedRun& stopped) {
             EXPECT_EQ(stopped.exitCode, 2);
             EXPECT_EQ(stopped.lines, (std::vector<std::string>{
                                          "FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
@@ -138,14 +136,12 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
     }
     for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
         testing::FaultyFiles files;
-        files.failAt(testing::FileStep::read, people.size() + 3, database::readFault);  // in the notice loop
+        files.failAt(testing::FileStep::read, people.size() + 3, errorReadFault);  // in the notice loop
         try {
             (void)dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, clock);
             ADD_FAILURE() << "a failed read stops the lines";
-        } catch (const database::RunTimeError& error) {
-            EXPECT_EQ(error.number, database::readFault);
-            const StoppedRun stopped = stoppedRun(std::current_exception());
-            EXPECT_EQ(stopped.exitCode, database::readFault);
+        } catch (const StoppedRun& stopped) {
+            EXPECT_EQ(stopped.exitCode, errorReadFault);
             ASSERT_EQ(stopped.lines.size(), 1u);
             EXPECT_TRUE(stopped.lines[0].starts_with("Runtime error 161 at ")) << stopped.lines[0];
             EXPECT_EQ(stopped.lines[0].back(), '.');
@@ -158,8 +154,8 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
 // on such a day finds nothing due instead of reading outside the table.
 TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
     for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
-        for (const console::SystemDate& day : {console::SystemDate{2024, 2, 30, 5}, console::SystemDate{2023, 2, 29, 3},
-                                               console::SystemDate{2024, 13, 1, 0}}) {
+        for (const SystemDate& day :
+             {SystemDate{2024, 2, 30, 5}, SystemDate{2023, 2, 29, 3}, SystemDate{2024, 13, 1, 0}}) {
             SCOPED_TRACE(std::to_string(day.day) + "." + std::to_string(day.month) + "." + std::to_string(day.year));
             console::ScriptedConsole sc(day);
             database::SystemFiles files;
@@ -168,6 +164,28 @@ TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
             EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "");
             EXPECT_EQ(texts(days, day), std::vector<std::string>{});
         }
+    }
+}
+
+// A record's day and month are bytes the address book may hold anything in:
+// out of range they are due on no day, however far --days looks.
+TEST(DaysAheadOddDates, ADayOrMonthOutOfRangeIsNeverDue) {
+    const std::vector<Person> odd = {
+        {"Weit", "Draussen", 250, 250, 1990}, {"Null", "Tag", 0, 6, 1990}, {"Null", "Monat", 15, 0, 1990},
+        {"Tag", "Zweiunddreissig", 32, 1, 1990}, {"Monat", "Dreizehn", 1, 13, 1990}, {"Zwei", "Stellen", 99, 99, 1990},
+        {"Gross", "Bytes", 255, 255, -1}, {"Echt", "Da", 16, 6, 1990},
+    };
+    testing::TempDir dir;
+    testing::writeDatabase(dir / "zwrk1_2.dat", odd);
+    testing::ScopedWorkingDir inDir(dir.path());
+    for (const int days : {1, 31, 365}) {
+        SCOPED_TRACE(days);
+        console::ScriptedConsole sc(dateOf(2026, 6, 15));
+        database::SystemFiles files;
+        EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = days}), 0);
+        EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "Morgen, am Dienstag, hat Echt Da Geburtstag und wird 36 Jahre alt!");
+        EXPECT_EQ(trimmedRow(sc.console.screen(), 4), "");
+        EXPECT_EQ(dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, sc.clock).size(), 1u);
     }
 }
 

@@ -213,12 +213,12 @@ TEST_F(FileFaultsInARun, AShortReadEndsWith100) {
         FaultyFiles files;
         files.shortReadAt(c.nth, c.delivered);
         const RunResult run = runWith(files);
-        EXPECT_EQ(run.exitCode, database::shortRead);
+        EXPECT_EQ(run.exitCode, errorShortRead);
         EXPECT_EQ(files.stillOpen(), 0U);
         std::string location;
         const int reportRow = c.noticesBefore < 0 ? 2 : 2 * c.noticesBefore + 1;
         if (c.noticesBefore >= 0) expectSameRows(run.screen, reference.screen, reportRow - 1);
-        expectReport(run.screen, reportRow, database::shortRead, location);
+        expectReport(run.screen, reportRow, errorShortRead, location);
     }
 }
 

@@ -31,11 +31,12 @@ struct RunResult {
     int exitCode = -1;
     console::Screen screen;
     std::size_t keysRead = 0;
+    std::size_t clockAsked = 0;
     std::vector<std::string> scrolledOff;  // rows that left the top, trimmed
 };
 
 // Runs the reminder once on `people` at `date`.
-RunResult runOn(const std::vector<Person>& people, console::SystemDate date) {
+RunResult runOn(const std::vector<Person>& people, SystemDate date) {
     testing::TempDir dir;
     testing::writeDatabase(dir / "zwrk1_2.dat", people);
     testing::ScopedWorkingDir inDir(dir.path());
@@ -51,6 +52,7 @@ RunResult runOn(const std::vector<Person>& people, console::SystemDate date) {
     result.exitCode = runReminder(scripted.console, files);
     result.screen = scripted.console.screen();
     result.keysRead = scripted.keyboard.keysRead;
+    result.clockAsked = scripted.clock.asked;
     return result;
 }
 
@@ -121,7 +123,7 @@ TEST(Notices, AWindowPastNewYearListsJanuaryFirst) {
 TEST(Notices, LeapDayBirthdays) {
     const std::vector<Person> people = {
         {"Acht", "Zwanzig", 28, 2, 2000}, {"Neun", "Zwanzig", 29, 2, 2000}, {"Erster", "Maerz", 1, 3, 2000}};
-    struct Case { console::SystemDate date; std::vector<std::string> rows; };
+    struct Case { SystemDate date; std::vector<std::string> rows; };
     const Case cases[] = {
         // A leap year: 29 February is a day of its own.
         {dateOf(2028, 2, 28),
@@ -178,6 +180,17 @@ TEST(Notices, AgesAndYears) {
     const int ageAt = static_cast<int>(row.find(" -5")) + 1;
     EXPECT_EQ(foregroundOf(r.screen, ageAt, 2, 3), lightGreen);
     EXPECT_EQ(foregroundOf(r.screen, ageAt + 3, 2, 11), lightGrey);
+}
+
+// Today is read once, at start-up; every age comes from the window's own
+// date, also across the turn of the year.
+TEST(Notices, TheClockIsAskedOncePerRun) {
+    const auto r = runOn({{"Heute", "A", 28, 12, 1990}, {"Woche", "B", 4, 1, 1990}, {"Morgen", "C", 29, 12, 0}},
+                         dateOf(2026, 12, 28));
+    EXPECT_EQ(trimmedRow(r.screen, 2), "In einer Woche, am Montag, hat Woche B Geburtstag und wird 37 Jahre alt!");
+    EXPECT_EQ(trimmedRow(r.screen, 4), "Heute, am Montag, hat Heute A Geburtstag und wird 36 Jahre alt!");
+    EXPECT_EQ(trimmedRow(r.screen, 6), "Morgen, am Dienstag, hat Morgen C Geburtstag!");
+    EXPECT_EQ(r.clockAsked, 1u);
 }
 
 TEST(Notices, OnlyRecordsThatAskForARemindAreListed) {

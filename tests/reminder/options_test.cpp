@@ -20,7 +20,7 @@ std::string joined(const std::vector<std::string_view>& arguments) {
     return text;
 }
 
-Options with(Mode mode, std::optional<int> days = {}, std::optional<console::SystemDate> today = {},
+Options with(Mode mode, std::optional<int> days = {}, std::optional<SystemDate> today = {},
              std::vector<std::string> directories = {}) {
     return Options{.mode = mode, .daysAhead = days, .today = today, .directories = std::move(directories)};
 }
@@ -32,7 +32,7 @@ Options coloured(ColourWish wish) {
 }
 
 TEST(Options, WhatEachCommandLineAsksFor) {
-    const console::SystemDate christmasEve{2026, 12, 24, 4};
+    const SystemDate christmasEve{2026, 12, 24, 4};
     struct Case {
         std::vector<std::string_view> arguments;
         std::optional<Options> options;  // nothing: a usage error
@@ -47,8 +47,8 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"--days", "3", "--days", "9"}, with(Mode::screen, 9)},  // the last one counts
         {{"--date", "2026-12-24"}, with(Mode::screen, {}, christmasEve)},
         {{"--date=24.12.2026"}, with(Mode::screen, {}, christmasEve)},
-        {{"--date", "1.3.2027"}, with(Mode::screen, {}, console::SystemDate{2027, 3, 1, 1})},
-        {{"--date", "29.02.2028"}, with(Mode::screen, {}, console::SystemDate{2028, 2, 29, 2})},
+        {{"--date", "1.3.2027"}, with(Mode::screen, {}, SystemDate{2027, 3, 1, 1})},
+        {{"--date", "29.02.2028"}, with(Mode::screen, {}, SystemDate{2028, 2, 29, 2})},
         {{"--date=24.12.26"}, with(Mode::screen, {}, christmasEve)},
         {{"--days", "10", "--date", "2026-12-24"}, with(Mode::screen, 10, christmasEve)},
         {{"-C", "/srv/adressen"}, with(Mode::screen, {}, {}, {"/srv/adressen"})},
@@ -75,7 +75,7 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"-q"}, Options{.quiet = true}},
         {{"--ics"}, with(Mode::ics)},
         {{"--ics", "-C", "d"}, with(Mode::ics, {}, {}, {"d"})},
-        {{"--ics", "--date", "2095-01-01"}, with(Mode::ics, {}, console::SystemDate{2095, 1, 1, 6})},
+        {{"--ics", "--date", "2095-01-01"}, with(Mode::ics, {}, SystemDate{2095, 1, 1, 6})},
         {{"--notify"}, with(Mode::notify)},
         {{"--notify", "--days", "30", "--date", "2026-12-24"}, with(Mode::notify, 30, christmasEve)},
         {{"--", }, with(Mode::screen)},
@@ -171,15 +171,15 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
 TEST(Options, DatesInBothFormsAndOnlyDaysOfTheCalendar) {
     struct Case {
         std::string_view text;
-        std::optional<console::SystemDate> date;
+        std::optional<SystemDate> date;
     };
     const Case cases[] = {
-        {"2026-12-24", console::SystemDate{2026, 12, 24, 4}},
-        {"24.12.2026", console::SystemDate{2026, 12, 24, 4}},
-        {"2028-02-29", console::SystemDate{2028, 2, 29, 2}},
-        {"29.2.2028", console::SystemDate{2028, 2, 29, 2}},
-        {"2000-02-29", console::SystemDate{2000, 2, 29, 2}},
-        {"31.12.9999", console::SystemDate{9999, 12, 31, 5}},
+        {"2026-12-24", SystemDate{2026, 12, 24, 4}},
+        {"24.12.2026", SystemDate{2026, 12, 24, 4}},
+        {"2028-02-29", SystemDate{2028, 2, 29, 2}},
+        {"29.2.2028", SystemDate{2028, 2, 29, 2}},
+        {"2000-02-29", SystemDate{2000, 2, 29, 2}},
+        {"31.12.9999", SystemDate{9999, 12, 31, 5}},
         {"30.02.2027", std::nullopt},
         {"29.02.2027", std::nullopt},
         {"1900-02-29", std::nullopt},
@@ -189,10 +189,10 @@ TEST(Options, DatesInBothFormsAndOnlyDaysOfTheCalendar) {
         {"00.01.2027", std::nullopt},
         {"0000-01-01", std::nullopt},
         {"2027-1-1", std::nullopt},
-        {"24.12.26", console::SystemDate{2026, 12, 24, 4}},  // two digits: 20YY
-        {"1.3.27", console::SystemDate{2027, 3, 1, 1}},
-        {"29.2.28", console::SystemDate{2028, 2, 29, 2}},
-        {"01.01.00", console::SystemDate{2000, 1, 1, 6}},
+        {"24.12.26", SystemDate{2026, 12, 24, 4}},  // two digits: 20YY
+        {"1.3.27", SystemDate{2027, 3, 1, 1}},
+        {"29.2.28", SystemDate{2028, 2, 29, 2}},
+        {"01.01.00", SystemDate{2000, 1, 1, 6}},
         {"29.2.27", std::nullopt},
         {"1.1.7", std::nullopt},
         {"1.1.027", std::nullopt},

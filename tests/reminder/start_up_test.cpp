@@ -11,6 +11,7 @@
 
 #include "console/scripted.hpp"
 #include "database/file_access.hpp"
+#include "reminder/database_missing.hpp"
 #include "reminder/notices.hpp"
 #include "reminder/run.hpp"
 #include "support/child_process.hpp"
@@ -37,7 +38,7 @@ const std::vector<std::string> errorScreen = {
 // A console that already shows something, with the cursor in the middle
 // of row 8, as the shell may leave it.
 struct ConsoleAtStart {
-    console::ScriptedConsole sc{console::SystemDate{2024, 6, 15, 6}};
+    console::ScriptedConsole sc{SystemDate{2024, 6, 15, 6}};
     ConsoleAtStart() {
         sc.console.writeText("$ zwrk-birthdays");
         sc.console.goTo(Column(5), Row(8));
@@ -70,13 +71,13 @@ protected:
 };
 
 TEST_F(StartUp, WithoutTheFileTheErrorScreenEndsWithExitCode2) {
-    EXPECT_EQ(runReminder(start.sc.console, files), database::fileNotFound);
+    EXPECT_EQ(runReminder(start.sc.console, files), errorFileNotFound);
     expectErrorScreenAtTheCursor(start);
 }
 
 TEST_F(StartUp, AFolderUnderTheNameEndsWithExitCode5) {
     fs::create_directory(dir / "zwrk1_2.dat");
-    EXPECT_EQ(runReminder(start.sc.console, files), database::accessDenied);
+    EXPECT_EQ(runReminder(start.sc.console, files), errorAccessDenied);
     expectErrorScreenAtTheCursor(start);
 }
 
@@ -92,7 +93,7 @@ TEST_F(StartUp, AFileTheUserCannotReadEndsWithExitCode5) {
     ASSERT_TRUE(result.has_value());
     if (*result == testing::childCannotDrop) GTEST_SKIP() << "cannot become an unprivileged user here";
     if (*result == 99) GTEST_SKIP() << "permission bits do not apply to this user";
-    EXPECT_EQ(*result, database::accessDenied) << "98: not one key, or the date was asked";
+    EXPECT_EQ(*result, errorAccessDenied) << "98: not one key, or the date was asked";
 }
 
 // Several spellings of the name and none taken: the error screen as for a
@@ -118,7 +119,7 @@ TEST_F(StartUp, SeveralSpellingsOfTheNameAreNamedOnTheErrorScreen) {
             GTEST_SKIP() << "the temporary folder ignores case";
         ConsoleAtStart at;
         database::SystemFiles fresh;
-        EXPECT_EQ(runReminder(at.sc.console, fresh), database::fileNotFound);
+        EXPECT_EQ(runReminder(at.sc.console, fresh), errorFileNotFound);
         std::vector<std::string> expected = errorScreen;
         expected.insert(expected.begin() + 3, c.line);
         const console::Screen& screen = at.sc.console.screen();
@@ -132,9 +133,8 @@ TEST_F(StartUp, SeveralSpellingsOfTheNameAreNamedOnTheErrorScreen) {
         try {
             (void)dueNoticeTexts(Options{}, fresh, at.sc.clock);
             ADD_FAILURE() << "no database taken, no lines";
-        } catch (const DatabaseMissing&) {
-            const StoppedRun stopped = stoppedRun(std::current_exception());
-            EXPECT_EQ(stopped.exitCode, database::fileNotFound);
+        } catch (const DatabaseMissing& stopped) {
+            EXPECT_EQ(stopped.exitCode, errorFileNotFound);
             EXPECT_EQ(stopped.lines, std::vector<std::string>(expected.begin(), expected.end() - 2));
         }
     }

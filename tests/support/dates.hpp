@@ -9,7 +9,7 @@
 
 namespace zwrk::testing {
 
-inline console::SystemDate dateOf(int y, unsigned m, unsigned d) {
+inline SystemDate dateOf(int y, unsigned m, unsigned d) {
     const auto date = reminder::calendarDate(y, static_cast<int>(m), static_cast<int>(d));
     if (!date) throw std::invalid_argument("not a calendar date");
     return *date;

@@ -25,7 +25,7 @@ inline const std::vector<Person> daysAheadPeople = {
 
 struct DaysCase {
     const char* what;
-    console::SystemDate today;
+    SystemDate today;
     int days;
     std::vector<std::string> lines;  // code page 850
 };

@@ -102,7 +102,7 @@ database::ErrorNumber FaultyFiles::close(Handle handle) {
         // Never hand a handle we did not open to the real close: it might
         // belong to someone else in this process.
         ++strayUses_;
-        return fault ? fault->number : database::generalFailure;
+        return fault ? fault->number : errorGeneralFailure;
     }
     open_.erase(handle);
     ++closed_;

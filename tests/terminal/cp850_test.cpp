@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 #include "vt_emulator.hpp"
 
 namespace zwrk::terminal {

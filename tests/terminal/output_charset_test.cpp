@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 #include "terminal/output_charset.hpp"
 
 namespace zwrk::terminal {

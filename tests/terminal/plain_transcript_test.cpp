@@ -25,7 +25,7 @@ void line(Console& s, std::string_view text) {
 
 // A screen whose scrolls the transcript hears of, as a display does.
 struct Watched {
-    console::ScriptedConsole scripted{console::SystemDate{2026, 6, 15, 1}};
+    console::ScriptedConsole scripted{SystemDate{2026, 6, 15, 1}};
     PlainTranscript transcript;
     Rows out;
     Watched() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/screen.hpp"
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 #include "terminal/renderer.hpp"
 #include "vt_emulator.hpp"
 

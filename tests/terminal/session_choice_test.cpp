@@ -9,7 +9,7 @@ namespace zwrk::terminal {
 namespace {
 
 TEST(SessionChoice, FormAndKeyWaitFollowTheSurroundings) {
-    using Size = std::optional<std::pair<int, int>>;
+    using Size = std::optional<TerminalSize>;
     struct Case {
         const char* name;
         bool in, out;

@@ -317,7 +317,7 @@ TEST(WriteWrapped, NarrowLinesOnRow25ScrollForTheNext) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        console::ScriptedConsole s(console::SystemDate{2026, 6, 15, 1});
+        console::ScriptedConsole s(SystemDate{2026, 6, 15, 1});
         // The caller's text on row 25 from the left column, short of column
         // 80, which it could not fill without a scroll.
         s.console.goTo(Column(c.left), Row(25));

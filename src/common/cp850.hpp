@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zwrk::terminal {
+namespace zwrk {
 
 // The glyph of a screen byte, one code point in UTF-8. Bytes 1-31 and 127
 // have the classic text-mode glyphs (smileys, card suits, arrows, the house);
@@ -20,4 +20,4 @@ namespace zwrk::terminal {
 // the line forms drop them at a row's end.
 [[nodiscard]] constexpr bool showsBlank(unsigned char byte) { return byte == ' ' || byte == 0 || byte == 0xFF; }
 
-}  // namespace zwrk::terminal
+}  // namespace zwrk

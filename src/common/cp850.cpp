@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/cp850.hpp"
+#include "common/cp850.hpp"
 
 #include <array>
 
-namespace zwrk::terminal {
+namespace zwrk {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string textUtf8(std::string_view cp850) {
     return text;
 }
 
-}  // namespace zwrk::terminal
+}  // namespace zwrk

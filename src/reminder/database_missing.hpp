@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The database that cannot be opened (missing, a folder, not readable): the
+// error screen of start-up, and the stop of every run that finds it so.
+
+#include <string>
+#include <vector>
+
+#include "common/stopped_run.hpp"
+#include "database/file_access.hpp"
+
+namespace zwrk::reminder {
+
+// The error screen's lines (code page 850), the last of them the call for a
+// key; when the folder holds the database in several spellings, a line after
+// the third names them.
+[[nodiscard]] std::vector<std::string> errorScreen(const std::vector<std::string>& spellings = {});
+
+// The run stops with the error screen's lines up to the key (a run without
+// a screen has no key to wait for) and the open's error number as the exit
+// code, so that a calling script learns what went wrong. The screen run
+// and a person at a dumb terminal see the whole error screen instead and
+// answer its key.
+struct DatabaseMissing : StoppedRun {
+    explicit DatabaseMissing(database::ErrorNumber number, std::vector<std::string> spellings = {});
+    database::ErrorNumber number;
+    std::vector<std::string> spellings;  // database::rivalSpellings, which the error screen names
+};
+
+// Stops the run with DatabaseMissing unless zwrk1_2.dat in the current
+// folder can be opened as the count and the reads will open it.
+void requireDatabase(database::FileAccess& files);
+
+}  // namespace zwrk::reminder

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// The real binary with too little memory (ulimit -v) on the largest
+// database: it ends with a German line and exit code 70, the terminal as it
+// was, never by a signal. The checkers of a sanitized build reserve more
+// address space than any such limit allows, so these tests need a plain one.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "pty_program.hpp"
+#include "support/record_builder.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zwrk::e2e {
+namespace {
+
+const std::string outOfMemory = "zwrk-birthdays: Der Arbeitsspeicher reicht nicht aus.\n";
+
+class MemoryEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (ZWRK_SANITIZED) GTEST_SKIP() << "a sanitized build cannot run under ulimit -v";
+        // 32767 people with a reminder, one on each day of the year over and over.
+        std::vector<testing::Person> people;
+        for (int i = 0; i < 32767; ++i)
+            people.push_back({"J\x81rgen" + std::to_string(i), "M\x81ller-L\x81" "denscheid",
+                              static_cast<std::uint8_t>(i % 28 + 1), static_cast<std::uint8_t>(i % 12 + 1),
+                              static_cast<std::int16_t>(1930 + i % 90)});
+        testing::writeDatabase(dir / "zwrk1_2.dat", people);
+    }
+
+    testing::TempDir dir;
+};
+
+// --ics makes one person's events at a time, so what it needs hardly grows
+// with the database and only a limit just under it runs short: the lowest
+// limit that is enough is found by halving. Every limit on the way ends in
+// the calendar, the line and 70, or (below what libical's loading needs)
+// the missing library's line, never by a signal (as libical's own would
+// be); the highest that is too little ends in the line.
+TEST_F(MemoryEndToEnd, TheCalendarEndsWithALineAnd70WhenMemoryRunsShort) {
+    // What it needs does not grow with the records, so a few people do.
+    const std::filesystem::path few = dir / "few";
+    std::filesystem::create_directory(few);
+    std::vector<testing::Person> people;
+    for (int i = 0; i < 1000; ++i)
+        people.push_back({"J\x81rgen" + std::to_string(i), "M\x81ller", static_cast<std::uint8_t>(i % 28 + 1),
+                          static_cast<std::uint8_t>(i % 12 + 1), static_cast<std::int16_t>(1930 + i % 90)});
+    testing::writeDatabase(few / "zwrk1_2.dat", people);
+    const auto exportWithin = [&](long limit) {
+        SCOPED_TRACE(limit);
+        Finished run = runProgram(
+            {"/bin/sh", "-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" --ics", binary()}, few);
+        EXPECT_EQ(run.signal, 0) << run.err;
+        if (run.exitCode == 0) {
+            EXPECT_TRUE(run.out.ends_with("END:VCALENDAR\r\n"));
+        } else if (run.exitCode == 70) {
+            EXPECT_EQ(run.err, outOfMemory);
+        } else if (run.exitCode == 69) {
+            EXPECT_NE(run.err.find("libical"), std::string::npos) << run.err;
+        } else {
+            // Below what the dynamic loader needs the program never starts.
+            EXPECT_EQ(run.exitCode, 127) << run.err;
+            EXPECT_NE(run.err.find("error while loading shared libraries"), std::string::npos) << run.err;
+        }
+        return run;
+    };
+    long enough = 200000;  // KiB, as ulimit -v takes it
+    long tooLittle = 10000;
+    ASSERT_EQ(exportWithin(enough).exitCode, 0);
+    int lastShortCode = -1;
+    std::string lastShortError;
+    while (enough - tooLittle > 32 && !HasFailure()) {
+        const long limit = (enough + tooLittle) / 2;
+        const Finished run = exportWithin(limit);
+        if (run.exitCode == 0) {
+            enough = limit;
+        } else {
+            tooLittle = limit;
+            lastShortCode = run.exitCode;
+            lastShortError = run.err;
+        }
+    }
+    EXPECT_EQ(lastShortCode, 70) << "at " << tooLittle << " KiB: " << lastShortError;
+    // Just above what loading libical needs, its first calls are the ones
+    // to run short: the lowest limit with libical loaded, and the ones
+    // above it in small steps.
+    const auto loaded = [](const Finished& run) { return run.signal != 0 || (run.exitCode != 69 && run.exitCode != 127); };
+    long unloaded = 10000;
+    long withLibical = tooLittle;
+    while (withLibical - unloaded > 32 && !HasFailure()) {
+        const long limit = (withLibical + unloaded) / 2;
+        (loaded(exportWithin(limit)) ? withLibical : unloaded) = limit;
+    }
+    for (long limit = withLibical; limit < withLibical + 256 && limit < enough && !HasFailure(); limit += 8)
+        (void)exportWithin(limit);
+}
+
+// The screen run under --days 366 keeps every due notice until it sorts
+// them; when they do not fit, the unwinding gives the terminal back before
+// the line.
+TEST_F(MemoryEndToEnd, TheScreenRunGivesTheTerminalBackBeforeTheLine) {
+    PtyOptions options;
+    options.arguments = {"--days", "366"};
+    options.addressSpaceKiB = 45000;
+    PtyProgram program(dir.path(), options);
+    ASSERT_TRUE(program.waitForExit(20s)) << program.output();
+    EXPECT_EQ(program.signal, 0);
+    EXPECT_EQ(program.exitCode, 70);
+    EXPECT_TRUE(program.output().ends_with("Der Arbeitsspeicher reicht nicht aus.\r\n")) << program.output();
+    EXPECT_TRUE(sameModes(program.modes(), program.modesAtStart()));
+}
+
+}  // namespace
+}  // namespace zwrk::e2e
