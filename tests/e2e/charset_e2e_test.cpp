@@ -58,15 +58,17 @@ protected:
         return {"LOCPATH=" + locales, variable + "=de_DE.ISO-8859-15", "LSAN_OPTIONS=suppressions=" + suppressions.string()};
     }
 
-    // The program with no environment but the clock and `locale`.
+    // The program with no environment but `locale`, on the day of the test's
+    // clock (given as --date: nothing preloaded, so that only the C library
+    // and the program read the locale).
     Finished runIn(const std::vector<std::string>& locale) {
         std::vector<std::string> argv = {"env", "-i", "PATH=/usr/bin:/bin", "HOME=" + dir.path().string()};
-        for (const std::string& variable : fakeTimeEnvironment()) argv.push_back(variable);
         const char* asan = std::getenv("ASAN_OPTIONS");
         argv.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
                        "verify_asan_link_order=0");
         argv.insert(argv.end(), locale.begin(), locale.end());
         argv.push_back(binary());
+        argv.push_back(std::string("--date=") + std::string(fakeNow).substr(0, 10));
         return runProgram(argv, dir.path());
     }
 
