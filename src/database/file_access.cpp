@@ -97,7 +97,9 @@ ErrorNumber openAs(const std::string& name, FileAccess::Handle& handle) {
 }  // namespace
 
 ErrorNumber SystemFiles::open(const std::string& name, Handle& handle) {
+    if (last_ != nullptr && last_->first == name) return openAs(last_->second, handle);
     const auto [entry, first] = openedAs_.try_emplace(name, name);
+    last_ = &*entry;
     const ErrorNumber opened = openAs(entry->second, handle);
     if (!first || opened != errorFileNotFound) return opened;
     const std::vector<std::string> spellings = spellingsOf(name);

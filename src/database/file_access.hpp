@@ -49,6 +49,10 @@ public:
 // of them read the same file. With two or more such entries none is taken.
 class SystemFiles final : public FileAccess {
 public:
+    SystemFiles() = default;
+    // Its memory of names points into itself.
+    SystemFiles(const SystemFiles&) = delete;
+    SystemFiles& operator=(const SystemFiles&) = delete;
     ErrorNumber open(const std::string& name, Handle& handle) override;
     ErrorNumber sizeInBytes(Handle handle, std::uint64_t& size) override;
     ErrorNumber seek(Handle handle, std::uint64_t offset) override;
@@ -59,6 +63,9 @@ public:
 private:
     // The name each asked-for name is opened under, decided at its first open.
     std::map<std::string, std::string, std::less<>> openedAs_;
+    // The entry of the name opened last: a run opens one name for every
+    // record, so most opens need no lookup (map entries stay where they are).
+    const std::pair<const std::string, std::string>* last_ = nullptr;
 };
 
 // Whether two names are equal when the ASCII letters A-Z and a-z are

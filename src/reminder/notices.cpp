@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -135,8 +134,11 @@ public:
     explicit DueDays(std::vector<LookedAtDay> days) : days_(std::move(days)) {
         for (std::size_t i = 0; i < days_.size(); ++i) {
             const SystemDate& date = days_[i].date;
-            byBirthday_[std::string(days_[i].entry.view())].push_back(i);
-            if (date.month == 2 && date.day == 28 && !isLeapYear(date.year)) byBirthday_["2902"].push_back(i);
+            if (const auto slot = slotOf(days_[i].entry)) {
+                byBirthday_[*slot].push_back(i);
+                any_ = true;
+            }
+            if (date.month == 2 && date.day == 28 && !isLeapYear(date.year)) byBirthday_[*slotOf(29, 2)].push_back(i);
         }
     }
 
@@ -145,13 +147,11 @@ public:
     // birth year.
     template <typename Due>
     void forEachDue(const database::RecordDate& born, Due&& due) const {
-        if (byBirthday_.empty()) return;
-        const textutil::DigitText day = textutil::twoDigitText(born.day);
-        const textutil::DigitText month = textutil::twoDigitText(born.month);
-        const auto found = byBirthday_.find(std::string(day.view()) + std::string(month.view()));
-        if (found == byBirthday_.end()) return;
+        if (!any_) return;
+        const auto slot = slotOf(born.day, born.month);
+        if (!slot) return;
         const std::int16_t year = born.year.value();
-        for (const std::size_t i : found->second) {
+        for (const std::size_t i : byBirthday_[*slot]) {
             const LookedAtDay& on = days_[i];
             std::optional<std::int16_t> age;
             // The year as stored; the age is the whole years at the day's own date.
@@ -162,8 +162,25 @@ public:
     }
 
 private:
+    // Where a day and month are kept. Two texts of two digits each are the
+    // same exactly when the numbers are, and no entry of the calendar has a
+    // day above 31 or a month above 12, so the numbers stand for the entry's
+    // text without spelling a text for every record.
+    static std::optional<std::size_t> slotOf(int day, int month) {
+        if (day < 1 || day > 31 || month < 1 || month > 12) return std::nullopt;
+        return static_cast<std::size_t>(month * 32 + day);
+    }
+    // An entry's slot: its day and month, as "DDMM" spells them.
+    static std::optional<std::size_t> slotOf(const DayEntry& entry) {
+        const std::string_view text = entry.view();
+        const auto digit = [&](std::size_t k) { return text[k] >= '0' && text[k] <= '9' ? text[k] - '0' : -100; };
+        if (text.size() != 4) return std::nullopt;
+        return slotOf(digit(0) * 10 + digit(1), digit(2) * 10 + digit(3));
+    }
+
     std::vector<LookedAtDay> days_;
-    std::map<std::string, std::vector<std::size_t>> byBirthday_;
+    std::array<std::vector<std::size_t>, 13 * 32> byBirthday_{};
+    bool any_ = false;
 };
 
 Notice noticeOn(const LookedAtDay& day, const database::AddressRecord& record, std::optional<std::int16_t> age) {

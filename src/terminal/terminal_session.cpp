@@ -254,8 +254,9 @@ private:
 class LineSession final : public LineOutput, console::Keyboard {
 public:
     explicit LineSession(int keyFd) : keyFd_(keyFd), charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::text)) {
-        tty::installSignalHandlers();
+        if (keyFd_ < 0) tty::installBreakHandler();
         if (keyFd_ >= 0) {
+            tty::installSignalHandlers();
             tty::beginSession();
             // Without raw mode a key would need Enter: no wait then.
             keyWait_ = tty::enterRawMode(keyFd_);

@@ -344,6 +344,8 @@ void installSignalHandlers() {
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, onFatal, true);
 }
 
+void installBreakHandler() { install(SIGINT, onBreak, false); }
+
 bool breakRequested() { return gBreak != 0; }
 
 bool takeResumed() {

@@ -25,6 +25,9 @@ void beginSession();
 // that signal does; Ctrl-Z gives it back, stops, and takes it again on
 // SIGCONT. Install before entering raw mode. (SIGPIPE is main's: ignored.)
 void installSignalHandlers();
+// Only Ctrl-C's break flag, for a run that changes no terminal mode and so
+// has nothing to give back: every other signal keeps its own default.
+void installBreakHandler();
 
 [[nodiscard]] bool breakRequested();
 // True once after the process was continued from a stop.
