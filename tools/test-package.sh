@@ -114,7 +114,7 @@ pass "Depends ($(tr '\n' ' ' <<<"$depends")) as linked; changelog and copyright"
 # Recommends: the package of each loader's library (src/loader), at a
 # version that has every function the loader looks up, by the library's
 # symbols file as dpkg-shlibdeps would read it; nothing else.
-declare -A loader_package=([ical]=libical3 [notify]=libnotify4 [curl]=libcurl4 [xml2]=libxml2)
+declare -A loader_package=([tinfo]=libtinfo6 [ical]=libical3 [notify]=libnotify4 [curl]=libcurl4 [xml2]=libxml2)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 recommended=$(tr ',' '\n' <<<"$recommends" | sed 's/(.*)//; s/ //g' | grep . | sort | tr '\n' ' ')
 [ "$recommended" = "$(printf '%s\n' "${loader_package[@]}" | sort | tr '\n' ' ')" ] ||

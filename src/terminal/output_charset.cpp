@@ -34,6 +34,26 @@ bool keepsUtf8(std::string_view codeset) {
     return key.empty() || key == "UTF8" || key == "ANSIX341968" || key == "ASCII" || key == "USASCII";
 }
 
+// Whether the user's locale, as the environment names it, leaves the output
+// in UTF-8 whatever the C library makes of it: the C and POSIX locales, and
+// any locale of the UTF-8 codeset (one that is not installed falls back to
+// C, which keeps UTF-8 too). Then the locale need not be loaded at all.
+bool namedLocaleKeepsUtf8() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    if (name == nullptr) return true;
+    const std::string_view locale(name);
+    if (locale == "C" || locale == "POSIX") return true;
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+    return canonical(codeset) == "UTF8";
+}
+
 }  // namespace
 
 OutputCharset::OutputCharset(std::string_view codeset, Fit fit, locale_t transliteration)
@@ -47,6 +67,7 @@ OutputCharset::OutputCharset(std::string_view codeset, Fit fit, locale_t transli
 }
 
 OutputCharset OutputCharset::ofUserLocale(Fit fit) {
+    if (namedLocaleKeepsUtf8()) return OutputCharset("UTF-8", fit);
     const locale_t user = ::newlocale(LC_CTYPE_MASK, "", locale_t{});
     // A locale that is named but not installed leaves the C library in the C
     // locale, and so the output in UTF-8.
@@ -175,6 +196,7 @@ std::string typedText(std::string_view typed, std::string_view codeset) {
 }
 
 std::string typedText(std::string_view typed) {
+    if (namedLocaleKeepsUtf8()) return typedText(typed, "UTF-8");
     const locale_t user = ::newlocale(LC_CTYPE_MASK, "", locale_t{});
     if (user == locale_t{}) return typedText(typed, "UTF-8");
     std::string shown = typedText(typed, ::nl_langinfo_l(CODESET, user));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/terminal_description.hpp"
 
+#include "loader/tinfo.hpp"
+
 // After every other header: term.h defines macros with everyday names.
 #include <curses.h>
 #include <term.h>
@@ -16,7 +18,8 @@ bool hasString(const char* name) {
 
 TerminalDescription describeTerminal(const char* term, int fd) {
     TerminalDescription description;
-    if (term == nullptr || *term == '\0') return description;
+    // Without terminfo, or without a name to look up, the common kind.
+    if (term == nullptr || *term == '\0' || !loader::tinfoAvailable()) return description;
     int status = 0;
     // With a status to fill in, setupterm reports instead of printing or exiting.
     if (setupterm(term, fd, &status) != OK || status != 1) return description;
@@ -26,7 +29,7 @@ TerminalDescription describeTerminal(const char* term, int fd) {
     description.eraseCharacters = hasString("ech");
     description.columnAddress = hasString("hpa");
     description.backColourErase = tigetflag("bce") > 0;
-    del_curterm(cur_term);
+    del_curterm(set_curterm(nullptr));
     return description;
 }
 

@@ -62,7 +62,7 @@ TEST(Loading, TheBinaryNeedsOnlyWhatTheScreenNeeds) {
     std::set<std::string> unexpected;
     for (const std::string& name : needed) {
         // The dynamic loader itself is named where the static unwinder asks it for frame tables.
-        if (name == "libc.so.6" || name == "libm.so.6" || name == "libtinfo.so.6" || name.starts_with("ld-linux"))
+        if (name == "libc.so.6" || name.starts_with("ld-linux"))
             continue;
         // The sanitizers' runtimes and the C++ runtime they need.
         if (ZWRK_SANITIZED && std::regex_search(name, std::regex("^lib(asan|ubsan|stdc\\+\\+|gcc_s)\\.so")))
@@ -70,7 +70,7 @@ TEST(Loading, TheBinaryNeedsOnlyWhatTheScreenNeeds) {
         unexpected.insert(name);
     }
     EXPECT_TRUE(unexpected.empty()) << "NEEDED also lists " << *unexpected.begin();
-    EXPECT_TRUE(needed.contains("libtinfo.so.6"));
+    EXPECT_TRUE(needed.contains("libc.so.6"));
 }
 
 // An exported definition would be what the opened library binds its own
