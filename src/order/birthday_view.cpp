@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "database/database_file.hpp"
@@ -109,15 +111,42 @@ void showProgress(SortedView& view, console::ConsoleServices& console, std::uint
 
 namespace {
 
+// Each record's key as a number with the keys' order: equal keys get equal
+// numbers, a greater key a greater one. The passes then compare numbers
+// instead of texts, which is the same comparison in every step (so the same
+// exchanges), at a fraction of its cost.
+std::vector<std::uint32_t> keyRanks(const std::vector<BirthdayKey>& keys) {
+    // The distinct keys (equal when upper-cased), then those few sorted.
+    std::unordered_map<std::string, std::uint32_t> distinct;
+    std::vector<std::uint32_t> kind(keys.size());
+    std::vector<std::uint32_t> firstOfKind;
+    for (std::size_t r = 0; r < keys.size(); ++r) {
+        std::string upper(keys[r].view());
+        for (char& c : upper) c = static_cast<char>(upperCased(static_cast<unsigned char>(c)));
+        const auto [found, added] = distinct.try_emplace(std::move(upper), static_cast<std::uint32_t>(firstOfKind.size()));
+        if (added) firstOfKind.push_back(static_cast<std::uint32_t>(r));
+        kind[r] = found->second;
+    }
+    std::vector<std::uint32_t> kinds(firstOfKind.size());
+    std::iota(kinds.begin(), kinds.end(), 0U);
+    std::sort(kinds.begin(), kinds.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return keyIsGreater(keys[firstOfKind[b]], keys[firstOfKind[a]]);
+    });
+    std::vector<std::uint32_t> rankOfKind(kinds.size());
+    for (std::size_t n = 0; n < kinds.size(); ++n) rankOfKind[kinds[n]] = static_cast<std::uint32_t>(n);
+    std::vector<std::uint32_t> rank(keys.size());
+    for (std::size_t r = 0; r < keys.size(); ++r) rank[r] = rankOfKind[kind[r]];
+    return rank;
+}
+
 // One pass of the exchange sort with gap g over viewIndex[0..last].
-void sortPass(SortedView& view, int last, int g) {
-    std::vector<std::int16_t>& index = view.viewIndex;
-    const auto keyOf = [&](int position) -> const BirthdayKey& {
-        return view.viewKeys[static_cast<std::size_t>(index[static_cast<std::size_t>(position)])];
+void sortPass(std::vector<std::int16_t>& index, const std::vector<std::uint32_t>& rank, int last, int g) {
+    const auto rankOf = [&](int position) {
+        return rank[static_cast<std::size_t>(index[static_cast<std::size_t>(position)])];
     };
     for (int j = 0; j <= last - g; ++j) {
         int k = j;
-        while (keyIsGreater(keyOf(k), keyOf(k + g))) {
+        while (rankOf(k) > rankOf(k + g)) {
             std::swap(index[static_cast<std::size_t>(k)], index[static_cast<std::size_t>(k + g)]);
             k = k > g ? k - g : 0;
         }
@@ -138,9 +167,10 @@ void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServi
     const int last = lastPosition;
 
     const std::uint16_t total = passCount(lastPosition);
+    const std::vector<std::uint32_t> rank = keyRanks(view.viewKeys);
     std::uint16_t done = 0;
     for (int g = firstGap(last); g > 0; g /= 2) {
-        sortPass(view, last, g);
+        sortPass(view.viewIndex, rank, last, g);
         ++done;
         showProgress(view, console, done, total, progressCaption);
         if (afterProgress) afterProgress(done, total);
