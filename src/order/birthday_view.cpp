@@ -115,32 +115,34 @@ namespace {
 // numbers, a greater key a greater one. The passes then compare numbers
 // instead of texts, which is the same comparison in every step (so the same
 // exchanges), at a fraction of its cost.
-std::vector<std::uint32_t> keyRanks(const std::vector<BirthdayKey>& keys) {
+// (At most 32767 records, so at most that many distinct keys: a rank fits
+// in 16 bits, which keeps the sort's extra memory to two bytes a record.)
+std::vector<std::uint16_t> keyRanks(const std::vector<BirthdayKey>& keys) {
     // The distinct keys (equal when upper-cased), then those few sorted.
-    std::unordered_map<std::string, std::uint32_t> distinct;
-    std::vector<std::uint32_t> kind(keys.size());
-    std::vector<std::uint32_t> firstOfKind;
+    std::unordered_map<std::string, std::uint16_t> distinct;
+    std::vector<std::uint16_t> rank(keys.size());
+    std::vector<std::size_t> firstOfKind;
     for (std::size_t r = 0; r < keys.size(); ++r) {
         std::string upper(keys[r].view());
         for (char& c : upper) c = static_cast<char>(upperCased(static_cast<unsigned char>(c)));
-        const auto [found, added] = distinct.try_emplace(std::move(upper), static_cast<std::uint32_t>(firstOfKind.size()));
-        if (added) firstOfKind.push_back(static_cast<std::uint32_t>(r));
-        kind[r] = found->second;
+        const auto kindNumber = static_cast<std::uint16_t>(firstOfKind.size());
+        const auto [found, added] = distinct.try_emplace(std::move(upper), kindNumber);
+        if (added) firstOfKind.push_back(r);
+        rank[r] = found->second;  // its kind, until the kinds are ranked
     }
-    std::vector<std::uint32_t> kinds(firstOfKind.size());
-    std::iota(kinds.begin(), kinds.end(), 0U);
-    std::sort(kinds.begin(), kinds.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::vector<std::uint16_t> kinds(firstOfKind.size());
+    std::iota(kinds.begin(), kinds.end(), std::uint16_t{0});
+    std::sort(kinds.begin(), kinds.end(), [&](std::uint16_t a, std::uint16_t b) {
         return keyIsGreater(keys[firstOfKind[b]], keys[firstOfKind[a]]);
     });
-    std::vector<std::uint32_t> rankOfKind(kinds.size());
-    for (std::size_t n = 0; n < kinds.size(); ++n) rankOfKind[kinds[n]] = static_cast<std::uint32_t>(n);
-    std::vector<std::uint32_t> rank(keys.size());
-    for (std::size_t r = 0; r < keys.size(); ++r) rank[r] = rankOfKind[kind[r]];
+    std::vector<std::uint16_t> rankOfKind(kinds.size());
+    for (std::size_t n = 0; n < kinds.size(); ++n) rankOfKind[kinds[n]] = static_cast<std::uint16_t>(n);
+    for (std::uint16_t& r : rank) r = rankOfKind[r];
     return rank;
 }
 
 // One pass of the exchange sort with gap g over viewIndex[0..last].
-void sortPass(std::vector<std::int16_t>& index, const std::vector<std::uint32_t>& rank, int last, int g) {
+void sortPass(std::vector<std::int16_t>& index, const std::vector<std::uint16_t>& rank, int last, int g) {
     const auto rankOf = [&](int position) {
         return rank[static_cast<std::size_t>(index[static_cast<std::size_t>(position)])];
     };
@@ -167,7 +169,7 @@ void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServi
     const int last = lastPosition;
 
     const std::uint16_t total = passCount(lastPosition);
-    const std::vector<std::uint32_t> rank = keyRanks(view.viewKeys);
+    const std::vector<std::uint16_t> rank = keyRanks(view.viewKeys);
     std::uint16_t done = 0;
     for (int g = firstGap(last); g > 0; g /= 2) {
         sortPass(view.viewIndex, rank, last, g);

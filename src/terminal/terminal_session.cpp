@@ -250,7 +250,8 @@ private:
     Clock::time_point lastFrame_;
 };
 
-// The plain form's lines, gathered and written in large pieces.
+// The plain form's lines, gathered and written in pieces of about 16 KiB: few
+// writes, and little memory held for them.
 class LineSession final : public LineOutput, console::Keyboard {
 public:
     explicit LineSession(int keyFd) : keyFd_(keyFd), charset_(OutputCharset::ofUserLocale(OutputCharset::Fit::text)) {
@@ -302,7 +303,7 @@ public:
     int outputError() const override { return outputError_; }
 
 private:
-    static constexpr std::size_t flushSize = 64 * 1024;
+    static constexpr std::size_t flushSize = 16 * 1024;
 
     void writePending() {
         if (outputError_ == 0) outputError_ = writeOut(pending_);
