@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <new>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,6 +140,18 @@ zwrk::exporting::ExportSettings exportSettings(const zwrk::reminder::Options& op
     return {today.today(), options.alarmMinutes, clock.now()};
 }
 
+// A mode's libraries, asked for before it does anything: false, after the
+// line that names the package to install, when one is missing.
+using Require = const std::optional<std::string>& (*)();
+bool librariesThere(std::initializer_list<Require> libraries) {
+    for (const Require require : libraries)
+        if (const auto& missing = require()) {
+            complain(*missing);
+            return false;
+        }
+    return true;
+}
+
 // Standard output could not take the calendar: errno says why.
 struct OutputFailed {
     int error;
@@ -147,10 +160,7 @@ struct OutputFailed {
 // --ics: the calendar on standard output, nothing of the screen, written
 // as it is made, in pieces of about 64 KiB.
 int exportCalendar(const zwrk::reminder::Options& options, zwrk::console::SystemClock& clock) {
-    if (const auto& missing = zwrk::loader::requireIcal()) {
-        complain(*missing);
-        return zwrk::exitUnavailable;
-    }
+    if (!librariesThere({&zwrk::loader::requireIcal})) return zwrk::exitUnavailable;
     zwrk::database::SystemFiles files;
     const zwrk::exporting::ExportSettings settings = exportSettings(options, clock);
     constexpr std::size_t flushAt = 64 * 1024;
@@ -181,10 +191,7 @@ int exportCalendar(const zwrk::reminder::Options& options, zwrk::console::System
 // asked at all. A missing libnotify is told on any day, not only on one
 // with news.
 int notifyDesktop(const zwrk::reminder::Options& options, zwrk::console::Clock& clock) {
-    if (const auto& missing = zwrk::loader::requireNotify()) {
-        complain(*missing);
-        return zwrk::exitUnavailable;
-    }
+    if (!librariesThere({&zwrk::loader::requireNotify})) return zwrk::exitUnavailable;
     zwrk::database::SystemFiles files;
     std::vector<std::string> lines;
     try {
@@ -219,19 +226,17 @@ int lineRun(const zwrk::reminder::Options& options, const zwrk::terminal::Surrou
 // a line on standard output, then a summary; nothing when nothing changed.
 int syncCalendar(const zwrk::reminder::Options& options, zwrk::console::SystemClock& clock) {
     namespace caldav = zwrk::caldav;
-    using Require = const std::optional<std::string>& (*)();
-    for (const Require require : {&zwrk::loader::requireCurl, &zwrk::loader::requireXml2, &zwrk::loader::requireIcal})
-        if (const auto& missing = require()) {
-            complain(*missing);
-            return zwrk::exitUnavailable;
-        }
+    if (!librariesThere({&zwrk::loader::requireCurl, &zwrk::loader::requireXml2, &zwrk::loader::requireIcal}))
+        return zwrk::exitUnavailable;
     const auto checked = caldav::checkCollectionUrl(*options.caldavUrl, options.insecureHttp);
     if (const auto* problem = std::get_if<caldav::UrlProblem>(&checked)) {
         complain(zwrk::reminder::usageErrorLine({"--caldav: " + problem->message}));
         return zwrk::exitUsage;
     }
     const auto& collection = std::get<caldav::CollectionUrl>(checked);
-    auto fail = [&](std::string_view reason) { complain("zwrk-birthdays: " + collection.shown + ": " + std::string(reason) + "\n"); };
+    auto fail = [&](std::string_view reason) {
+        complain("zwrk-birthdays: " + collection.shown + ": " + std::string(reason) + "\n");
+    };
     const std::string netrc = caldav::netrcPath();
     if (const auto problem = caldav::netrcProblem(netrc)) {
         fail(*problem);
@@ -242,8 +247,9 @@ int syncCalendar(const zwrk::reminder::Options& options, zwrk::console::SystemCl
         if (!options.quiet && say(line + "\n") != zwrk::exitNormal) unwritten = true;
     };
     caldav::CurlTransport transport(netrc);
-    caldav::CalendarSync sync(transport, collection,
-                              [&](caldav::Change change, std::string_view name) { tell(caldav::changeLine(change, name)); });
+    caldav::CalendarSync sync(transport, collection, [&](caldav::Change change, std::string_view name) {
+        tell(caldav::changeLine(change, name));
+    });
     zwrk::database::SystemFiles files;
     const zwrk::exporting::ExportSettings settings = exportSettings(options, clock);
     try {
@@ -296,8 +302,7 @@ int run(int argc, char** argv) {
     if (options.mode == zwrk::reminder::Mode::help) return say(usage);
     if (options.mode == zwrk::reminder::Mode::version) return say(version);
 
-    const auto asTyped = [](const std::string& folder) { return typedForMessage(folder); };
-    if (const auto failure = zwrk::reminder::enterDirectories(options.directories, asTyped)) {
+    if (const auto failure = zwrk::reminder::enterDirectories(options.directories, typedForMessage)) {
         complain(failure->message);
         return failure->exitCode;
     }
