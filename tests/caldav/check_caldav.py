@@ -91,16 +91,28 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def wait_for_port(port, process, deadline=20):
-    """Whether the server came up; False when it ended at start."""
+def wait_for_server(log_path, process, deadline=20):
+    """Whether this server came up; False when it ended at start.
+
+    Its own log says so: a connection to the port alone could reach a
+    server of a test beside this one that took the port first."""
     end = time.monotonic() + deadline
     while time.monotonic() < end:
         if process.poll() is not None:
             return False
-        with contextlib.suppress(OSError), socket.create_connection(("127.0.0.1", port), timeout=1):
-            return True
+        with open(log_path, errors="replace") as log:
+            if "Radicale server ready" in log.read():
+                return True
         time.sleep(0.05)
-    fail(f"nothing listens on port {port} after {deadline} s")
+    fail(f"the server did not come up in {deadline} s")
+
+
+@contextlib.contextmanager
+def closed_port():
+    """A port nothing listens on, held for as long as it is used."""
+    with socket.socket() as held:
+        held.bind(("127.0.0.1", 0))
+        yield held.getsockname()[1]
 
 
 class Radicale:
@@ -127,7 +139,7 @@ class Radicale:
             self.process = subprocess.Popen(["/usr/bin/python3", "-m", "radicale", "--config", f"{root}/config"],
                                             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
                                             preexec_fn=die_with_parent)
-            if wait_for_port(self.port, self.process):
+            if wait_for_server(self.log_path, self.process):
                 return
             self.log.close()
         with open(self.log_path) as log:
@@ -442,7 +454,8 @@ def case_failures(setup):
     expect_failure(77, [".netrc"], "a netrc readable by the group")
     setup.netrc(PASSWORD)
 
-    expect_failure(69, ["Verbindung"], "a server that is down", url=f"http://127.0.0.1:{free_port()}/anna/geburtstage/")
+    with closed_port() as port:
+        expect_failure(69, ["Verbindung"], "a server that is down", url=f"http://127.0.0.1:{port}/anna/geburtstage/")
     expect_failure(69, ["keine Kalendersammlung"], "a URL that is no calendar", url=setup.server.url("/anna/"))
     expect_failure(69, ["404"], "a URL that does not exist", url=setup.server.url("/anna/nirgends/"))
 
