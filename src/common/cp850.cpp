@@ -2,6 +2,7 @@
 #include "common/cp850.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace zwrk {
 
@@ -73,8 +74,16 @@ std::string_view glyphUtf8(unsigned char byte) {
 }
 
 std::string textUtf8(std::string_view cp850) {
-    std::string text;
-    for (const char c : cp850) text += glyphUtf8(static_cast<unsigned char>(c));
+    // Every glyph is at most three bytes: each is written in place as three
+    // table bytes and the cursor moved by its length, in one allocation.
+    std::string text(cp850.size() * 3, '\0');
+    char* out = text.data();
+    for (const char c : cp850) {
+        const EncodedGlyph& g = encodedTable[static_cast<unsigned char>(c)];
+        std::memcpy(out, g.bytes.data(), g.bytes.size() - 1);
+        out += g.length;
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 

@@ -2,6 +2,7 @@
 #include "order/birthday_view.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <numeric>
 #include <string>
@@ -64,11 +65,16 @@ std::uint8_t progressPercent(std::uint16_t done, std::uint16_t total) {
 }  // namespace
 
 BirthdayKey birthdayKey(const database::RecordDate& birthDate) {
-    // At most 3 + 1 + 3 bytes: nothing is cut off.
-    BirthdayKey key(textutil::twoDigitText(birthDate.month));
-    key += "\xFF";
-    key += textutil::twoDigitText(birthDate.day);
-    return key;
+    // At most 3 + 1 + 3 bytes: nothing is cut off. Put together in place,
+    // as it is made for every record.
+    const textutil::DigitText month = textutil::twoDigitText(birthDate.month);
+    const textutil::DigitText day = textutil::twoDigitText(birthDate.day);
+    std::array<char, BirthdayKey::capacity> bytes{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < month.length(); ++i) bytes[n++] = static_cast<char>(month[i]);
+    bytes[n++] = '\xFF';
+    for (std::size_t i = 0; i < day.length(); ++i) bytes[n++] = static_cast<char>(day[i]);
+    return BirthdayKey(std::string_view(bytes.data(), n));
 }
 
 std::uint16_t passCount(std::int16_t lastPosition) {
@@ -117,16 +123,42 @@ namespace {
 // exchanges), at a fraction of its cost.
 // (At most 32767 records, so at most that many distinct keys: a rank fits
 // in 16 bits, which keeps the sort's extra memory to two bytes a record.)
+// A key upper-cased and packed into two words with its length, so that
+// finding its kind is a hash of two numbers, not of a text.
+struct PackedKey {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    bool operator==(const PackedKey&) const = default;
+};
+static_assert(BirthdayKey::capacity <= 15, "a key, upper-cased, and its length fit in two words");
+
+PackedKey packedUpper(const BirthdayKey& key) {
+    PackedKey packed;
+    for (std::size_t i = 0; i < key.length(); ++i) {
+        const std::uint64_t byte = upperCased(key[i]);
+        if (i < 8)
+            packed.low |= byte << (8 * i);
+        else
+            packed.high |= byte << (8 * (i - 8));
+    }
+    packed.high |= static_cast<std::uint64_t>(key.length()) << 56;
+    return packed;
+}
+
+struct PackedKeyHash {
+    std::size_t operator()(const PackedKey& key) const {
+        return static_cast<std::size_t>((key.low ^ (key.high * 0x9E3779B97F4A7C15ULL)) * 0xC2B2AE3D27D4EB4FULL >> 17);
+    }
+};
+
 std::vector<std::uint16_t> keyRanks(const std::vector<BirthdayKey>& keys) {
     // The distinct keys (equal when upper-cased), then those few sorted.
-    std::unordered_map<std::string, std::uint16_t> distinct;
+    std::unordered_map<PackedKey, std::uint16_t, PackedKeyHash> distinct;
     std::vector<std::uint16_t> rank(keys.size());
     std::vector<std::size_t> firstOfKind;
     for (std::size_t r = 0; r < keys.size(); ++r) {
-        std::string upper(keys[r].view());
-        for (char& c : upper) c = static_cast<char>(upperCased(static_cast<unsigned char>(c)));
         const auto kindNumber = static_cast<std::uint16_t>(firstOfKind.size());
-        const auto [found, added] = distinct.try_emplace(std::move(upper), kindNumber);
+        const auto [found, added] = distinct.try_emplace(packedUpper(keys[r]), kindNumber);
         if (added) firstOfKind.push_back(r);
         rank[r] = found->second;  // its kind, until the kinds are ranked
     }

@@ -10,10 +10,12 @@ namespace zwrk::reminder {
 namespace {
 
 // Reads characters `from`..`from`+1 of an entry as a decimal number.
+// Every entry is four digits; they are read in place, for the search runs
+// over the whole table in every run.
 std::int16_t twoDigitsAt(const DayEntry& entry, std::size_t from) {
-    const Text digits = entry.slice(from, 2);
     std::int16_t value = 0;
-    for (std::size_t i = 0; i < digits.length(); ++i) value = static_cast<std::int16_t>(value * 10 + (digits[i] - '0'));
+    for (std::size_t i = from - 1; i < from + 1 && i < entry.length(); ++i)
+        value = static_cast<std::int16_t>(value * 10 + (entry[i] - '0'));
     return value;
 }
 
@@ -58,9 +60,9 @@ DayTable::DayTable(bool leap) {
         // the table is made in every run, before anything is shown.
         const textutil::DigitText monthDigits = textutil::twoDigitText(static_cast<std::int16_t>(month));
         for (int day = 1; day <= length; ++day) {
-            DayEntry entry(textutil::twoDigitText(static_cast<std::int16_t>(day)).view());
-            entry += monthDigits.view();
-            entries_[n++] = entry;
+            const char entry[4] = {static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10),
+                                   static_cast<char>(monthDigits[0]), static_cast<char>(monthDigits[1])};
+            entries_[n++].assign(std::string_view(entry, 4));
         }
     }
     size_ = static_cast<std::int16_t>(n);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -52,10 +53,26 @@ struct Piece {
     bool wrapped;
 };
 
+// The pieces of one notice, at most eight, kept in place: a notice is made
+// for every due person, and a list on the heap cost more than its words.
+class Pieces {
+public:
+    Pieces(std::initializer_list<Piece> first) {
+        for (const Piece& piece : first) add(piece);
+    }
+    void add(const Piece& piece) { items_.at(count_++) = piece; }
+    [[nodiscard]] const Piece* begin() const { return items_.data(); }
+    [[nodiscard]] const Piece* end() const { return items_.data() + count_; }
+
+private:
+    std::array<Piece, 8> items_{};
+    std::size_t count_ = 0;
+};
+
 // The notice as the pieces it is written in, in order: the one description
 // of a notice's words and colours, for the screen and for plain text.
-std::vector<Piece> piecesOf(const Notice& notice) {
-    std::vector<Piece> pieces = {
+Pieces piecesOf(const Notice& notice) {
+    Pieces pieces = {
         {notice.headline, notice.colour, false},
         {", am ", plainColour, false},
         {WeekdayNames[notice.weekday], plainColour, false},
@@ -63,11 +80,11 @@ std::vector<Piece> piecesOf(const Notice& notice) {
         {notice.name, notice.colour, true},
     };
     if (notice.age) {
-        pieces.push_back({" Geburtstag und wird", plainColour, true});  // "has birthday and turns"
-        pieces.push_back({" " + textutil::numberText(*notice.age, 0), notice.colour, true});
-        pieces.push_back({std::abs(*notice.age) == 1 ? " Jahr alt!" : " Jahre alt!", plainColour, true});  // "year(s) old!"
+        pieces.add({" Geburtstag und wird", plainColour, true});  // "has birthday and turns"
+        pieces.add({" " + textutil::numberText(*notice.age, 0), notice.colour, true});
+        pieces.add({std::abs(*notice.age) == 1 ? " Jahr alt!" : " Jahre alt!", plainColour, true});  // "year(s) old!"
     } else {
-        pieces.push_back({" Geburtstag!", plainColour, true});  // "has birthday!"
+        pieces.add({" Geburtstag!", plainColour, true});  // "has birthday!"
     }
     return pieces;
 }
@@ -238,6 +255,7 @@ bool daysRun(RunState& state, database::FileAccess& files, int daysAhead,
 
 std::string noticeText(const Notice& notice) {
     std::string text;
+    text.reserve(2 * Text::capacity);  // the longest name and the words around it
     for (const Piece& piece : piecesOf(notice)) text += piece.text.view();
     return text;
 }

@@ -7,6 +7,10 @@ namespace zwrk::textutil {
 
 DigitText twoDigitText(std::int16_t value) {
     if (value <= 0) return {};
+    if (value < 100) {  // the usual day or month, two digits at once
+        const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+        return DigitText(std::string_view(digits, 2));
+    }
     // The decimal digits, a leading "0" added below 10: numberText(value, 0)
     // padded with zeros in front to two characters (zeroPadLeft), made in place.
     char digits[DigitText::capacity];
