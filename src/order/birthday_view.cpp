@@ -2,7 +2,6 @@
 #include "order/birthday_view.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <numeric>
 #include <string>
@@ -65,16 +64,11 @@ std::uint8_t progressPercent(std::uint16_t done, std::uint16_t total) {
 }  // namespace
 
 BirthdayKey birthdayKey(const database::RecordDate& birthDate) {
-    // At most 3 + 1 + 3 bytes: nothing is cut off. Put together in place,
-    // as it is made for every record.
-    const textutil::DigitText month = textutil::twoDigitText(birthDate.month);
-    const textutil::DigitText day = textutil::twoDigitText(birthDate.day);
-    std::array<char, BirthdayKey::capacity> bytes{};
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < month.length(); ++i) bytes[n++] = static_cast<char>(month[i]);
-    bytes[n++] = '\xFF';
-    for (std::size_t i = 0; i < day.length(); ++i) bytes[n++] = static_cast<char>(day[i]);
-    return BirthdayKey(std::string_view(bytes.data(), n));
+    // At most 3 + 1 + 3 bytes: nothing is cut off.
+    BirthdayKey key(textutil::twoDigitText(birthDate.month));
+    key += "\xFF";
+    key += textutil::twoDigitText(birthDate.day);
+    return key;
 }
 
 std::uint16_t passCount(std::int16_t lastPosition) {
@@ -117,12 +111,6 @@ void showProgress(SortedView& view, console::ConsoleServices& console, std::uint
 
 namespace {
 
-// Each record's key as a number with the keys' order: equal keys get equal
-// numbers, a greater key a greater one. The passes then compare numbers
-// instead of texts, which is the same comparison in every step (so the same
-// exchanges), at a fraction of its cost.
-// (At most 32767 records, so at most that many distinct keys: a rank fits
-// in 16 bits, which keeps the sort's extra memory to two bytes a record.)
 // A key upper-cased and packed into two words with its length, so that
 // finding its kind is a hash of two numbers, not of a text.
 struct PackedKey {
@@ -151,6 +139,12 @@ struct PackedKeyHash {
     }
 };
 
+// Each record's key as a number with the keys' order: equal keys get equal
+// numbers, a greater key a greater one. The passes then compare numbers
+// instead of texts, which is the same comparison in every step (so the same
+// exchanges), at a fraction of its cost.
+// (At most 32767 records, so at most that many distinct keys: a rank fits
+// in 16 bits, which keeps the sort's extra memory to two bytes a record.)
 std::vector<std::uint16_t> keyRanks(const std::vector<BirthdayKey>& keys) {
     // The distinct keys (equal when upper-cased), then those few sorted.
     std::unordered_map<PackedKey, std::uint16_t, PackedKeyHash> distinct;

@@ -60,9 +60,9 @@ DayTable::DayTable(bool leap) {
         // the table is made in every run, before anything is shown.
         const textutil::DigitText monthDigits = textutil::twoDigitText(static_cast<std::int16_t>(month));
         for (int day = 1; day <= length; ++day) {
-            const char entry[4] = {static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10),
-                                   static_cast<char>(monthDigits[0]), static_cast<char>(monthDigits[1])};
-            entries_[n++].assign(std::string_view(entry, 4));
+            DayEntry& entry = entries_[n++];
+            entry.assign(textutil::twoDigitText(static_cast<std::int16_t>(day)).view());
+            entry += monthDigits.view();
         }
     }
     size_ = static_cast<std::int16_t>(n);
