@@ -459,14 +459,15 @@ TEST_F(ColourTerminalEndToEnd, AlwaysWinsOverNoColorOnATerminal) {
 
 // Into a pager that holds the terminal: the coloured lines reach it, and
 // the program leaves the terminal's modes to the pager. It starts after the
-// pager and outlives it (more notices than the pipe holds), the order in
-// which modes it had taken would outlast the pager's own restore.
+// pager has taken the terminal (its modes are no longer the shell's) and
+// outlives it (more notices than the pipe holds), the order in which modes
+// it had taken would outlast the pager's own restore.
 TEST_F(ColourTerminalEndToEnd, AlwaysIntoAPagerLeavesTheTerminalToIt) {
     if (!onPath("less")) GTEST_SKIP() << "less is not installed";
     testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(2000));
     TmuxPane pane(80, 24,
-                  framed("(sleep 0.3; " + programCall("TERM=xterm COLORTERM=", "--color=always") +
-                         ") | LESS= less -R"),
+                  framed("(while [ \"$(stty -g)\" = \"$(cat stty.before)\" ]; do sleep 0.02; done; " +
+                         programCall("TERM=xterm COLORTERM=", "--color=always") + ") | LESS= less -R"),
                   dir.path());
     ASSERT_TRUE(pane.waitForText(crowdNotice(3))) << pane.history();
     const testing::VtEmulator vt = pane.screen();
