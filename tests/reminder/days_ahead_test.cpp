@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
-// --days on the screen and the due notices as plain lines (dueNoticeTexts):
-// every birthday up to N days ahead, in date order from today, across the
-// turn of the year and the end of February.
+// --days on the screen and the due notices as the runs without a screen
+// find them (the plain form's lines, --notify's notices): every birthday up
+// to N days ahead, in date order from today, across the turn of the year
+// and the end of February.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/scripted.hpp"
 #include "database/database_file.hpp"
 #include "database/file_access.hpp"
+#include "reminder/line_run.hpp"
 #include "reminder/notices.hpp"
 #include "reminder/run.hpp"
 #include "support/dates.hpp"
@@ -34,6 +37,36 @@ const std::vector<Person>& people = testing::daysAheadPeople;
 
 constexpr int lightGreen = 10, yellow = 14, brown = 6, lightBlue = 9, lightCyan = 11;
 
+// A run in the plain form (a pipe, cron): a line for each notice, and the
+// report it stopped with.
+struct PlainRun {
+    int code = -1;
+    std::vector<std::string> notices;
+    std::vector<std::string> report;
+};
+
+PlainRun plainRun(const Options& options, database::FileAccess& files, console::Clock& clock) {
+    console::ScriptedKeyboard keyboard;
+    PlainRun run;
+    run.code = runLines(options, files, keyboard, clock,
+                        {.notice = [&](const std::string& text) { run.notices.push_back(text); },
+                         .stopped = [&](const StoppedRun& stopped) { run.report = stopped.lines; }});
+    return run;
+}
+
+// The due notices of a run without a screen, as plain lines: the plain
+// form's, and --notify's the same.
+std::vector<std::string> dueLines(const Options& options, database::FileAccess& files, console::Clock& clock) {
+    const PlainRun plain = plainRun(options, files, clock);
+    EXPECT_EQ(plain.code, 0);
+    Options notify = options;
+    notify.mode = Mode::notify;
+    std::vector<std::string> notified;
+    for (const Notice& notice : dueNotices(notify, files, clock)) notified.push_back(noticeText(notice));
+    EXPECT_EQ(notified, plain.notices) << "--notify's notices";
+    return plain.notices;
+}
+
 class DaysAhead : public ::testing::Test {
 protected:
     void SetUp() override { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
@@ -41,7 +74,7 @@ protected:
     std::vector<std::string> texts(std::optional<int> days, std::optional<SystemDate> today) {
         console::FixedClock clock(dateOf(2000, 1, 1));  // --date wins over it
         database::SystemFiles files;
-        return dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days, .today = today}, files, clock);
+        return dueLines(Options{.daysAhead = days, .today = today}, files, clock);
     }
 
     testing::TempDir dir;
@@ -113,7 +146,7 @@ TEST_F(DaysAhead, TheUsualWindowAsPlainLinesIsWhatTheScreenShows) {
     // With the system's clock when no date is given.
     console::FixedClock clock(dateOf(2026, 12, 28));
     database::SystemFiles files;
-    EXPECT_EQ(dueNoticeTexts(Options{}, files, clock).front(),
+    EXPECT_EQ(dueLines(Options{}, files, clock).front(),
               "In einer Woche, am Montag, hat Vier Januar Geburtstag und wird 37 Jahre alt!");
     EXPECT_EQ(texts(std::nullopt, dateOf(2026, 3, 10)), std::vector<std::string>{}) << "a quiet day";
 }
@@ -124,30 +157,50 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         testing::TempDir empty;
         testing::ScopedWorkingDir there(empty.path());
         database::SystemFiles files;
-        try {
-            (void)dueNoticeTexts(Options{}, files, clock);
-            ADD_FAILURE() << "no database, no lines";
-        } catch (const StoppedRun& stopped) {
-            EXPECT_EQ(stopped.exitCode, 2);
-            EXPECT_EQ(stopped.lines, (std::vector<std::string>{
-                                         "FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
-                                         "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!"}));
-        }
+        const PlainRun run = plainRun(Options{}, files, clock);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.notices, std::vector<std::string>{}) << "no database, no lines";
+        EXPECT_EQ(run.report, (std::vector<std::string>{
+                                  "FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
+                                  "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!"}));
     }
     for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
+        SCOPED_TRACE(days.value_or(0));
         testing::FaultyFiles files;
         files.failAt(testing::FileStep::read, people.size() + 3, errorReadFault);  // in the notice loop
-        try {
-            (void)dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, clock);
-            ADD_FAILURE() << "a failed read stops the lines";
-        } catch (const StoppedRun& stopped) {
-            EXPECT_EQ(stopped.exitCode, errorReadFault);
-            ASSERT_EQ(stopped.lines.size(), 1u);
-            EXPECT_TRUE(stopped.lines[0].starts_with("Runtime error 161 at ")) << stopped.lines[0];
-            EXPECT_EQ(stopped.lines[0].back(), '.');
-        }
+        const PlainRun run = plainRun(Options{.daysAhead = days}, files, clock);
+        EXPECT_EQ(run.code, errorReadFault);
+        ASSERT_EQ(run.report.size(), 1u) << "a failed read stops the lines";
+        EXPECT_TRUE(run.report[0].starts_with("Runtime error 161 at ")) << run.report[0];
+        EXPECT_EQ(run.report[0].back(), '.');
         EXPECT_EQ(files.stillOpen(), 0u);
     }
+}
+
+// Many people born on one day (more than a sort of a few elements keeps in
+// order by chance): on each day of --days they come in birthday order, as
+// the usual window, which takes them as the view holds them, shows them.
+TEST_F(DaysAhead, OnEachDayTheOrderIsTheUsualWindows) {
+    // 28 December 2026, a Monday: the window's days are 28 to 30 December
+    // and 4 January. The view holds January before December, so --days
+    // moves the days apart; the people of one day have one birth date, so
+    // the view's sort alone puts them in order.
+    std::vector<Person> crowd;
+    for (int i = 1; i <= 20; ++i)
+        for (const auto& [day, month, name] : {std::tuple{30, 12, "Dreissig"}, std::tuple{4, 1, "Vier"},
+                                               std::tuple{28, 12, "Achtundzwanzig"}})
+            crowd.push_back({"Nummer" + std::to_string(i), name, static_cast<std::uint8_t>(day),
+                             static_cast<std::uint8_t>(month), 1980});
+    testing::writeDatabase(dir / "zwrk1_2.dat", crowd);
+    console::FixedClock clock(dateOf(2026, 12, 28));
+    database::SystemFiles files;
+    const std::vector<std::string> window = dueLines(Options{}, files, clock);
+    std::vector<std::string> byDay;
+    for (const char* headline : {"Heute,", "In 2 Tagen,", "In einer Woche,"})
+        for (const std::string& line : window)
+            if (line.starts_with(headline)) byDay.push_back(line);
+    ASSERT_EQ(byDay.size(), crowd.size());
+    EXPECT_EQ(dueLines(Options{.daysAhead = 7}, files, clock), byDay);
 }
 
 // The day table has no entry for a date the calendar does not have; a run
@@ -185,7 +238,7 @@ TEST(DaysAheadOddDates, ADayOrMonthOutOfRangeIsNeverDue) {
         EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = days}), 0);
         EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "Morgen, am Dienstag, hat Echt Da Geburtstag und wird 36 Jahre alt!");
         EXPECT_EQ(trimmedRow(sc.console.screen(), 4), "");
-        EXPECT_EQ(dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, sc.clock).size(), 1u);
+        EXPECT_EQ(dueLines(Options{.daysAhead = days}, files, sc.clock).size(), 1u);
     }
 }
 
