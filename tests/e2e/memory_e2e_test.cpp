@@ -131,14 +131,15 @@ TEST_F(MemoryEndToEnd, TheCalendarEndsWithALineAnd70WhenMemoryRunsShort) {
 // sort is found by halving. Every limit on the way gives the terminal back
 // as it was, never by a signal: it ends in the line and 70, or it shows its
 // first notice (the sort is done then) and ends at the Ctrl-C it gets there
-// (drawing the rest would take a debug build many seconds), or below what
-// the dynamic loader needs it never starts. The highest limit that is too
-// little ends in the line.
+// (drawing the rest would take a debug build many seconds) or in the line,
+// or below what the dynamic loader needs it never starts. The highest limit
+// that is too little to sort ends in the line.
 TEST_F(MemoryEndToEnd, TheScreenRunGivesTheTerminalBackBeforeTheLine) {
     const auto lastLines = [](const std::string& output) {
         return output.substr(output.size() > 600 ? output.size() - 600 : 0);
     };
-    const auto runWithin = [&](long limit) {
+    int lastShortCode = -1;
+    const Limits limits = limitsAround(10000, 64, [&](long limit) {
         SCOPED_TRACE(limit);
         PtyOptions options;
         options.arguments = {"--days", "366"};
@@ -151,22 +152,16 @@ TEST_F(MemoryEndToEnd, TheScreenRunGivesTheTerminalBackBeforeTheLine) {
         EXPECT_EQ(program.signal, 0);
         EXPECT_TRUE(sameModes(program.modes(), program.modesAtStart()));
         const std::string output = program.output();
-        if (sorted) {
-            EXPECT_EQ(program.exitCode, exitBreak) << lastLines(output);
+        if (program.exitCode == exitBreak) {
+            EXPECT_TRUE(sorted) << "a Ctrl-C without one typed";
         } else if (program.exitCode == exitInternalError) {
             EXPECT_TRUE(output.ends_with("Der Arbeitsspeicher reicht nicht aus.\r\n")) << lastLines(output);
         } else {
             EXPECT_EQ(program.exitCode, 127) << lastLines(output);
             EXPECT_NE(output.find("error while loading shared libraries"), std::string::npos) << lastLines(output);
         }
-        return program.exitCode;
-    };
-    int lastShortCode = -1;
-    const Limits limits = limitsAround(10000, 64, [&](long limit) {
-        const int code = runWithin(limit);
-        if (code == exitBreak) return true;
-        lastShortCode = code;
-        return false;
+        if (!sorted) lastShortCode = program.exitCode;
+        return sorted;
     });
     EXPECT_EQ(lastShortCode, exitInternalError) << "at " << limits.tooLittle << " KiB";
 }

@@ -166,10 +166,9 @@ void PtyProgram::pump() {
     }
 }
 
-// The second part follows once the program has read the first, so that it
-// comes within the short wait for the rest of a string however busy the
-// machine is.
-// (The reader's thread: it leaves the program's exit status alone.)
+// The second part follows as soon as the program has read the first, with
+// no pause of its own that the short wait for the rest of a string could
+// run out in. Runs on the reader's thread, which leaves the exit status alone.
 void PtyProgram::answer(const char* first, const char* second) {
     const long target = bytesRead() + static_cast<long>(std::strlen(first));
     type(first);
@@ -237,10 +236,6 @@ bool PtyProgram::waitUntilWaiting(std::chrono::milliseconds deadline) {
 
 bool PtyProgram::waitUntilWaitingForTheRest(std::chrono::milliseconds deadline) {
     return pollUntil([&] { return !running() || inKeyWait(true); }, deadline) && running();
-}
-
-bool PtyProgram::waitUntilWaitingOrEnded(std::chrono::milliseconds deadline) {
-    return pollUntil([&] { return !running() || inKeyWait(false); }, deadline);
 }
 
 bool PtyProgram::waitUntilTaken(int signal, std::chrono::milliseconds deadline) {

@@ -72,9 +72,6 @@ public:
     bool waitUntilTaken(int signal, std::chrono::milliseconds deadline = patience);
     // Until the program sleeps in a write.
     bool waitUntilWriting(std::chrono::milliseconds deadline = patience);
-    // Until the program has ended or sleeps in its key wait, as
-    // waitUntilWaiting: true either way, running() tells which.
-    bool waitUntilWaitingOrEnded(std::chrono::milliseconds deadline = patience);
     // Bytes the program has read from files and the terminal so far.
     [[nodiscard]] long bytesRead();
     bool waitUntilRead(long total, std::chrono::milliseconds deadline = patience);
