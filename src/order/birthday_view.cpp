@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "database/database_file.hpp"
 #include "textutil/text_helpers.hpp"
 
 namespace zwrk::order {
@@ -215,7 +214,7 @@ void buildBirthdayView(SortedView& view, std::int16_t lastPosition, ViewContext 
     // While viewIndex is still the identity, position p reads record p, so
     // every key is stored under its own record number.
     for (std::size_t p = 0; p < count; ++p) {
-        database::readRecord(context.files, database::databaseName, view.viewIndex[p], context.currentRecord);
+        context.database.readRecord(view.viewIndex[p], context.currentRecord);
         view.viewKeys[p] = birthdayKey(context.currentRecord.birthDate);
     }
     sortView(view, lastPosition, context.console, context.afterProgress);

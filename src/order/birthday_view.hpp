@@ -11,7 +11,7 @@
 #include "common/counted_string.hpp"
 #include "console/console_services.hpp"
 #include "database/address_record.hpp"
-#include "database/file_access.hpp"
+#include "database/database_file.hpp"
 
 namespace zwrk::order {
 
@@ -40,7 +40,7 @@ using ProgressObserver = std::function<void(std::uint16_t done, std::uint16_t to
 // What the build needs from the rest of the run.
 struct ViewContext {
     console::ConsoleServices& console;
-    database::FileAccess& files;
+    database::Database database;
     database::AddressRecord& currentRecord;
     ProgressObserver afterProgress{};
 };

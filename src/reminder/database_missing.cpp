@@ -50,10 +50,9 @@ std::vector<std::string> errorScreen(const std::vector<std::string>& spellings) 
 DatabaseMissing::DatabaseMissing(database::ErrorNumber number, std::vector<std::string> spellings)
     : StoppedRun(linesBeforeTheKey(spellings), number), number(number), spellings(std::move(spellings)) {}
 
-void requireDatabase(database::FileAccess& files) {
-    if (const database::ErrorNumber failure = database::openProbe(files, database::databaseName);
-        failure != database::noError)
-        throw DatabaseMissing(failure, database::rivalSpellings(files, database::databaseName));
+void requireDatabase(database::Database database) {
+    if (const database::ErrorNumber failure = database.openProbe(); failure != database::noError)
+        throw DatabaseMissing(failure, database.rivalSpellings());
 }
 
 }  // namespace zwrk::reminder

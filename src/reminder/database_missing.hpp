@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/stopped_run.hpp"
-#include "database/file_access.hpp"
+#include "database/database_file.hpp"
 
 namespace zwrk::reminder {
 
@@ -29,6 +29,6 @@ struct DatabaseMissing : StoppedRun {
 
 // Stops the run with DatabaseMissing unless zwrk1_2.dat in the current
 // folder can be opened as the count and the reads will open it.
-void requireDatabase(database::FileAccess& files);
+void requireDatabase(database::Database database);
 
 }  // namespace zwrk::reminder

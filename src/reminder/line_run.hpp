@@ -8,7 +8,7 @@
 
 #include "common/stopped_run.hpp"
 #include "console/console_services.hpp"
-#include "database/file_access.hpp"
+#include "database/database_file.hpp"
 #include "reminder/options.hpp"
 
 namespace zwrk::reminder {
@@ -27,7 +27,7 @@ struct LineSink {
 // Hands every due notice to the sink, waits for one key on `keyboard` when
 // there was one (and after the error screen when a person answers), and returns the exit code a screen run would end with:
 // the report's own on a stop, exitBreak after Ctrl-C (reported as "^C").
-[[nodiscard]] int runLines(const Options& options, database::FileAccess& files, console::Keyboard& keyboard,
+[[nodiscard]] int runLines(const Options& options, database::Database database, console::Keyboard& keyboard,
                            console::Clock& clock, const LineSink& sink);
 
 }  // namespace zwrk::reminder

@@ -208,12 +208,11 @@ Notice noticeOn(const LookedAtDay& day, const database::AddressRecord& record, s
 // Reads the records in birthday order and hands every due birthday that
 // asks for a reminder to `due`, as it is read.
 template <typename Due>
-void forEachDueRecord(RunState& state, database::FileAccess& files, const DueDays& dueDays, Due&& due) {
+void forEachDueRecord(RunState& state, database::Database database, const DueDays& dueDays, Due&& due) {
     const std::int16_t last = state.lastPosition;
     for (std::int32_t position = 0; position <= last; ++position) {
         const database::AddressRecord& record = state.currentRecord;
-        database::readRecord(files, database::databaseName, state.view.viewIndex[static_cast<std::size_t>(position)],
-                             state.currentRecord);
+        database.readRecord(state.view.viewIndex[static_cast<std::size_t>(position)], state.currentRecord);
         if (record.remindFlag == 0) continue;
         dueDays.forEachDue(record.birthDate, [&](const LookedAtDay& day, std::optional<std::int16_t> age) {
             due(day, noticeOn(day, record, age));
@@ -224,9 +223,9 @@ void forEachDueRecord(RunState& state, database::FileAccess& files, const DueDay
 // The usual window: the records in birthday order, each announced as it is
 // read. Its four days are four different entries, so a record is due on at
 // most one of them.
-bool windowRun(RunState& state, database::FileAccess& files, const std::function<void(const Notice&)>& shown) {
+bool windowRun(RunState& state, database::Database database, const std::function<void(const Notice&)>& shown) {
     bool any = false;
-    forEachDueRecord(state, files, DueDays(windowDays(state)), [&](const LookedAtDay&, const Notice& notice) {
+    forEachDueRecord(state, database, DueDays(windowDays(state)), [&](const LookedAtDay&, const Notice& notice) {
         shown(notice);
         any = true;
     });
@@ -236,14 +235,14 @@ bool windowRun(RunState& state, database::FileAccess& files, const std::function
 // --days: every birthday from today to `daysAhead` days ahead, in date
 // order from today; on one day in birthday order. A birthday is due twice
 // when the days reach the same date a year later.
-bool daysRun(RunState& state, database::FileAccess& files, int daysAhead,
+bool daysRun(RunState& state, database::Database database, int daysAhead,
              const std::function<void(const Notice&)>& shown) {
     struct Due {
         int ahead;
         Notice notice;
     };
     std::vector<Due> due;
-    forEachDueRecord(state, files, DueDays(daysFromToday(state, daysAhead)),
+    forEachDueRecord(state, database, DueDays(daysFromToday(state, daysAhead)),
                      [&](const LookedAtDay& day, const Notice& notice) { due.push_back({day.ahead, notice}); });
     // Stable: the birthday order of the view stays within a day.
     std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.ahead < b.ahead; });
@@ -279,18 +278,18 @@ void setToday(RunState& state, const SystemDate& today) {
     state.window = computeDateWindow(*state.dayTable, today);
 }
 
-bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
+bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::Database database,
                       std::optional<int> daysAhead, const std::function<void(const Notice&)>& shown) {
     state.noticeShown = false;
-    state.lastPosition = static_cast<std::int16_t>(database::countRecords(files, database::databaseName) - 1);
+    state.lastPosition = static_cast<std::int16_t>(database.countRecords() - 1);
     // Its progress display is replaced by the clear below before anyone sees it.
     console.drawUnseen(
-        [&] { order::buildBirthdayView(state.view, state.lastPosition, {console, files, state.currentRecord}); });
+        [&] { order::buildBirthdayView(state.view, state.lastPosition, {console, database, state.currentRecord}); });
     console.clearScreen();
     if (daysAhead)
-        state.noticeShown = daysRun(state, files, *daysAhead, shown);
+        state.noticeShown = daysRun(state, database, *daysAhead, shown);
     else
-        state.noticeShown = windowRun(state, files, shown);
+        state.noticeShown = windowRun(state, database, shown);
     return state.noticeShown;
 }
 
@@ -307,36 +306,36 @@ public:
 
 // Every due notice as it is announced, with `keyboard` asked for a break
 // during the sort.
-void eachDueNotice(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+void eachDueNotice(const Options& options, database::Database database, console::Clock& systemClock,
                    console::Keyboard& keyboard, const std::function<void(const Notice&)>& each) {
-    requireDatabase(files);
+    requireDatabase(database);
     Unseen unseen;
     RunClock clock(systemClock, options.today);
     console::ConsoleServices console(unseen, keyboard, clock);
     auto state = std::make_unique<RunState>();
     setToday(*state, console.date());
-    forEachDueNotice(*state, console, files, options.daysAhead, each);
+    forEachDueNotice(*state, console, database, options.daysAhead, each);
 }
 
 }  // namespace
 
-void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+void forEachDueNoticeText(const Options& options, database::Database database, console::Clock& systemClock,
                           console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown) {
-    eachDueNotice(options, files, systemClock, keyboard, [&](const Notice& notice) { shown(noticeText(notice)); });
+    eachDueNotice(options, database, systemClock, keyboard, [&](const Notice& notice) { shown(noticeText(notice)); });
 }
 
-std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
+std::vector<std::string> dueNoticeTexts(const Options& options, database::Database database,
                                         console::Clock& systemClock) {
     Unseen nobody;
     std::vector<std::string> texts;
-    forEachDueNoticeText(options, files, systemClock, nobody, [&](const std::string& text) { texts.push_back(text); });
+    forEachDueNoticeText(options, database, systemClock, nobody, [&](const std::string& text) { texts.push_back(text); });
     return texts;
 }
 
-std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files, console::Clock& systemClock) {
+std::vector<Notice> dueNotices(const Options& options, database::Database database, console::Clock& systemClock) {
     Unseen nobody;
     std::vector<Notice> notices;
-    eachDueNotice(options, files, systemClock, nobody, [&](const Notice& notice) { notices.push_back(notice); });
+    eachDueNotice(options, database, systemClock, nobody, [&](const Notice& notice) { notices.push_back(notice); });
     return notices;
 }
 

@@ -12,7 +12,7 @@
 #include "common/counted_string.hpp"
 #include "console/console_services.hpp"
 #include "database/address_record.hpp"
-#include "database/file_access.hpp"
+#include "database/database_file.hpp"
 #include "order/birthday_view.hpp"
 #include "reminder/calendar.hpp"
 #include "reminder/options.hpp"
@@ -70,7 +70,7 @@ void setToday(RunState& state, const SystemDate& today);
 // due notice to `shown`, in the order the screen lists them: the usual
 // window (daysAhead empty) in birthday order, --days in date order from
 // today. Returns whether any notice was due.
-bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
+bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::Database database,
                       std::optional<int> daysAhead, const std::function<void(const Notice&)>& shown);
 
 // Writes one notice at the cursor, in its colours: a line end, the line,
@@ -82,16 +82,16 @@ void printNotice(console::ConsoleServices& console, const Notice& notice);
 // zwrk1_2.dat in the current folder (main enters -C's folder before any
 // run). Throws the StoppedRun that a run would stop with (DatabaseMissing
 // for a database that cannot be opened).
-[[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
+[[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::Database database,
                                                       console::Clock& systemClock);
 // The same, each line handed to `shown` as it is found, with `keyboard`
 // asked for a break during the sort.
-void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
+void forEachDueNoticeText(const Options& options, database::Database database, console::Clock& systemClock,
                           console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown);
 
 // The same due notices, as they are announced, for an output that words
 // them its own way (the desktop notification). Throws as dueNoticeTexts.
-[[nodiscard]] std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files,
+[[nodiscard]] std::vector<Notice> dueNotices(const Options& options, database::Database database,
                                              console::Clock& systemClock);
 
 }  // namespace zwrk::reminder

@@ -3,7 +3,7 @@
 // One run of the birthday reminder, from start-up to the last key.
 
 #include "console/console_services.hpp"
-#include "database/file_access.hpp"
+#include "database/database_file.hpp"
 #include "reminder/options.hpp"
 
 namespace zwrk::reminder {
@@ -13,7 +13,7 @@ namespace zwrk::reminder {
 // in notices.hpp).
 // Returns the exit code; every way out leaves the screen model as the user
 // last saw it.
-[[nodiscard]] int runReminder(console::ConsoleServices& console, database::FileAccess& files,
+[[nodiscard]] int runReminder(console::ConsoleServices& console, database::Database database,
                               const Options& options = {});
 
 }  // namespace zwrk::reminder
