@@ -42,9 +42,8 @@
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 #include "memory_files.hpp"
+#include "app/options.hpp"
 #include "reminder/calendar.hpp"
-#include "reminder/notices.hpp"
-#include "reminder/options.hpp"
 #include "reminder/run.hpp"
 #include "support/faulty_files.hpp"
 
@@ -82,7 +81,7 @@ SystemDate dateFrom(const std::uint8_t* data) {
 
 // The options drawn from control bytes 8-13, through the parser; the usual
 // window when the parser refuses them (it must say why).
-reminder::Options optionsFrom(const std::uint8_t* data) {
+app::Options optionsFrom(const std::uint8_t* data) {
     const std::uint8_t flags = data[8];
     std::vector<std::string> words;
     if ((flags & 1) != 0) {
@@ -101,15 +100,15 @@ reminder::Options optionsFrom(const std::uint8_t* data) {
     }
     if (words.empty()) return {};
     const std::vector<std::string_view> arguments(words.begin(), words.end());
-    const reminder::ParsedOptions parsed = reminder::parseOptions(arguments);
-    if (const auto* error = std::get_if<reminder::UsageError>(&parsed)) {
+    const app::ParsedOptions parsed = app::parseOptions(arguments);
+    if (const auto* error = std::get_if<app::UsageError>(&parsed)) {
         check(!error->message.empty(), "a refused command line without a message");
         return {};
     }
-    const auto& options = std::get<reminder::Options>(parsed);
-    check(options.mode == reminder::Mode::screen, "--days and --date asked for another run than the screen's");
+    const auto& options = std::get<app::Options>(parsed);
+    check(options.mode == app::Mode::screen, "--days and --date asked for another run than the screen's");
     if (options.daysAhead)
-        check(*options.daysAhead >= reminder::fewestDaysAhead && *options.daysAhead <= reminder::mostDaysAhead,
+        check(*options.daysAhead >= app::fewestDaysAhead && *options.daysAhead <= app::mostDaysAhead,
               "--days taken out of its range");
     return options;
 }
@@ -164,12 +163,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::CheckingDisplay display;
     console::ScriptedKeyboard keyboard;
     keyboard.breakAtCheck = data[7];
-    console::FixedClock clock(dateFrom(data));
-    const reminder::Options options = optionsFrom(data);
-    reminder::RunClock runClock(clock, options.today);
-    console::ConsoleServices console(display, keyboard, runClock);
+    const app::Options options = optionsFrom(data);
+    // --date's day wins over the clock's, as the run's clock decides it.
+    console::FixedClock clock(options.today.value_or(dateFrom(data)));
+    console::ConsoleServices console(display, keyboard, clock);
 
-    const int code = reminder::runReminder(console, files, options);
+    const int code = reminder::runReminder(console, files, options.daysAhead);
     const console::Screen& screen = console.screen();
 
     check(definedExit(code), "the run ended with an exit code of no defined way out");

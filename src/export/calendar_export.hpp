@@ -15,15 +15,18 @@
 #include "common/system_date.hpp"
 #include "database/address_record.hpp"
 #include "database/database_file.hpp"
-#include "reminder/options.hpp"
 
 namespace zwrk::exporting {
+
+// The calendar's alarms ring at this time of day (minutes after midnight,
+// local time) unless the run names another (--alarm-time).
+inline constexpr int defaultAlarmMinutes = 9 * 60;
 
 struct ExportSettings {
     // The run's today (--date or the clock): the age window starts in its year.
     SystemDate today;
     // When the alarms ring, in minutes after midnight, local time.
-    int alarmMinutes = reminder::defaultAlarmMinutes;
+    int alarmMinutes = defaultAlarmMinutes;
     // DTSTAMP (UTC): the only thing that differs between two exports of the
     // same database with the same settings.
     std::time_t stamp = 0;

@@ -24,11 +24,11 @@ int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, const Dat
 }
 }  // namespace
 
-int runLines(const Options& options, database::Database database, console::Keyboard& keyboard, console::Clock& clock,
+int runLines(std::optional<int> daysAhead, database::Database database, console::Keyboard& keyboard, console::Clock& clock,
              const LineSink& sink) {
     try {
         bool shown = false;
-        forEachDueNoticeText(options, database, clock, keyboard, [&](const std::string& text) {
+        forEachDueNoticeText(daysAhead, database, clock, keyboard, [&](const std::string& text) {
             checkBreak(keyboard);
             sink.notice(text);
             shown = true;

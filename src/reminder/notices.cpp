@@ -306,36 +306,35 @@ public:
 
 // Every due notice as it is announced, with `keyboard` asked for a break
 // during the sort.
-void eachDueNotice(const Options& options, database::Database database, console::Clock& systemClock,
+void eachDueNotice(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
                    console::Keyboard& keyboard, const std::function<void(const Notice&)>& each) {
     requireDatabase(database);
     Unseen unseen;
-    RunClock clock(systemClock, options.today);
     console::ConsoleServices console(unseen, keyboard, clock);
     auto state = std::make_unique<RunState>();
     setToday(*state, console.date());
-    forEachDueNotice(*state, console, database, options.daysAhead, each);
+    forEachDueNotice(*state, console, database, daysAhead, each);
 }
 
 }  // namespace
 
-void forEachDueNoticeText(const Options& options, database::Database database, console::Clock& systemClock,
+void forEachDueNoticeText(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
                           console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown) {
-    eachDueNotice(options, database, systemClock, keyboard, [&](const Notice& notice) { shown(noticeText(notice)); });
+    eachDueNotice(daysAhead, database, clock, keyboard, [&](const Notice& notice) { shown(noticeText(notice)); });
 }
 
-std::vector<std::string> dueNoticeTexts(const Options& options, database::Database database,
-                                        console::Clock& systemClock) {
+std::vector<std::string> dueNoticeTexts(std::optional<int> daysAhead, database::Database database,
+                                        console::Clock& clock) {
     Unseen nobody;
     std::vector<std::string> texts;
-    forEachDueNoticeText(options, database, systemClock, nobody, [&](const std::string& text) { texts.push_back(text); });
+    forEachDueNoticeText(daysAhead, database, clock, nobody, [&](const std::string& text) { texts.push_back(text); });
     return texts;
 }
 
-std::vector<Notice> dueNotices(const Options& options, database::Database database, console::Clock& systemClock) {
+std::vector<Notice> dueNotices(std::optional<int> daysAhead, database::Database database, console::Clock& clock) {
     Unseen nobody;
     std::vector<Notice> notices;
-    eachDueNotice(options, database, systemClock, nobody, [&](const Notice& notice) { notices.push_back(notice); });
+    eachDueNotice(daysAhead, database, clock, nobody, [&](const Notice& notice) { notices.push_back(notice); });
     return notices;
 }
 

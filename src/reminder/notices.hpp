@@ -15,7 +15,6 @@
 #include "database/database_file.hpp"
 #include "order/birthday_view.hpp"
 #include "reminder/calendar.hpp"
-#include "reminder/options.hpp"
 
 namespace zwrk::reminder {
 
@@ -30,18 +29,6 @@ struct RunState {
     std::int16_t lastPosition = 0;
     bool noticeShown = false;
     order::SortedView view;
-};
-
-// The clock of a run: --date's day when the options name one, else the
-// system's clock.
-class RunClock final : public console::Clock {
-public:
-    RunClock(console::Clock& system, std::optional<SystemDate> fixed) : system_(system), fixed_(fixed) {}
-    [[nodiscard]] SystemDate today() override { return fixed_ ? *fixed_ : system_.today(); }
-
-private:
-    console::Clock& system_;
-    std::optional<SystemDate> fixed_;
 };
 
 // One due birthday as it is announced.
@@ -77,21 +64,21 @@ bool forEachDueNotice(RunState& state, console::ConsoleServices& console, databa
 // a line end.
 void printNotice(console::ConsoleServices& console, const Notice& notice);
 
-// The due notices of one run as plain lines (noticeText), for the default
-// window or for --days, on --date's day or the clock's, read from
-// zwrk1_2.dat in the current folder (main enters -C's folder before any
-// run). Throws the StoppedRun that a run would stop with (DatabaseMissing
-// for a database that cannot be opened).
-[[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::Database database,
-                                                      console::Clock& systemClock);
+// The due notices of one run as plain lines (noticeText), for the usual
+// window (daysAhead empty) or for --days, on the day `clock` gives (asked
+// once the database is found), read from the database. Throws the
+// StoppedRun that a run would stop with (DatabaseMissing for a database
+// that cannot be opened).
+[[nodiscard]] std::vector<std::string> dueNoticeTexts(std::optional<int> daysAhead, database::Database database,
+                                                      console::Clock& clock);
 // The same, each line handed to `shown` as it is found, with `keyboard`
 // asked for a break during the sort.
-void forEachDueNoticeText(const Options& options, database::Database database, console::Clock& systemClock,
+void forEachDueNoticeText(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
                           console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown);
 
 // The same due notices, as they are announced, for an output that words
 // them its own way (the desktop notification). Throws as dueNoticeTexts.
-[[nodiscard]] std::vector<Notice> dueNotices(const Options& options, database::Database database,
-                                             console::Clock& systemClock);
+[[nodiscard]] std::vector<Notice> dueNotices(std::optional<int> daysAhead, database::Database database,
+                                             console::Clock& clock);
 
 }  // namespace zwrk::reminder

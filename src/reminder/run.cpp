@@ -23,10 +23,10 @@ void showLines(console::ConsoleServices& console, const std::vector<std::string>
 
 
 int startUp(RunState& state, console::ConsoleServices& console, database::Database database,
-            const Options& options) {
+            std::optional<int> daysAhead) {
     requireDatabase(database);
     setToday(state, console.date());
-    const bool shown = forEachDueNotice(state, console, database, options.daysAhead,
+    const bool shown = forEachDueNotice(state, console, database, daysAhead,
                                         [&](const Notice& notice) { printNotice(console, notice); });
     if (shown) console.readKey();
     return exitNormal;
@@ -34,13 +34,13 @@ int startUp(RunState& state, console::ConsoleServices& console, database::Databa
 
 }  // namespace
 
-int runReminder(console::ConsoleServices& console, database::Database database, const Options& options) {
+int runReminder(console::ConsoleServices& console, database::Database database, std::optional<int> daysAhead) {
     // The run's state is large (the view), so it lives on the heap.
     auto state = std::make_unique<RunState>();
     try {
         int code = exitNormal;
         try {
-            code = startUp(*state, console, database, options);
+            code = startUp(*state, console, database, daysAhead);
         } catch (const DatabaseMissing& missing) {
             // The date is not read and the screen not cleared.
             showLines(console, errorScreen(missing.spellings));

@@ -39,9 +39,9 @@ protected:
     void SetUp() override { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
 
     std::vector<std::string> texts(std::optional<int> days, std::optional<SystemDate> today) {
-        console::FixedClock clock(dateOf(2000, 1, 1));  // --date wins over it
+        console::FixedClock clock(today.value_or(dateOf(2000, 1, 1)));
         database::SystemFiles files;
-        return dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days, .today = today}, files, clock);
+        return dueNoticeTexts(days, files, clock);
     }
 
     testing::TempDir dir;
@@ -60,7 +60,7 @@ TEST_F(DaysAhead, TheScreenShowsTheSameLinesInTheNoticesColours) {
         SCOPED_TRACE(c.what);
         console::ScriptedConsole sc(c.today);
         database::SystemFiles files;
-        EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = c.days}), 0);
+        EXPECT_EQ(runReminder(sc.console, files, c.days), 0);
         SCOPED_TRACE(dump(sc.console.screen()));
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             const int row = 2 + 2 * static_cast<int>(i);
@@ -113,7 +113,7 @@ TEST_F(DaysAhead, TheUsualWindowAsPlainLinesIsWhatTheScreenShows) {
     // With the system's clock when no date is given.
     console::FixedClock clock(dateOf(2026, 12, 28));
     database::SystemFiles files;
-    EXPECT_EQ(dueNoticeTexts(Options{}, files, clock).front(),
+    EXPECT_EQ(dueNoticeTexts({}, files, clock).front(),
               "In einer Woche, am Montag, hat Vier Januar Geburtstag und wird 37 Jahre alt!");
     EXPECT_EQ(texts(std::nullopt, dateOf(2026, 3, 10)), std::vector<std::string>{}) << "a quiet day";
 }
@@ -125,7 +125,7 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         testing::ScopedWorkingDir there(empty.path());
         database::SystemFiles files;
         try {
-            (void)dueNoticeTexts(Options{}, files, clock);
+            (void)dueNoticeTexts({}, files, clock);
             ADD_FAILURE() << "no database, no lines";
         } catch (const StoppedRun& stopped) {
             EXPECT_EQ(stopped.exitCode, 2);
@@ -138,7 +138,7 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         testing::FaultyFiles files;
         files.failAt(testing::FileStep::read, people.size() + 3, errorReadFault);  // in the notice loop
         try {
-            (void)dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, clock);
+            (void)dueNoticeTexts(days, files, clock);
             ADD_FAILURE() << "a failed read stops the lines";
         } catch (const StoppedRun& stopped) {
             EXPECT_EQ(stopped.exitCode, errorReadFault);
@@ -159,7 +159,7 @@ TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
             SCOPED_TRACE(std::to_string(day.day) + "." + std::to_string(day.month) + "." + std::to_string(day.year));
             console::ScriptedConsole sc(day);
             database::SystemFiles files;
-            EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = days}), 0);
+            EXPECT_EQ(runReminder(sc.console, files, days), 0);
             EXPECT_EQ(sc.keyboard.keysRead, 0u);
             EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "");
             EXPECT_EQ(texts(days, day), std::vector<std::string>{});
@@ -182,10 +182,10 @@ TEST(DaysAheadOddDates, ADayOrMonthOutOfRangeIsNeverDue) {
         SCOPED_TRACE(days);
         console::ScriptedConsole sc(dateOf(2026, 6, 15));
         database::SystemFiles files;
-        EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = days}), 0);
+        EXPECT_EQ(runReminder(sc.console, files, days), 0);
         EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "Morgen, am Dienstag, hat Echt Da Geburtstag und wird 36 Jahre alt!");
         EXPECT_EQ(trimmedRow(sc.console.screen(), 4), "");
-        EXPECT_EQ(dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, sc.clock).size(), 1u);
+        EXPECT_EQ(dueNoticeTexts(days, files, sc.clock).size(), 1u);
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "common/exit_codes.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::app {
 
 // Why a folder could not be entered: the line for standard error (German,
 // UTF-8, with its line end) and the exit code, which is the error number
@@ -31,4 +31,4 @@ struct DirectoryFailure {
 [[nodiscard]] std::optional<DirectoryFailure> enterDirectories(
     const std::vector<std::string>& folders, const std::function<std::string(const std::string&)>& shownAs);
 
-}  // namespace zwrk::reminder
+}  // namespace zwrk::app

@@ -13,8 +13,9 @@
 
 #include "common/colour_wish.hpp"
 #include "common/system_date.hpp"
+#include "export/calendar_export.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::app {
 
 enum class Mode {
     screen,   // the notices on the screen (the default)
@@ -27,9 +28,6 @@ enum class Mode {
 
 inline constexpr int fewestDaysAhead = 1;
 inline constexpr int mostDaysAhead = 366;
-// The calendar's alarms ring at this time of day (minutes after midnight,
-// local time) unless --alarm-time names another.
-inline constexpr int defaultAlarmMinutes = 9 * 60;
 
 struct Options {
     Mode mode = Mode::screen;
@@ -43,7 +41,7 @@ struct Options {
     std::vector<std::string> directories{};
     // --alarm-time HH:MM: when the calendar's alarms ring, in minutes after
     // midnight (0 to 1439).
-    int alarmMinutes = defaultAlarmMinutes;
+    int alarmMinutes = exporting::defaultAlarmMinutes;
     // --caldav URL: the calendar collection the birthdays are kept in.
     std::optional<std::string> caldavUrl{};
     // --insecure-http: a plain http:// URL that is not a loopback address.
@@ -94,4 +92,4 @@ using ShownText = std::function<std::string(std::string_view typed)>;
 // problem and where the help is, with its line end.
 [[nodiscard]] std::string usageErrorLine(const UsageError& error);
 
-}  // namespace zwrk::reminder
+}  // namespace zwrk::app

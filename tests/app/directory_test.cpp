@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "reminder/directory.hpp"
+#include "app/directory.hpp"
 #include "support/temp_dir.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::app {
 namespace {
 
 TEST(Directory, EachReasonWithTheExitCodeOfTheOpenItStandsFor) {
@@ -68,4 +68,4 @@ TEST(Directory, AChainLongerThanAPathMayBe) {
 }
 
 }  // namespace
-}  // namespace zwrk::reminder
+}  // namespace zwrk::app

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reminder/directory.hpp"
+#include "app/directory.hpp"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include "common/system_error_text.hpp"
 #include "database/file_access.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::app {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::optional<DirectoryFailure> enterDirectories(
     return std::nullopt;
 }
 
-}  // namespace zwrk::reminder
+}  // namespace zwrk::app
