@@ -12,6 +12,18 @@ void checkBreak(console::Keyboard& keyboard) {
     if (keyboard.breakRequested()) throw console::BreakRequested();
 }
 
+// A break during the sort ends the run there, as it would at a notice.
+class BreakWatch final : public order::SortProgress {
+public:
+    explicit BreakWatch(console::Keyboard& keyboard) : keyboard_(keyboard) {}
+    void begun() override { checkBreak(keyboard_); }
+    void passDone(std::uint16_t, std::uint16_t) override { checkBreak(keyboard_); }
+    void ended() override { checkBreak(keyboard_); }
+
+private:
+    console::Keyboard& keyboard_;
+};
+
 // The whole error screen where a person reads it, then its key.
 int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, const DatabaseMissing& missing) {
     for (const std::string& line : errorScreen(missing.spellings)) sink.notice(line);
@@ -28,9 +40,10 @@ int runLines(std::optional<int> daysAhead, database::Database database, console:
              const LineSink& sink) {
     try {
         bool shown = false;
-        forEachDueNoticeText(daysAhead, database, clock, keyboard, [&](const std::string& text) {
+        BreakWatch watch(keyboard);
+        forEachDueNotice(daysAhead, database, clock, &watch, [&](const Notice& notice) {
             checkBreak(keyboard);
-            sink.notice(text);
+            sink.notice(noticeText(notice));
             shown = true;
         });
         checkBreak(keyboard);

@@ -250,6 +250,12 @@ bool daysRun(RunState& state, database::Database database, int daysAhead,
     return !due.empty();
 }
 
+// The notices of the views's records: the usual window's, or those of --days.
+bool announce(RunState& state, database::Database database, std::optional<int> daysAhead,
+              const std::function<void(const Notice&)>& shown) {
+    return daysAhead ? daysRun(state, database, *daysAhead, shown) : windowRun(state, database, shown);
+}
+
 }  // namespace
 
 std::string noticeText(const Notice& notice) {
@@ -286,55 +292,32 @@ bool forEachDueNotice(RunState& state, console::ConsoleServices& console, databa
     console.drawUnseen(
         [&] { order::buildBirthdayView(state.view, state.lastPosition, {console, database, state.currentRecord}); });
     console.clearScreen();
-    if (daysAhead)
-        state.noticeShown = daysRun(state, database, *daysAhead, shown);
-    else
-        state.noticeShown = windowRun(state, database, shown);
+    state.noticeShown = announce(state, database, daysAhead, shown);
     return state.noticeShown;
 }
 
-namespace {
-
-// A console that nobody sees, for the runs without a screen.
-class Unseen final : public console::Display, public console::Keyboard {
-public:
-    void show(const console::Screen&) override {}
-    void flush(const console::Screen&) override {}
-    void waitForKey() override {}
-    bool breakRequested() override { return false; }
-};
-
-// Every due notice as it is announced, with `keyboard` asked for a break
-// during the sort.
-void eachDueNotice(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
-                   console::Keyboard& keyboard, const std::function<void(const Notice&)>& each) {
+void forEachDueNotice(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
+                      order::SortProgress* progress, const std::function<void(const Notice&)>& shown) {
     requireDatabase(database);
-    Unseen unseen;
-    console::ConsoleServices console(unseen, keyboard, clock);
+    // The run's state is large (the view), so it lives on the heap.
     auto state = std::make_unique<RunState>();
-    setToday(*state, console.date());
-    forEachDueNotice(*state, console, database, daysAhead, each);
-}
-
-}  // namespace
-
-void forEachDueNoticeText(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
-                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown) {
-    eachDueNotice(daysAhead, database, clock, keyboard, [&](const Notice& notice) { shown(noticeText(notice)); });
+    setToday(*state, clock.today());
+    state->lastPosition = static_cast<std::int16_t>(database.countRecords() - 1);
+    order::buildBirthdayView(state->view, state->lastPosition, database, state->currentRecord, progress);
+    state->noticeShown = announce(*state, database, daysAhead, shown);
 }
 
 std::vector<std::string> dueNoticeTexts(std::optional<int> daysAhead, database::Database database,
                                         console::Clock& clock) {
-    Unseen nobody;
     std::vector<std::string> texts;
-    forEachDueNoticeText(daysAhead, database, clock, nobody, [&](const std::string& text) { texts.push_back(text); });
+    forEachDueNotice(daysAhead, database, clock, nullptr,
+                     [&](const Notice& notice) { texts.push_back(noticeText(notice)); });
     return texts;
 }
 
 std::vector<Notice> dueNotices(std::optional<int> daysAhead, database::Database database, console::Clock& clock) {
-    Unseen nobody;
     std::vector<Notice> notices;
-    eachDueNotice(daysAhead, database, clock, nobody, [&](const Notice& notice) { notices.push_back(notice); });
+    forEachDueNotice(daysAhead, database, clock, nullptr, [&](const Notice& notice) { notices.push_back(notice); });
     return notices;
 }
 

@@ -64,20 +64,21 @@ bool forEachDueNotice(RunState& state, console::ConsoleServices& console, databa
 // a line end.
 void printNotice(console::ConsoleServices& console, const Notice& notice);
 
-// The due notices of one run as plain lines (noticeText), for the usual
-// window (daysAhead empty) or for --days, on the day `clock` gives (asked
-// once the database is found), read from the database. Throws the
-// StoppedRun that a run would stop with (DatabaseMissing for a database
-// that cannot be opened).
+// The due notices of a run without a screen, for the usual window
+// (daysAhead empty) or for --days, on the day `clock` gives (asked once the
+// database is found), each handed to `shown` as it is found, in the order
+// the screen lists them; the sort tells `progress` (when given) how far it
+// has come. Throws the StoppedRun that a run would stop with
+// (DatabaseMissing for a database that cannot be opened).
+void forEachDueNotice(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
+                      order::SortProgress* progress, const std::function<void(const Notice&)>& shown);
+
+// The same as plain lines (noticeText).
 [[nodiscard]] std::vector<std::string> dueNoticeTexts(std::optional<int> daysAhead, database::Database database,
                                                       console::Clock& clock);
-// The same, each line handed to `shown` as it is found, with `keyboard`
-// asked for a break during the sort.
-void forEachDueNoticeText(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
-                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown);
 
 // The same due notices, as they are announced, for an output that words
-// them its own way (the desktop notification). Throws as dueNoticeTexts.
+// them its own way (the desktop notification). Throws as forEachDueNotice.
 [[nodiscard]] std::vector<Notice> dueNotices(std::optional<int> daysAhead, database::Database database,
                                              console::Clock& clock);
 
