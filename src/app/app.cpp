@@ -14,23 +14,21 @@
 
 namespace zwrk::app {
 
-int run(int argc, char** argv) {
-    // A closed pipe is a write error like any other, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const ParsedOptions parsed = parseOptions(arguments, typedForMessage);
-    if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        complain(usageErrorLine(*error));
-        return exitUsage;
-    }
-    const auto& options = std::get<Options>(parsed);
-    if (options.mode == Mode::help) return say(usageText());
-    if (options.mode == Mode::version) return say(versionText());
+namespace {
 
-    if (const auto failure = enterDirectories(options.directories, typedForMessage)) {
-        complain(failure->message);
-        return failure->exitCode;
+// The command line's run, in the folder -C leads to.
+int runAsAsked(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const Options options = optionsOf(arguments, typedForMessage);
+    if (options.mode == Mode::help) {
+        say(usageText());
+        return exitNormal;
     }
+    if (options.mode == Mode::version) {
+        say(versionText());
+        return exitNormal;
+    }
+    enterDirectories(options.directories, typedForMessage);
     RunContext context(options);
     switch (options.mode) {
         case Mode::ics:
@@ -41,6 +39,21 @@ int run(int argc, char** argv) {
             return caldavMode(context);
         default:
             return screenMode(context);
+    }
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    // A closed pipe is a write error like any other, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return runAsAsked(argc, argv);
+    } catch (const StoppedRun& stopped) {
+        // Every stop that ends a run here: a bad command line, a folder, a
+        // library, the database, the desktop, the calendar, the output.
+        tellStopped(stopped);
+        return stopped.exitCode;
     }
 }
 

@@ -2,9 +2,6 @@
 // The modes that write the calendar of every reminded birthday: --ics on
 // standard output, --caldav into a CalDAV collection.
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,7 +16,6 @@
 #include "loader/curl.hpp"
 #include "loader/ical.hpp"
 #include "loader/xml2.hpp"
-#include "terminal/tty.hpp"
 
 namespace zwrk::app {
 
@@ -31,38 +27,30 @@ exporting::ExportSettings exportSettings(RunContext& context) {
     return {context.clock.today(), context.options.alarmMinutes, context.clock.now()};
 }
 
-// Standard output could not take the calendar: errno says why.
-struct OutputFailed {
-    int error;
-};
+// The stop of a sync that cannot go on: the collection, the reason, the code.
+StoppedRun collectionFailure(const caldav::CollectionUrl& collection, std::string_view reason, ExitCode code) {
+    return StoppedRun::saying("zwrk-birthdays: " + collection.shown + ": " + std::string(reason) + "\n", code);
+}
 
 }  // namespace
 
 // The calendar on standard output, nothing of the screen, written as it is
 // made, in pieces of about 64 KiB.
 int icsMode(RunContext& context) {
-    if (!librariesThere({&loader::requireIcal})) return exitUnavailable;
+    requireLibraries({&loader::requireIcal});
     const exporting::ExportSettings settings = exportSettings(context);
     constexpr std::size_t flushAt = 64 * 1024;
     std::string pending;
     // An iCalendar file is UTF-8 whatever the user's locale.
     const auto flush = [&] {
-        errno = 0;
-        if (!terminal::tty::writeAll(STDOUT_FILENO, pending)) throw OutputFailed{errno != 0 ? errno : EIO};
+        if (const int error = writeOut(pending); error != 0) throw writeFailure(error);
         pending.clear();
     };
-    try {
-        exporting::writeCalendar(context.database, settings, [&](std::string_view piece) {
-            pending += piece;
-            if (pending.size() >= flushAt) flush();
-        });
-        flush();
-    } catch (const OutputFailed& failed) {
-        tellWriteFailure(failed.error);
-        return exitOutputFailed;
-    } catch (const StoppedRun& stopped) {
-        return reportStopped(stopped);
-    }
+    exporting::writeCalendar(context.database, settings, [&](std::string_view piece) {
+        pending += piece;
+        if (pending.size() >= flushAt) flush();
+    });
+    flush();
     return exitNormal;
 }
 
@@ -71,24 +59,21 @@ int icsMode(RunContext& context) {
 // line on standard output, then a summary; nothing when nothing changed.
 int caldavMode(RunContext& context) {
     const Options& options = context.options;
-    if (!librariesThere({&loader::requireCurl, &loader::requireXml2, &loader::requireIcal})) return exitUnavailable;
+    requireLibraries({&loader::requireCurl, &loader::requireXml2, &loader::requireIcal});
     const auto checked = caldav::checkCollectionUrl(*options.caldavUrl, options.insecureHttp);
-    if (const auto* problem = std::get_if<caldav::UrlProblem>(&checked)) {
-        complain(usageErrorLine({"--caldav: " + problem->message}));
-        return exitUsage;
-    }
+    if (const auto* problem = std::get_if<caldav::UrlProblem>(&checked))
+        throw usageStop({"--caldav: " + problem->message});
     const auto& collection = std::get<caldav::CollectionUrl>(checked);
-    auto fail = [&](std::string_view reason) {
-        complain("zwrk-birthdays: " + collection.shown + ": " + std::string(reason) + "\n");
-    };
     const std::string netrc = caldav::netrcPath();
-    if (const auto problem = caldav::netrcProblem(netrc)) {
-        fail(*problem);
-        return exitNoPermission;
-    }
+    if (const auto problem = caldav::netrcProblem(netrc)) throw collectionFailure(collection, *problem, exitNoPermission);
+    // A line that cannot be written is told, and the sync goes on.
     bool unwritten = false;
     auto tell = [&](const std::string& line) {
-        if (!options.quiet && say(line + "\n") != exitNormal) unwritten = true;
+        if (options.quiet) return;
+        if (const int error = writeOut(inUserCodeset(line + "\n")); error != 0) {
+            tellStopped(writeFailure(error));
+            unwritten = true;
+        }
     };
     caldav::CurlTransport transport(netrc);
     caldav::CalendarSync sync(transport, collection,
@@ -101,14 +86,12 @@ int caldavMode(RunContext& context) {
         });
         sync.finish();
     } catch (const caldav::SyncFailure& failure) {
-        fail(failure.what());
-        return failure.code;
-    } catch (const StoppedRun& stopped) {
-        return reportStopped(stopped);
+        throw collectionFailure(collection, failure.what(), failure.code);
     }
     const caldav::SyncCounts& counts = sync.counts();
     if (counts.created + counts.updated + counts.removed > 0) tell(caldav::summaryLine(counts));
-    return unwritten ? exitOutputFailed : exitNormal;
+    if (unwritten) throw StoppedRun({}, exitOutputFailed);
+    return exitNormal;
 }
 
 }  // namespace zwrk::app

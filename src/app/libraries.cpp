@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/libraries.hpp"
 
-#include "app/user_output.hpp"
+#include "loader/library.hpp"
 
 namespace zwrk::app {
 
-bool librariesThere(std::initializer_list<Require> libraries) {
+void requireLibraries(std::initializer_list<Require> libraries) {
     for (const Require require : libraries)
-        if (const auto& missing = require()) {
-            complain(*missing);
-            return false;
-        }
-    return true;
+        if (const auto& missing = require()) throw loader::LibraryMissing(*missing);
 }
 
 }  // namespace zwrk::app

@@ -12,8 +12,7 @@ namespace zwrk::app {
 // its library is there, else the line that names the package to install.
 using Require = const std::optional<std::string>& (*)();
 
-// False, after the line that names the package to install, when one of
-// them is missing.
-[[nodiscard]] bool librariesThere(std::initializer_list<Require> libraries);
+// Stops the run (loader::LibraryMissing) when one of them is missing.
+void requireLibraries(std::initializer_list<Require> libraries);
 
 }  // namespace zwrk::app

@@ -9,7 +9,6 @@
 
 #include "app/libraries.hpp"
 #include "app/modes.hpp"
-#include "app/user_output.hpp"
 #include "desktop/notification.hpp"
 #include "desktop/notification_body.hpp"
 #include "loader/notify.hpp"
@@ -18,19 +17,14 @@
 namespace zwrk::app {
 
 int notifyMode(RunContext& context) {
-    if (!librariesThere({&loader::requireNotify})) return exitUnavailable;
-    std::vector<std::string> lines;
-    try {
-        lines = desktop::notificationBody(
-            reminder::dueNotices(context.options.daysAhead, context.database, context.clock));
-    } catch (const StoppedRun& stopped) {
-        return reportStopped(stopped);
-    }
+    requireLibraries({&loader::requireNotify});
+    const std::vector<std::string> lines = desktop::notificationBody(
+        reminder::dueNotices(context.options.daysAhead, context.database, context.clock));
     if (lines.empty()) return exitNormal;
     const desktop::NotifyResult result = desktop::notifyBirthdays("Geburtstage", lines);  // "birthdays"
-    if (result.delivery == desktop::Delivery::shown) return exitNormal;
-    complain(desktop::failureLine(result));
-    return exitUnavailable;
+    if (result.delivery != desktop::Delivery::shown)
+        throw StoppedRun::saying(desktop::failureLine(result), exitUnavailable);
+    return exitNormal;
 }
 
 }  // namespace zwrk::app

@@ -385,4 +385,12 @@ std::string usageErrorLine(const UsageError& error) {
     return "zwrk-birthdays: " + error.message + " \u2013 siehe \u201Ezwrk-birthdays --help\u201C\n";
 }
 
+StoppedRun usageStop(const UsageError& error) { return StoppedRun::saying(usageErrorLine(error), exitUsage); }
+
+Options optionsOf(std::span<const std::string_view> arguments, const ShownText& shown) {
+    ParsedOptions parsed = parseOptions(arguments, shown);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) throw usageStop(*error);
+    return std::get<Options>(std::move(parsed));
+}
+
 }  // namespace zwrk::app

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/colour_wish.hpp"
+#include "common/stopped_run.hpp"
 #include "common/system_date.hpp"
 #include "export/calendar_export.hpp"
 
@@ -91,5 +92,12 @@ using ShownText = std::function<std::string(std::string_view typed)>;
 // The one line on standard error for a usage error: the program's name, the
 // problem and where the help is, with its line end.
 [[nodiscard]] std::string usageErrorLine(const UsageError& error);
+
+// The stop for a usage error: its line and exitUsage.
+[[nodiscard]] StoppedRun usageStop(const UsageError& error);
+
+// The options of the command line; stops the run (usageStop) when it asks
+// for nothing the program can do. As parseOptions.
+[[nodiscard]] Options optionsOf(std::span<const std::string_view> arguments, const ShownText& shown = verbatim);
 
 }  // namespace zwrk::app

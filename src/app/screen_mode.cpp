@@ -14,6 +14,13 @@ namespace zwrk::app {
 
 namespace {
 
+// The run ends with `code` (finish's), and with the line about standard
+// output when a write to it failed (errno `outputError`).
+int ended(int code, int outputError) {
+    if (outputError != 0) throw writeFailure(outputError, code);
+    return code;
+}
+
 // The plain form: the notices as lines, the reports on standard error.
 int lineRun(RunContext& context, const terminal::Surroundings& surroundings) {
     auto output = terminal::openLineOutput(surroundings);
@@ -24,8 +31,7 @@ int lineRun(RunContext& context, const terminal::Surroundings& surroundings) {
     };
     const int code = output->finish(
         reminder::runLines(context.options.daysAhead, context.database, output->keyboard(), context.clock, sink));
-    tellWriteFailure(output->outputError());
-    return code;
+    return ended(code, output->outputError());
 }
 
 }  // namespace
@@ -38,8 +44,7 @@ int screenMode(RunContext& context) {
     session->watch(console.screen());
     const int code = session->finish(console.screen(),
                                      reminder::runReminder(console, context.database, context.options.daysAhead));
-    tellWriteFailure(session->outputError());
-    return code;
+    return ended(code, session->outputError());
 }
 
 }  // namespace zwrk::app

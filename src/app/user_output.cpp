@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "common/cp850.hpp"
-#include "common/exit_codes.hpp"
 #include "common/system_error_text.hpp"
 #include "terminal/output_charset.hpp"
 #include "terminal/tty.hpp"
@@ -19,30 +18,31 @@ std::string inUserCodeset(std::string_view text) {
     return charset.convert(text) + charset.finish();
 }
 
-void complain(std::string_view text) { (void)terminal::tty::writeAll(STDERR_FILENO, inUserCodeset(text)); }
-
 std::string typedForMessage(std::string_view typed) { return terminal::typedText(typed); }
 
-void tellWriteFailure(int systemError) {
-    if (systemError == 0 || systemError == EPIPE) return;
-    // "write error on standard output: reason"
-    complain("zwrk-birthdays: Schreibfehler auf der Standardausgabe: " + systemErrorText(systemError) + "\n");
-}
-
-int sayBytes(std::string_view bytes) {
+int writeOut(std::string_view bytes) {
     errno = 0;
-    if (terminal::tty::writeAll(STDOUT_FILENO, bytes)) return exitNormal;
-    tellWriteFailure(errno != 0 ? errno : EIO);
-    return exitOutputFailed;
+    if (terminal::tty::writeAll(STDOUT_FILENO, bytes)) return 0;
+    return errno != 0 ? errno : EIO;
 }
 
-int say(std::string_view text) { return sayBytes(inUserCodeset(text)); }
+StoppedRun writeFailure(int systemError, ExitCode code) {
+    if (systemError == EPIPE) return {{}, code};
+    // "write error on standard output: reason"
+    return StoppedRun::saying("zwrk-birthdays: Schreibfehler auf der Standardausgabe: " + systemErrorText(systemError),
+                              code);
+}
 
-int reportStopped(const StoppedRun& stopped) {
+void say(std::string_view text) {
+    if (const int error = writeOut(inUserCodeset(text)); error != 0) throw writeFailure(error);
+}
+
+void tellStopped(const StoppedRun& stopped) {
+    if (stopped.lines.empty()) return;
     std::string text;
-    for (const std::string& line : stopped.lines) text += textUtf8(line) + "\n";
-    complain(text);
-    return stopped.exitCode;
+    for (const std::string& line : stopped.lines)
+        text += (stopped.charset == StoppedRun::Charset::screen ? textUtf8(line) : line) + "\n";
+    (void)terminal::tty::writeAll(STDERR_FILENO, inUserCodeset(text));
 }
 
 }  // namespace zwrk::app

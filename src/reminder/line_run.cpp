@@ -29,8 +29,9 @@ int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, const Dat
     for (const std::string& line : errorScreen(missing.spellings)) sink.notice(line);
     keyboard.waitForKey();
     if (keyboard.breakRequested()) {
-        sink.stopped({{"^C"}, exitBreak});
-        return exitBreak;
+        const console::BreakRequested stopped;
+        sink.stopped(stopped);
+        return stopped.exitCode;
     }
     return missing.number;
 }
@@ -52,15 +53,12 @@ int runLines(std::optional<int> daysAhead, database::Database database, console:
             checkBreak(keyboard);
         }
         return exitNormal;
-    } catch (const console::BreakRequested&) {
-        sink.stopped({{"^C"}, exitBreak});
-        return exitBreak;
     } catch (const DatabaseMissing& missing) {
         if (sink.keyAnswered) return showErrorScreen(keyboard, sink, missing);
         sink.stopped(missing);
         return missing.exitCode;
     } catch (const StoppedRun& stopped) {
-        // A stop on the file; anything else goes on to the caller.
+        // A stop on the file or a break; anything else goes on to the caller.
         sink.stopped(stopped);
         return stopped.exitCode;
     }

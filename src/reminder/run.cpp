@@ -46,6 +46,9 @@ int runReminder(console::ConsoleServices& console, database::Database database, 
             showLines(console, errorScreen(missing.spellings));
             console.readKey();
             code = missing.exitCode;
+        } catch (const console::BreakRequested& stopped) {
+            // "^C" is on the screen already.
+            return stopped.exitCode;
         } catch (const StoppedRun& stopped) {
             // At the cursor, under the notices shown so far.
             showLines(console, stopped.lines);
@@ -53,9 +56,9 @@ int runReminder(console::ConsoleServices& console, database::Database database, 
         }
         console.flush();
         return code;
-    } catch (const console::BreakRequested&) {
-        // At any write or key, the report's own included.
-        return exitBreak;
+    } catch (const console::BreakRequested& stopped) {
+        // At the report's own writes or key.
+        return stopped.exitCode;
     }
 }
 
