@@ -14,7 +14,6 @@
 #include "common/colour_wish.hpp"
 #include "common/stopped_run.hpp"
 #include "common/system_date.hpp"
-#include "export/calendar_export.hpp"
 
 namespace zwrk::app {
 
@@ -29,6 +28,9 @@ enum class Mode {
 
 inline constexpr int fewestDaysAhead = 1;
 inline constexpr int mostDaysAhead = 366;
+// The calendar's alarms ring at this time of day (minutes after midnight,
+// local time) unless --alarm-time names another.
+inline constexpr int defaultAlarmMinutes = 9 * 60;
 
 struct Options {
     Mode mode = Mode::screen;
@@ -42,7 +44,7 @@ struct Options {
     std::vector<std::string> directories{};
     // --alarm-time HH:MM: when the calendar's alarms ring, in minutes after
     // midnight (0 to 1439).
-    int alarmMinutes = exporting::defaultAlarmMinutes;
+    int alarmMinutes = defaultAlarmMinutes;
     // --caldav URL: the calendar collection the birthdays are kept in.
     std::optional<std::string> caldavUrl{};
     // --insecure-http: a plain http:// URL that is not a loopback address.

@@ -18,15 +18,12 @@
 
 namespace zwrk::exporting {
 
-// The calendar's alarms ring at this time of day (minutes after midnight,
-// local time) unless the run names another (--alarm-time).
-inline constexpr int defaultAlarmMinutes = 9 * 60;
-
 struct ExportSettings {
     // The run's today (--date or the clock): the age window starts in its year.
     SystemDate today;
-    // When the alarms ring, in minutes after midnight, local time.
-    int alarmMinutes = defaultAlarmMinutes;
+    // When the alarms ring, in minutes after midnight, local time: --alarm-time's
+    // or the options' default.
+    int alarmMinutes;
     // DTSTAMP (UTC): the only thing that differs between two exports of the
     // same database with the same settings.
     std::time_t stamp = 0;
