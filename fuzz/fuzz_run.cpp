@@ -184,9 +184,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(errorScreen || showsReportAboveCursor(screen, code), "an error exit without its report");
     }
     if (code == exitNormal && event == 0) {
-        // Each record read twice, once for the order and once for its notice.
+        // Each record read twice, once for the order and once for its notice;
+        // under --days each due notice reads its record once more as it is
+        // shown (a record is due at most twice in 367 days).
         const std::size_t records = file.size() / database::recordSize;
-        check(files.calls(FileStep::open) == 2 * records + 2, "not two opens per record and two more");
+        const std::size_t opens = files.calls(FileStep::open);
+        if (options.daysAhead)
+            check(opens >= 2 * records + 2 && opens <= 4 * records + 2, "not two to four opens per record and two more");
+        else
+            check(opens == 2 * records + 2, "not two opens per record and two more");
         check(files.opened() == files.closed(), "opens and closes differ");
     }
     return 0;

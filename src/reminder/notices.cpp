@@ -206,17 +206,17 @@ Notice noticeOn(const LookedAtDay& day, const database::AddressRecord& record, s
 }
 
 // Reads the records in birthday order and hands every due birthday that
-// asks for a reminder to `due`, as it is read.
+// asks for a reminder to `due` as it is read: the day, the record's number
+// (the record itself in currentRecord) and the age reached that day.
 template <typename Due>
 void forEachDueRecord(RunState& state, database::Database database, const DueDays& dueDays, Due&& due) {
     const std::int16_t last = state.lastPosition;
     for (std::int32_t position = 0; position <= last; ++position) {
-        const database::AddressRecord& record = state.currentRecord;
-        database.readRecord(state.view.viewIndex[static_cast<std::size_t>(position)], state.currentRecord);
-        if (record.remindFlag == 0) continue;
-        dueDays.forEachDue(record.birthDate, [&](const LookedAtDay& day, std::optional<std::int16_t> age) {
-            due(day, noticeOn(day, record, age));
-        });
+        const std::int16_t number = state.view.viewIndex[static_cast<std::size_t>(position)];
+        database.readRecord(number, state.currentRecord);
+        if (state.currentRecord.remindFlag == 0) continue;
+        dueDays.forEachDue(state.currentRecord.birthDate,
+                           [&](const LookedAtDay& day, std::optional<std::int16_t> age) { due(day, number, age); });
     }
 }
 
@@ -225,28 +225,39 @@ void forEachDueRecord(RunState& state, database::Database database, const DueDay
 // most one of them.
 bool windowRun(RunState& state, database::Database database, const std::function<void(const Notice&)>& shown) {
     bool any = false;
-    forEachDueRecord(state, database, DueDays(windowDays(state)), [&](const LookedAtDay&, const Notice& notice) {
-        shown(notice);
-        any = true;
-    });
+    forEachDueRecord(state, database, DueDays(windowDays(state)),
+                     [&](const LookedAtDay& day, std::int16_t, std::optional<std::int16_t> age) {
+                         shown(noticeOn(day, state.currentRecord, age));
+                         any = true;
+                     });
     return any;
 }
 
 // --days: every birthday from today to `daysAhead` days ahead, in date
 // order from today; on one day in birthday order. A birthday is due twice
-// when the days reach the same date a year later.
+// when the days reach the same date a year later. Until they are sorted the
+// due birthdays are kept as their days and record numbers, a few bytes
+// each (at 366 days every record may be due, some twice); each notice is
+// made from its record, read again, as it is shown.
 bool daysRun(RunState& state, database::Database database, int daysAhead,
              const std::function<void(const Notice&)>& shown) {
     struct Due {
-        int ahead;
-        Notice notice;
+        std::int16_t ahead;  // the sort key
+        std::int16_t record;
+        std::optional<std::int16_t> age;
     };
+    const std::vector<LookedAtDay> days = daysFromToday(state, daysAhead);
     std::vector<Due> due;
-    forEachDueRecord(state, database, DueDays(daysFromToday(state, daysAhead)),
-                     [&](const LookedAtDay& day, const Notice& notice) { due.push_back({day.ahead, notice}); });
+    forEachDueRecord(state, database, DueDays(days),
+                     [&](const LookedAtDay& day, std::int16_t record, std::optional<std::int16_t> age) {
+                         due.push_back({static_cast<std::int16_t>(day.ahead), record, age});
+                     });
     // Stable: the birthday order of the view stays within a day.
     std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.ahead < b.ahead; });
-    for (const Due& d : due) shown(d.notice);
+    for (const Due& d : due) {
+        database.readRecord(d.record, state.currentRecord);
+        shown(noticeOn(days[static_cast<std::size_t>(d.ahead)], state.currentRecord, d.age));
+    }
     return !due.empty();
 }
 
