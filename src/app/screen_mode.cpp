@@ -42,8 +42,12 @@ int screenMode(RunContext& context) {
     auto session = terminal::openSession(surroundings);
     console::ConsoleServices console(session->display(), session->keyboard(), context.clock);
     session->watch(console.screen());
-    const int code = session->finish(console.screen(),
-                                     reminder::runReminder(console, context.database, context.options.daysAhead));
+    // Coloured lines into a pipe (--color=always) keep standard output for
+    // the notices and tell the stops on standard error, as the plain form does.
+    reminder::StopReport report;
+    if (!surroundings.outputIsTerminal) report = tellStopped;
+    const int code = session->finish(
+        console.screen(), reminder::runReminder(console, context.database, context.options.daysAhead, report));
     return ended(code, session->outputError());
 }
 

@@ -21,6 +21,12 @@ void showLines(console::ConsoleServices& console, const std::vector<std::string>
     }
 }
 
+// The stop told to `report`, after the screen so far.
+int handedOver(console::ConsoleServices& console, const StopReport& report, const StoppedRun& stopped) {
+    console.flush();
+    report(stopped);
+    return stopped.exitCode;
+}
 
 int startUp(RunState& state, console::ConsoleServices& console, database::Database database,
             std::optional<int> daysAhead) {
@@ -34,7 +40,8 @@ int startUp(RunState& state, console::ConsoleServices& console, database::Databa
 
 }  // namespace
 
-int runReminder(console::ConsoleServices& console, database::Database database, std::optional<int> daysAhead) {
+int runReminder(console::ConsoleServices& console, database::Database database, std::optional<int> daysAhead,
+                const StopReport& report) {
     // The run's state is large (the view), so it lives on the heap.
     auto state = std::make_unique<RunState>();
     try {
@@ -42,6 +49,7 @@ int runReminder(console::ConsoleServices& console, database::Database database, 
         try {
             code = startUp(*state, console, database, daysAhead);
         } catch (const DatabaseMissing& missing) {
+            if (report) return handedOver(console, report, missing);
             // The date is not read and the screen not cleared.
             showLines(console, errorScreen(missing.spellings));
             console.readKey();
@@ -50,6 +58,7 @@ int runReminder(console::ConsoleServices& console, database::Database database, 
             // "^C" is on the screen already.
             return stopped.exitCode;
         } catch (const StoppedRun& stopped) {
+            if (report) return handedOver(console, report, stopped);
             // At the cursor, under the notices shown so far.
             showLines(console, stopped.lines);
             code = stopped.exitCode;
