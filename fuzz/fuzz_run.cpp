@@ -190,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t records = file.size() / database::recordSize;
         const std::size_t opens = files.calls(FileStep::open);
         if (options.daysAhead)
-            check(opens >= 2 * records + 2 && opens <= 4 * records + 2, "not two to four opens per record and two more");
+            check(opens >= 2 * records + 2 && opens <= 4 * records + 2,
+                  "not two to four opens per record and two more");
         else
             check(opens == 2 * records + 2, "not two opens per record and two more");
         check(files.opened() == files.closed(), "opens and closes differ");

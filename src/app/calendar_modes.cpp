@@ -65,7 +65,8 @@ int caldavMode(RunContext& context) {
         throw usageStop({"--caldav: " + problem->message});
     const auto& collection = std::get<caldav::CollectionUrl>(checked);
     const std::string netrc = caldav::netrcPath();
-    if (const auto problem = caldav::netrcProblem(netrc)) throw collectionFailure(collection, *problem, exitNoPermission);
+    if (const auto problem = caldav::netrcProblem(netrc))
+        throw collectionFailure(collection, *problem, exitNoPermission);
     // A line that cannot be written is told, and the sync goes on.
     bool unwritten = false;
     auto tell = [&](const std::string& line) {
@@ -76,8 +77,9 @@ int caldavMode(RunContext& context) {
         }
     };
     caldav::CurlTransport transport(netrc);
-    caldav::CalendarSync sync(transport, collection,
-                              [&](caldav::Change change, std::string_view name) { tell(caldav::changeLine(change, name)); });
+    caldav::CalendarSync sync(transport, collection, [&](caldav::Change change, std::string_view name) {
+        tell(caldav::changeLine(change, name));
+    });
     const exporting::ExportSettings settings = exportSettings(context);
     try {
         sync.look();

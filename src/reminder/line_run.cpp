@@ -37,8 +37,8 @@ int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, const Dat
 }
 }  // namespace
 
-int runLines(std::optional<int> daysAhead, database::Database database, console::Keyboard& keyboard, console::Clock& clock,
-             const LineSink& sink) {
+int runLines(std::optional<int> daysAhead, database::Database database, console::Keyboard& keyboard,
+             console::Clock& clock, const LineSink& sink) {
     try {
         bool shown = false;
         BreakWatch watch(keyboard);
