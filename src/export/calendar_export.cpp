@@ -10,7 +10,7 @@
 
 #include "common/cp850.hpp"
 #include "database/database_file.hpp"
-#include "reminder/calendar.hpp"
+#include "calendar/calendar.hpp"
 #include "reminder/database_missing.hpp"
 #include "textutil/text_helpers.hpp"
 
@@ -37,10 +37,10 @@ struct BufferDeleter {
 };
 using Buffer = std::unique_ptr<char, BufferDeleter>;
 
-bool isLeap(int year) { return reminder::isLeapYear(static_cast<std::uint16_t>(year)); }
+bool isLeap(int year) { return calendar::isLeapYear(static_cast<std::uint16_t>(year)); }
 
 int monthLength(int year, int month) {
-    return reminder::daysInMonth(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month));
+    return calendar::daysInMonth(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month));
 }
 
 bool isCalendarBirthday(int day, int month) {

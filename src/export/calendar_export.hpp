@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/system_date.hpp"
+#include "calendar/date.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 #include "reminder/options.hpp"

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
-#include "reminder/calendar.hpp"
+#include "calendar/calendar.hpp"
 
 #include <chrono>
+#include <string_view>
 
-#include "textutil/text_helpers.hpp"
-
-namespace zwrk::reminder {
+namespace zwrk::calendar {
 
 namespace {
+
+// Writes the last `count` decimal digits of `value` into the `count`
+// characters that end at `end`, with zeros in front: the one way the
+// calendar writes a date's numbers.
+void putDigits(char* end, unsigned value, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k, value /= 10) *--end = static_cast<char>('0' + value % 10);
+}
 
 // Reads characters `from`..`from`+1 of an entry as a decimal number.
 // Every entry is four digits; they are read in place, for the search runs
@@ -50,20 +56,21 @@ SystemDate daysAfter(const SystemDate& date, int days) {
             static_cast<std::uint16_t>(unsigned(to.day())), static_cast<std::uint16_t>(weekday(sys_days(to)).c_encoding())};
 }
 
+DayEntry entryOf(std::uint16_t day, std::uint16_t month) {
+    // Written in place: the table is made in every run, before anything is shown.
+    char text[4];
+    putDigits(text + 2, day, 2);
+    putDigits(text + 4, month, 2);
+    return DayEntry(std::string_view(text, sizeof text));
+}
+
 DayTable::DayTable(bool leap) {
     // Any year of the right kind gives the month lengths.
     const std::uint16_t year = leap ? 2000 : 2001;
     std::size_t n = 0;
-    for (int month = 1; month <= 12; ++month) {
-        const int length = daysInMonth(year, static_cast<std::uint16_t>(month));
-        // The month's two digits once, not a 255-character text per entry:
-        // the table is made in every run, before anything is shown.
-        const textutil::DigitText monthDigits = textutil::twoDigitText(static_cast<std::int16_t>(month));
-        for (int day = 1; day <= length; ++day) {
-            DayEntry& entry = entries_[n++];
-            entry.assign(textutil::twoDigitText(static_cast<std::int16_t>(day)).view());
-            entry += monthDigits.view();
-        }
+    for (std::uint16_t month = 1; month <= 12; ++month) {
+        const int length = daysInMonth(year, month);
+        for (int day = 1; day <= length; ++day) entries_[n++] = entryOf(static_cast<std::uint16_t>(day), month);
     }
     size_ = static_cast<std::int16_t>(n);
 }
@@ -121,4 +128,4 @@ std::int16_t ageInYears(const SystemDate& today, std::uint8_t day, std::uint8_t 
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(birthdayReached ? years : years - 1));
 }
 
-}  // namespace zwrk::reminder
+}  // namespace zwrk::calendar

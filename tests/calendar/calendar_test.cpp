@@ -6,15 +6,14 @@
 #include <set>
 #include <string>
 
-#include "reminder/calendar.hpp"
+#include "calendar/calendar.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::calendar {
 namespace {
 
 TEST(DayTable, ACommonYearHasTheFixed365Entries) {
     const DayTable& table = DayTable::forYear(2023);
     ASSERT_EQ(table.size(), 365);
-    EXPECT_FALSE(table.isLeap());
     struct Row {
         std::int16_t n;
         const char* entry;
@@ -29,7 +28,6 @@ TEST(DayTable, ACommonYearHasTheFixed365Entries) {
 TEST(DayTable, ALeapYearHas366EntriesWith29FebruaryBetween) {
     const DayTable& table = DayTable::forYear(2024);
     ASSERT_EQ(table.size(), 366);
-    EXPECT_TRUE(table.isLeap());
     struct Row {
         std::int16_t n;
         const char* entry;
@@ -49,6 +47,7 @@ TEST(DayTable, LeapYearsByTheGregorianRule) {
     const Row rows[] = {{2023, 365}, {2024, 366}, {1900, 365}, {2000, 366}, {2100, 365}, {1996, 366}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.year);
+        EXPECT_EQ(isLeapYear(r.year), r.size == 366);
         EXPECT_EQ(DayTable::forYear(r.year).size(), r.size);
     }
 }
@@ -223,4 +222,4 @@ TEST(AgeInYears, FullYearsByMonthAndDay) {
 }
 
 }  // namespace
-}  // namespace zwrk::reminder
+}  // namespace zwrk::calendar
