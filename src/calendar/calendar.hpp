@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The calendar's rules, in one place for the reminder, the exports and the
-// options: leap years and month lengths, the days after a date, the age a
-// person reaches; and the reminder's tables, the day table and the weekday
-// names, with today's date window in it.
+// options: leap years and month lengths, the days after a date, the day a
+// birthday is celebrated on, the age a person reaches, a date's text; and
+// the reminder's tables, the day table and the weekday names, with today's
+// date window in it.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "calendar/date.hpp"
 #include "common/counted_string.hpp"
@@ -29,6 +31,19 @@ using WeekdayName = CountedString<10>;
 
 // The date `days` days after `date` (which must be a calendar date).
 [[nodiscard]] SystemDate daysAfter(const SystemDate& date, int days);
+
+// The day after `date` (a calendar date), by the month lengths: made for
+// every event's end, where the day count of daysAfter is more than needed.
+[[nodiscard]] SystemDate nextDay(const SystemDate& date);
+
+// The day of `year` on which a birthday on `day`.`month` (a day of a leap
+// year) is celebrated: its own, but the last day of February, the 28th, for
+// one on 29 February in a common year, so that it is not passed over three
+// years out of four.
+[[nodiscard]] SystemDate celebratedIn(std::uint16_t day, std::uint16_t month, std::uint16_t year);
+
+// The date as eight digits, YYYYMMDD, for the years 1 to 9999.
+[[nodiscard]] std::string dateText(const SystemDate& date);
 
 // The day table's entry of a day and month (1-31, 1-12): the day as two
 // digits, then the month as two digits, "2802" for 28 February.

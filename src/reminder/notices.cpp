@@ -143,9 +143,8 @@ std::vector<LookedAtDay> daysFromToday(const RunState& state, int daysAhead) {
 // Due on which day, reaching which age: the one computation behind the
 // usual window and --days. A birthday is due on a day whose entry its day
 // and month spell as two digits each, day first, so that a day or month of
-// 0 or above 99 is due on none. In a common year a birthday stored as 29
-// February is celebrated on 28 February, so that it is not passed over
-// three years out of four.
+// 0 or above 99 is due on none. A birthday stored as 29 February is also
+// due where the calendar celebrates it in a common year, on 28 February.
 class DueDays {
 public:
     explicit DueDays(std::vector<LookedAtDay> days) : days_(std::move(days)) {
@@ -155,7 +154,11 @@ public:
                 byBirthday_[*slot].push_back(i);
                 any_ = true;
             }
-            if (date.month == 2 && date.day == 28 && !calendar::isLeapYear(date.year)) byBirthday_[*slotOf(29, 2)].push_back(i);
+            // The day of the day's year that 29 February is celebrated on,
+            // when that is not 29 February itself (whose entry holds it).
+            if (const SystemDate leapDay = calendar::celebratedIn(29, 2, date.year);
+                leapDay.day != 29 && leapDay.month == date.month && leapDay.day == date.day)
+                byBirthday_[*slotOf(29, 2)].push_back(i);
         }
     }
 
