@@ -8,10 +8,10 @@
 #include <memory>
 #include <new>
 
+#include "calendar/calendar.hpp"
 #include "common/cp850.hpp"
 #include "database/database_file.hpp"
-#include "calendar/calendar.hpp"
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 #include "textutil/text_helpers.hpp"
 
 namespace zwrk::exporting {
@@ -282,7 +282,7 @@ constexpr std::string_view calendarFooter = "END:VCALENDAR\r\n";
 // Every reminded person's events, one at a time, in the file's order.
 void forEachPerson(database::FileAccess& files, const ExportSettings& settings,
                    const std::function<void(const Birthday&, const std::string& events)>& each) {
-    reminder::requireDatabase(files);
+    database::requireDatabase(files);
     const std::int16_t count = database::countRecords(files, database::databaseName);
     // The first call makes libical's UTC zone.
     ensureRoom(roomForAPerson);

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "database/database_file.hpp"
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 #include "textutil/text_helpers.hpp"
 #include "textutil/wrapped_writer.hpp"
 
@@ -312,7 +312,7 @@ public:
 // during the sort.
 void eachDueNotice(const Options& options, database::FileAccess& files, console::Clock& systemClock,
                    console::Keyboard& keyboard, const std::function<void(const Notice&)>& each) {
-    requireDatabase(files);
+    database::requireDatabase(files);
     Unseen unseen;
     RunClock clock(systemClock, options.today);
     console::ConsoleServices console(unseen, keyboard, clock);
