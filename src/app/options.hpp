@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "calendar/date.hpp"
 #include "common/colour_wish.hpp"
 #include "common/stopped_run.hpp"
-#include "common/system_date.hpp"
 
 namespace zwrk::app {
 

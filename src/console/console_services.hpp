@@ -9,10 +9,10 @@
 #include <functional>
 #include <string_view>
 
+#include "calendar/date.hpp"
 #include "common/counted_string.hpp"
 #include "common/screen_geometry.hpp"
 #include "common/stopped_run.hpp"
-#include "common/system_date.hpp"
 #include "console/screen.hpp"
 
 namespace zwrk::console {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/system_date.hpp"
+#include "calendar/date.hpp"
 #include "database/address_record.hpp"
 #include "database/database_file.hpp"
 
@@ -41,7 +41,7 @@ struct CalendarEvent {
 // Calls `each` once per reminded person, in the file's order, streaming:
 // each event is made, handed over and freed before the next record is read.
 // Reads the records as a run does and throws the StoppedRun a run stops
-// with (reminder::DatabaseMissing for a database that cannot be opened),
+// with (database::DatabaseMissing for a database that cannot be opened),
 // std::bad_alloc when memory runs short, and whatever `each` throws.
 void forEachCalendarEvent(database::Database database, const ExportSettings& settings,
                           const std::function<void(const CalendarEvent&)>& each);

@@ -2,7 +2,7 @@
 #include "reminder/line_run.hpp"
 
 #include "common/exit_codes.hpp"
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 #include "reminder/notices.hpp"
 
 namespace zwrk::reminder {
@@ -25,8 +25,8 @@ private:
 };
 
 // The whole error screen where a person reads it, then its key.
-int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, const DatabaseMissing& missing) {
-    for (const std::string& line : errorScreen(missing.spellings)) sink.notice(line);
+int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, const database::DatabaseMissing& missing) {
+    for (const std::string& line : database::errorScreen(missing.spellings)) sink.notice(line);
     keyboard.waitForKey();
     if (keyboard.breakRequested()) {
         const console::BreakRequested stopped;
@@ -53,7 +53,7 @@ int runLines(std::optional<int> daysAhead, database::Database database, console:
             checkBreak(keyboard);
         }
         return exitNormal;
-    } catch (const DatabaseMissing& missing) {
+    } catch (const database::DatabaseMissing& missing) {
         if (sink.keyAnswered) return showErrorScreen(keyboard, sink, missing);
         sink.stopped(missing);
         return missing.exitCode;

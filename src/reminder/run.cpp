@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 #include "reminder/notices.hpp"
 
 namespace zwrk::reminder {
@@ -30,7 +30,7 @@ int handedOver(console::ConsoleServices& console, const StopReport& report, cons
 
 int startUp(RunState& state, console::ConsoleServices& console, database::Database database,
             std::optional<int> daysAhead) {
-    requireDatabase(database);
+    database::requireDatabase(database);
     setToday(state, console.date());
     const bool shown = forEachDueNotice(state, console, database, daysAhead,
                                         [&](const Notice& notice) { printNotice(console, notice); });
@@ -48,10 +48,10 @@ int runReminder(console::ConsoleServices& console, database::Database database, 
         int code = exitNormal;
         try {
             code = startUp(*state, console, database, daysAhead);
-        } catch (const DatabaseMissing& missing) {
+        } catch (const database::DatabaseMissing& missing) {
             if (report) return handedOver(console, report, missing);
             // The date is not read and the screen not cleared.
-            showLines(console, errorScreen(missing.spellings));
+            showLines(console, database::errorScreen(missing.spellings));
             console.readKey();
             code = missing.exitCode;
         } catch (const console::BreakRequested& stopped) {
