@@ -321,14 +321,6 @@ void forEachDueNotice(std::optional<int> daysAhead, database::Database database,
     state->noticeShown = announce(*state, database, daysAhead, shown);
 }
 
-std::vector<std::string> dueNoticeTexts(std::optional<int> daysAhead, database::Database database,
-                                        console::Clock& clock) {
-    std::vector<std::string> texts;
-    forEachDueNotice(daysAhead, database, clock, nullptr,
-                     [&](const Notice& notice) { texts.push_back(noticeText(notice)); });
-    return texts;
-}
-
 std::vector<Notice> dueNotices(std::optional<int> daysAhead, database::Database database, console::Clock& clock) {
     std::vector<Notice> notices;
     forEachDueNotice(daysAhead, database, clock, nullptr, [&](const Notice& notice) { notices.push_back(notice); });

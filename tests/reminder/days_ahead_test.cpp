@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// --days on the screen and the due notices as plain lines (dueNoticeTexts):
-// every birthday up to N days ahead, in date order from today, across the
-// turn of the year and the end of February.
+// --days on the screen and the due notices as the runs without a screen
+// find them (the plain form's lines, --notify's notices): every birthday up
+// to N days ahead, in date order from today, across the turn of the year
+// and the end of February.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "console/scripted.hpp"
 #include "database/database_file.hpp"
 #include "database/file_access.hpp"
+#include "reminder/line_run.hpp"
 #include "reminder/notices.hpp"
 #include "reminder/run.hpp"
 #include "support/dates.hpp"
@@ -34,6 +36,22 @@ const std::vector<Person>& people = testing::daysAheadPeople;
 
 constexpr int lightGreen = 10, yellow = 14, brown = 6, lightBlue = 9, lightCyan = 11;
 
+// The due notices of the runs without a screen, as plain lines: the plain
+// form's (runLines), and --notify's (dueNotices) worded the same.
+std::vector<std::string> dueLines(std::optional<int> days, database::FileAccess& files, console::Clock& clock) {
+    console::ScriptedKeyboard keyboard;
+    std::vector<std::string> lines;
+    std::vector<std::string> report;
+    const int code = runLines(days, files, keyboard, clock,
+                              {.notice = [&](const std::string& text) { lines.push_back(text); },
+                               .stopped = [&](const StoppedRun& stopped) { report = stopped.lines; }});
+    EXPECT_EQ(code, 0) << (report.empty() ? "" : report.front());
+    std::vector<std::string> notified;
+    for (const Notice& notice : dueNotices(days, files, clock)) notified.push_back(noticeText(notice));
+    EXPECT_EQ(notified, lines) << "--notify's notices";
+    return lines;
+}
+
 class DaysAhead : public ::testing::Test {
 protected:
     void SetUp() override { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
@@ -41,7 +59,7 @@ protected:
     std::vector<std::string> texts(std::optional<int> days, std::optional<SystemDate> today) {
         console::FixedClock clock(today.value_or(dateOf(2000, 1, 1)));
         database::SystemFiles files;
-        return dueNoticeTexts(days, files, clock);
+        return dueLines(days, files, clock);
     }
 
     testing::TempDir dir;
@@ -113,7 +131,7 @@ TEST_F(DaysAhead, TheUsualWindowAsPlainLinesIsWhatTheScreenShows) {
     // With the system's clock when no date is given.
     console::FixedClock clock(dateOf(2026, 12, 28));
     database::SystemFiles files;
-    EXPECT_EQ(dueNoticeTexts({}, files, clock).front(),
+    EXPECT_EQ(dueLines({}, files, clock).front(),
               "In einer Woche, am Montag, hat Vier Januar Geburtstag und wird 37 Jahre alt!");
     EXPECT_EQ(texts(std::nullopt, dateOf(2026, 3, 10)), std::vector<std::string>{}) << "a quiet day";
 }
@@ -125,7 +143,7 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         testing::ScopedWorkingDir there(empty.path());
         database::SystemFiles files;
         try {
-            (void)dueNoticeTexts({}, files, clock);
+            (void)dueNotices({}, files, clock);
             ADD_FAILURE() << "no database, no lines";
         } catch (const StoppedRun& stopped) {
             EXPECT_EQ(stopped.exitCode, 2);
@@ -138,7 +156,7 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         testing::FaultyFiles files;
         files.failAt(testing::FileStep::read, people.size() + 3, errorReadFault);  // in the notice loop
         try {
-            (void)dueNoticeTexts(days, files, clock);
+            (void)dueNotices(days, files, clock);
             ADD_FAILURE() << "a failed read stops the lines";
         } catch (const StoppedRun& stopped) {
             EXPECT_EQ(stopped.exitCode, errorReadFault);
@@ -185,7 +203,7 @@ TEST(DaysAheadOddDates, ADayOrMonthOutOfRangeIsNeverDue) {
         EXPECT_EQ(runReminder(sc.console, files, days), 0);
         EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "Morgen, am Dienstag, hat Echt Da Geburtstag und wird 36 Jahre alt!");
         EXPECT_EQ(trimmedRow(sc.console.screen(), 4), "");
-        EXPECT_EQ(dueNoticeTexts(days, files, sc.clock).size(), 1u);
+        EXPECT_EQ(dueNotices(days, files, sc.clock).size(), 1u);
     }
 }
 
