@@ -168,6 +168,28 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
     }
 }
 
+// Under --days a notice's record is read once more as the notice is shown:
+// a read that fails there stops the lines after the notices shown so far,
+// as a failed read of the usual window's loop does.
+TEST_F(DaysAhead, ANoticeReadsItsRecordAgainAsItIsShown) {
+    console::FixedClock clock(dateOf(2027, 3, 1));
+    // Reads 1 to n build the view, n+1 to 2n find the due birthdays, then
+    // each notice reads its record: the second notice's read fails.
+    testing::FaultyFiles files;
+    files.failAt(testing::FileStep::read, 2 * people.size() + 2, errorReadFault);
+    console::ScriptedKeyboard keyboard;
+    std::vector<std::string> lines;
+    std::vector<std::string> report;
+    const int code = runLines(366, files, keyboard, clock,
+                              {.notice = [&](const std::string& text) { lines.push_back(text); },
+                               .stopped = [&](const StoppedRun& stopped) { report = stopped.lines; }});
+    EXPECT_EQ(code, errorReadFault);
+    EXPECT_EQ(lines, std::vector<std::string>{"Heute, am Montag, hat Erster M\x84rz Geburtstag und wird 27 Jahre alt!"});
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_TRUE(report[0].starts_with("Runtime error 161 at ")) << report[0];
+    EXPECT_EQ(files.stillOpen(), 0u);
+}
+
 // The day table has no entry for a date the calendar does not have; a run
 // on such a day finds nothing due instead of reading outside the table.
 TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
