@@ -71,7 +71,7 @@ private:
     // The known cells move up `lines` rows; the rows that come in show `cameIn`.
     void shiftCells(int lines, Attributes cameIn);
     void paintRow(int row);
-    bool fillRow(int row);
+    void fillRow(int row);
     void putCell(int column, int row);
     void moveTo(int row, int column);
     bool fillGap(int row, int column);
@@ -216,24 +216,23 @@ void Painter::paintRow(int row) {
 // that background from one EL 1 up to the picture's right edge instead of a
 // space for each cell, and then only its text is written. Not where the
 // erase would take a cell that is already shown as it should be.
-bool Painter::fillRow(int row) {
-    if (options_.eraseCharacters || !options_.eraseToLineStart) return false;
+void Painter::fillRow(int row) {
+    if (options_.eraseCharacters || !options_.eraseToLineStart) return;
     const int last = lastColumn();
-    if (!showsBlank(want(last, row).glyph)) return false;
+    if (!showsBlank(want(last, row).glyph)) return;
     const Look fill = lookOf(want(last, row), options_.colours);
     int blanks = 0;
     for (int c = 1; c <= last; ++c) {
         const bool fits = lookOf(want(c, row), options_.colours) == fill;
-        if (!needs(c, row) && !fits) return false;
+        if (!needs(c, row) && !fits) return;
         if (needs(c, row) && fits) ++blanks;
     }
-    if (blanks < eraseRunMinimum) return false;
+    if (blanks < eraseRunMinimum) return;
     moveTo(row, last);
     setBackground(Colour{static_cast<std::int8_t>(fill.background)});
     out_ += csi;
     out_ += "1K";  // EL 1: erase from the row's start to the cursor, in the current background
     for (int c = 1; c <= last; ++c) shown(c, row) = Cell{' ', *view_.pen};
-    return true;
 }
 
 void Painter::putCell(int column, int row) {

@@ -88,10 +88,10 @@ struct TerminalView {
 [[nodiscard]] bool rowShown(const TerminalView& view, const console::Screen& next, Row row,
                             const RenderOptions& options);
 
-// The bytes that make the row under the picture show `text` (UTF-8, one
-// glyph a column) in the terminal's own colours, cut to leave the last
-// column free; an empty text erases that row. Nothing on a terminal
-// without such a row (25 rows or fewer). The cursor ends behind the text.
+// The bytes that make the row under the picture show `text` (UTF-8,
+// narrower than the terminal) in the terminal's own colours; an empty text
+// erases that row. Nothing on a terminal without such a row (25 rows or
+// fewer), nor before the next frame has repainted the picture.
 [[nodiscard]] std::string underPicture(TerminalView& view, std::string_view text, const RenderOptions& options);
 
 // The bytes that give the terminal back to the shell after a painted
