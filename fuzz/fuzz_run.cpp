@@ -37,12 +37,12 @@
 #include <variant>
 #include <vector>
 
+#include "calendar/calendar.hpp"
 #include "checks.hpp"
 #include "console/scripted.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 #include "memory_files.hpp"
-#include "reminder/calendar.hpp"
 #include "reminder/notices.hpp"
 #include "reminder/options.hpp"
 #include "reminder/run.hpp"
@@ -70,7 +70,7 @@ SystemDate dateFrom(const std::uint8_t* data) {
     SystemDate date;
     date.year = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
     date.month = static_cast<std::uint16_t>(data[2] % 12 + 1);
-    const int length = reminder::daysInMonth(date.year, date.month);
+    const int length = calendar::daysInMonth(date.year, date.month);
     date.day = static_cast<std::uint16_t>(data[3] % length + 1);
     // Sakamoto's rule on the Gregorian calendar, which repeats every 400 years.
     static constexpr std::array<int, 12> offsets = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};

@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "calendar/date.hpp"
 #include "common/counted_string.hpp"
 #include "common/screen_geometry.hpp"
-#include "common/system_date.hpp"
 #include "console/screen.hpp"
 
 namespace zwrk::console {

@@ -12,18 +12,18 @@
 #include <string>
 #include <string_view>
 
-#include "common/system_date.hpp"
+#include "calendar/date.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
-#include "reminder/options.hpp"
 
 namespace zwrk::exporting {
 
 struct ExportSettings {
     // The run's today (--date or the clock): the age window starts in its year.
     SystemDate today;
-    // When the alarms ring, in minutes after midnight, local time.
-    int alarmMinutes = reminder::defaultAlarmMinutes;
+    // When the alarms ring, in minutes after midnight, local time: --alarm-time's
+    // or the options' default.
+    int alarmMinutes;
     // DTSTAMP (UTC): the only thing that differs between two exports of the
     // same database with the same settings.
     std::time_t stamp = 0;
@@ -41,7 +41,7 @@ struct CalendarEvent {
 // Calls `each` once per reminded person, in the file's order, streaming:
 // each event is made, handed over and freed before the next record is read.
 // Reads the records as a run does and throws the StoppedRun a run stops
-// with (reminder::DatabaseMissing for a database that cannot be opened),
+// with (database::DatabaseMissing for a database that cannot be opened),
 // std::bad_alloc when memory runs short, and whatever `each` throws.
 void forEachCalendarEvent(database::FileAccess& files, const ExportSettings& settings,
                           const std::function<void(const CalendarEvent&)>& each);

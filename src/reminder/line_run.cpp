@@ -2,7 +2,7 @@
 #include "reminder/line_run.hpp"
 
 #include "common/exit_codes.hpp"
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 #include "reminder/notices.hpp"
 
 namespace zwrk::reminder {
@@ -13,8 +13,8 @@ void checkBreak(console::Keyboard& keyboard) {
 }
 
 // The whole error screen where a person reads it, then its key.
-int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, const DatabaseMissing& missing) {
-    for (const std::string& line : errorScreen(missing.spellings)) sink.notice(line);
+int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, const database::DatabaseMissing& missing) {
+    for (const std::string& line : database::errorScreen(missing.spellings)) sink.notice(line);
     keyboard.waitForKey();
     if (keyboard.breakRequested()) {
         sink.stopped({{"^C"}, exitBreak});
@@ -42,7 +42,7 @@ int runLines(const Options& options, database::FileAccess& files, console::Keybo
     } catch (const console::BreakRequested&) {
         sink.stopped({{"^C"}, exitBreak});
         return exitBreak;
-    } catch (const DatabaseMissing& missing) {
+    } catch (const database::DatabaseMissing& missing) {
         if (sink.keyAnswered) return showErrorScreen(keyboard, sink, missing);
         sink.stopped(missing);
         return missing.exitCode;

@@ -14,13 +14,15 @@
 #include <utility>
 
 #include "database/database_file.hpp"
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 #include "textutil/text_helpers.hpp"
 #include "textutil/wrapped_writer.hpp"
 
 namespace zwrk::reminder {
 
 namespace {
+
+using calendar::DateWindow;
 
 constexpr int plainColour = 7;
 
@@ -75,7 +77,7 @@ Pieces piecesOf(const Notice& notice) {
     Pieces pieces = {
         {notice.headline, notice.colour, false},
         {", am ", plainColour, false},
-        {WeekdayNames[notice.weekday], plainColour, false},
+        {calendar::WeekdayNames[notice.weekday], plainColour, false},
         {", hat", plainColour, false},
         {notice.name, notice.colour, true},
     };
@@ -109,7 +111,7 @@ std::pair<Text, int> lookAhead(int days) {
 struct LookedAtDay {
     int ahead;
     SystemDate date;
-    DayEntry entry;
+    calendar::DayEntry entry;
 };
 
 // The usual window's four days, in the order its kinds are tested.
@@ -118,7 +120,7 @@ std::vector<LookedAtDay> windowDays(const RunState& state) {
     if (!state.window) return days;
     const DateWindow& window = *state.window;
     for (const NoticeStyle& style : noticeKinds) {
-        SystemDate date = daysAfter(state.today, style.daysAhead);
+        SystemDate date = calendar::daysAfter(state.today, style.daysAhead);
         date.weekday = window.*style.weekday;
         days.push_back({style.daysAhead, date, state.dayTable->entry(window.*style.dayNumber)});
     }
@@ -132,10 +134,8 @@ std::vector<LookedAtDay> daysFromToday(const RunState& state, int daysAhead) {
     // Without a window today is no day of the calendar: nothing lies ahead of it.
     if (!state.window) return days;
     for (int ahead = 0; ahead <= daysAhead; ++ahead) {
-        const SystemDate date = daysAfter(state.today, ahead);
-        days.push_back({ahead, date,
-                        DayEntry(textutil::twoDigitText(static_cast<std::int16_t>(date.day)) +
-                                 textutil::twoDigitText(static_cast<std::int16_t>(date.month)))});
+        const SystemDate date = calendar::daysAfter(state.today, ahead);
+        days.push_back({ahead, date, calendar::entryOf(date.day, date.month)});
     }
     return days;
 }
@@ -143,9 +143,8 @@ std::vector<LookedAtDay> daysFromToday(const RunState& state, int daysAhead) {
 // Due on which day, reaching which age: the one computation behind the
 // usual window and --days. A birthday is due on a day whose entry its day
 // and month spell as two digits each, day first, so that a day or month of
-// 0 or above 99 is due on none. In a common year a birthday stored as 29
-// February is celebrated on 28 February, so that it is not passed over
-// three years out of four.
+// 0 or above 99 is due on none. A birthday stored as 29 February is also
+// due where the calendar celebrates it in a common year, on 28 February.
 class DueDays {
 public:
     explicit DueDays(std::vector<LookedAtDay> days) : days_(std::move(days)) {
@@ -155,7 +154,11 @@ public:
                 byBirthday_[*slot].push_back(i);
                 any_ = true;
             }
-            if (date.month == 2 && date.day == 28 && !isLeapYear(date.year)) byBirthday_[*slotOf(29, 2)].push_back(i);
+            // The day of the day's year that 29 February is celebrated on,
+            // when that is not 29 February itself (whose entry holds it).
+            if (const SystemDate leapDay = calendar::celebratedIn(29, 2, date.year);
+                leapDay.day != 29 && leapDay.month == date.month && leapDay.day == date.day)
+                byBirthday_[*slotOf(29, 2)].push_back(i);
         }
     }
 
@@ -172,8 +175,8 @@ public:
             const LookedAtDay& on = days_[i];
             std::optional<std::int16_t> age;
             // The year as stored; the age is the whole years at the day's own date.
-            if (year > 0) age = ageInYears(on.date, static_cast<std::uint8_t>(on.date.day),
-                                           static_cast<std::uint8_t>(on.date.month), year);
+            if (year > 0) age = calendar::ageInYears(on.date, static_cast<std::uint8_t>(on.date.day),
+                                                     static_cast<std::uint8_t>(on.date.month), year);
             due(on, age);
         }
     }
@@ -188,7 +191,7 @@ private:
         return static_cast<std::size_t>(month * 32 + day);
     }
     // An entry's slot: its day and month, as "DDMM" spells them.
-    static std::optional<std::size_t> slotOf(const DayEntry& entry) {
+    static std::optional<std::size_t> slotOf(const calendar::DayEntry& entry) {
         const std::string_view text = entry.view();
         const auto digit = [&](std::size_t k) { return text[k] >= '0' && text[k] <= '9' ? text[k] - '0' : -100; };
         if (text.size() != 4) return std::nullopt;
@@ -275,8 +278,8 @@ void printNotice(console::ConsoleServices& console, const Notice& notice) {
 
 void setToday(RunState& state, const SystemDate& today) {
     state.today = today;
-    state.dayTable = &DayTable::forYear(today.year);
-    state.window = computeDateWindow(*state.dayTable, today);
+    state.dayTable = &calendar::DayTable::forYear(today.year);
+    state.window = calendar::computeDateWindow(*state.dayTable, today);
 }
 
 bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
@@ -309,7 +312,7 @@ public:
 // during the sort.
 void eachDueNotice(const Options& options, database::FileAccess& files, console::Clock& systemClock,
                    console::Keyboard& keyboard, const std::function<void(const Notice&)>& each) {
-    requireDatabase(files);
+    database::requireDatabase(files);
     Unseen unseen;
     RunClock clock(systemClock, options.today);
     console::ConsoleServices console(unseen, keyboard, clock);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar.hpp"
 #include "common/counted_string.hpp"
 #include "console/console_services.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 #include "order/birthday_view.hpp"
-#include "reminder/calendar.hpp"
 #include "reminder/options.hpp"
 
 namespace zwrk::reminder {
@@ -24,8 +24,8 @@ namespace zwrk::reminder {
 struct RunState {
     SystemDate today;
     // None when the day table has no entry for today, which no birthday is due on.
-    std::optional<DateWindow> window;
-    const DayTable* dayTable = nullptr;
+    std::optional<calendar::DateWindow> window;
+    const calendar::DayTable* dayTable = nullptr;
     database::AddressRecord currentRecord{};
     std::int16_t lastPosition = 0;
     bool noticeShown = false;

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <vector>
 
-#include "reminder/calendar.hpp"
+#include "calendar/calendar.hpp"
 
 namespace zwrk::reminder {
 
@@ -338,7 +338,7 @@ std::optional<SystemDate> parseDate(std::string_view text) {
         if (year && yearDigits == 2) *year += 2000;
     }
     if (!year || !month || !day) return std::nullopt;
-    return calendarDate(*year, *month, *day);
+    return calendar::calendarDate(*year, *month, *day);
 }
 
 std::optional<int> parseTimeOfDay(std::string_view text) {

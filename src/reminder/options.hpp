@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "calendar/date.hpp"
 #include "common/colour_wish.hpp"
-#include "common/system_date.hpp"
 
 namespace zwrk::reminder {
 

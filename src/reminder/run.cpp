@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 #include "reminder/notices.hpp"
 
 namespace zwrk::reminder {
@@ -24,7 +24,7 @@ void showLines(console::ConsoleServices& console, const std::vector<std::string>
 
 int startUp(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
             const Options& options) {
-    requireDatabase(files);
+    database::requireDatabase(files);
     setToday(state, console.date());
     const bool shown = forEachDueNotice(state, console, files, options.daysAhead,
                                         [&](const Notice& notice) { printNotice(console, notice); });
@@ -41,9 +41,9 @@ int runReminder(console::ConsoleServices& console, database::FileAccess& files, 
         int code = exitNormal;
         try {
             code = startUp(*state, console, files, options);
-        } catch (const DatabaseMissing& missing) {
+        } catch (const database::DatabaseMissing& missing) {
             // The date is not read and the screen not cleared.
-            showLines(console, errorScreen(missing.spellings));
+            showLines(console, database::errorScreen(missing.spellings));
             console.readKey();
             code = missing.exitCode;
         } catch (const StoppedRun& stopped) {
