@@ -194,22 +194,35 @@ TEST(Renderer, TheTerminalShowsTheModelAfterEveryFrame) {
 }
 
 // A terminal whose description lacks ECH and CHA (vt100) gets neither, and
-// still sees the model.
+// one that also lacks EL 1 gets none of that either; both still see the
+// model, also on a larger terminal.
 TEST(Renderer, OnlySequencesTheDescriptionOffers) {
-    for (const Script& script : scripts()) {
-        SCOPED_TRACE(script.name);
-        RenderOptions options{ColourMode::sixteen, 25, 80};
+    for (const Script& script : scripts())
+    for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{30, 100}})
+    for (const bool eraseToLineStart : {true, false}) {
+        SCOPED_TRACE(std::string(script.name) + (eraseToLineStart ? "" : ", without EL 1") + " " + std::to_string(rows));
+        RenderOptions options{ColourMode::sixteen, rows, columns};
         options.eraseCharacters = false;
         options.columnAddress = false;
+        options.eraseToLineStart = eraseToLineStart;
         Screen screen;
         TerminalView view = freshView(options);
-        VtEmulator vt(25, 80);
+        VtEmulator vt(rows, columns);
         for (const Step& step : script.steps) {
             step(screen);
             const std::string bytes = renderFrame(view, screen, options);
             EXPECT_EQ(testing::sequenceFinals(bytes).find_first_of("XG"), std::string::npos);
+            if (!eraseToLineStart) {
+                EXPECT_EQ(bytes.find("\x1b[1K"), std::string::npos);
+            }
             vt.feed(bytes);
-            ASSERT_TRUE(showsModel(vt, screen, options.colours));
+            if (rows == screenRows) {
+                ASSERT_TRUE(showsModel(vt, screen, options.colours));
+            }
+        }
+        if (rows > screenRows) {
+            const int top = std::min<int>(static_cast<int>(screen.scrollCount()), rows - screenRows - 1);
+            ASSERT_TRUE(showsModel(vt, screen, options.colours, 1 + top));
         }
     }
 }
