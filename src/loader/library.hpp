@@ -46,7 +46,8 @@ public:
     // Opens the library and looks up every name, the first time it is
     // asked; later calls give the first answer. Empty when every function
     // is there, otherwise the German line (ending in "\n") that names the
-    // package to install.
+    // package to install. Throws std::bad_alloc when the library could not
+    // be mapped for want of memory.
     [[nodiscard]] const std::optional<std::string>& require();
 
     // Function number `index` of the names; throws LibraryMissing when the
@@ -67,6 +68,7 @@ private:
     std::once_flag once_;
     std::vector<void*> addresses_;
     std::optional<std::string> failure_;
+    bool memoryShort_ = false;  // the open failed for want of memory
 };
 
 // The line for a library that cannot be opened, and for one that lacks a
