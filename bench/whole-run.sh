@@ -18,8 +18,9 @@
 #     empty database (each opens its library, then finds nothing to do),
 #     alternating with the plain run;
 #   - peak memory (maximum resident set size, /usr/bin/time) of the
-#     reminder and of the C floor on every database, and of --ics and
-#     --notify on the empty one;
+#     reminder and of the C floor on every database, of --days 366 (every
+#     record with a reminder due, some twice) at 32767 records, and of --ics
+#     and --notify on the empty one;
 #   - the bytes the reminder writes to a terminal (tmux, 80x25 and 120x40, in
 #     16, 256 and 24-bit colours) in a run with 20 notices, beside the bytes
 #     of the text that run shows and, for 120x40, beside 80x25.
@@ -202,6 +203,7 @@ maxRss() {  # folder, command...: the median of 5 runs, in KiB
 rssEmpty=$(maxRss "$work/empty" "$program")
 rss32767=$(maxRss "$work/32767" "$program")
 rss1001=$(maxRss "$work/1001" "$program")
+rssDays32767=$(maxRss "$work/32767" "$program" --days 366)
 rssFloorEmpty=$(maxRss "$work/empty" "$floorC")
 rssFloor1001=$(maxRss "$work/1001" "$floorC")
 rssFloor32767=$(maxRss "$work/32767" "$floorC")
@@ -307,6 +309,8 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
     echo
     echo "32767 records above empty: $((rss32767 - rssEmpty)) KiB. On the empty database, --ics: $rssIcs KiB," \
         "--notify: $rssNotify KiB."
+    echo
+    echo "--days 366 at 32767 records: $rssDays32767 KiB, $((rssDays32767 - rss32767)) KiB above the default run's."
     echo
     echo "## Bytes to a terminal, a run with $twentyShown notices"
     echo

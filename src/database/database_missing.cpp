@@ -50,9 +50,9 @@ std::vector<std::string> errorScreen(const std::vector<std::string>& spellings) 
 DatabaseMissing::DatabaseMissing(ErrorNumber number, std::vector<std::string> spellings)
     : StoppedRun(linesBeforeTheKey(spellings), number), number(number), spellings(std::move(spellings)) {}
 
-void requireDatabase(FileAccess& files) {
-    if (const ErrorNumber failure = openProbe(files, databaseName); failure != noError)
-        throw DatabaseMissing(failure, rivalSpellings(files, databaseName));
+void requireDatabase(Database database) {
+    if (const ErrorNumber failure = database.openProbe(); failure != noError)
+        throw DatabaseMissing(failure, database.rivalSpellings());
 }
 
 }  // namespace zwrk::database

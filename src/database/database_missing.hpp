@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/stopped_run.hpp"
-#include "database/file_access.hpp"
+#include "database/database_file.hpp"
 
 namespace zwrk::database {
 
@@ -30,6 +30,6 @@ struct DatabaseMissing : StoppedRun {
 
 // Stops the run with DatabaseMissing unless zwrk1_2.dat in the current
 // folder can be opened as the count and the reads will open it.
-void requireDatabase(FileAccess& files);
+void requireDatabase(Database database);
 
 }  // namespace zwrk::database

@@ -280,17 +280,17 @@ std::string calendarHeader() {
 constexpr std::string_view calendarFooter = "END:VCALENDAR\r\n";
 
 // Every reminded person's events, one at a time, in the file's order.
-void forEachPerson(database::FileAccess& files, const ExportSettings& settings,
+void forEachPerson(database::Database database, const ExportSettings& settings,
                    const std::function<void(const Birthday&, const std::string& events)>& each) {
-    database::requireDatabase(files);
-    const std::int16_t count = database::countRecords(files, database::databaseName);
+    database::requireDatabase(database);
+    const std::int16_t count = database.countRecords();
     // The first call makes libical's UTC zone.
     ensureRoom(roomForAPerson);
     const icaltimetype stamp = icaltime_from_timet_with_zone(settings.stamp, 0, icaltimezone_get_utc_timezone());
     UidRule uids;
     database::AddressRecord record{};
     for (std::int16_t n = 0; n < count; ++n) {
-        database::readRecord(files, database::databaseName, n, record);
+        database.readRecord(n, record);
         std::string uid = uids.next(record.serial.value(), n);
         const database::RecordDate& born = record.birthDate;
         if (record.remindFlag == 0 || !isCalendarBirthday(born.day, born.month)) continue;
@@ -326,15 +326,15 @@ std::string foldedLine(std::string_view line) {
     return out;
 }
 
-void forEachCalendarEvent(database::FileAccess& files, const ExportSettings& settings,
+void forEachCalendarEvent(database::Database database, const ExportSettings& settings,
                           const std::function<void(const CalendarEvent&)>& each) {
     const std::string header = calendarHeader();
-    forEachPerson(files, settings, [&](const Birthday& b, const std::string& events) {
+    forEachPerson(database, settings, [&](const Birthday& b, const std::string& events) {
         each({b.uid, b.name, header + events + std::string(calendarFooter)});
     });
 }
 
-void writeCalendar(database::FileAccess& files, const ExportSettings& settings,
+void writeCalendar(database::Database database, const ExportSettings& settings,
                    const std::function<void(std::string_view)>& write) {
     // Nothing at all when the database cannot be opened or counted.
     bool begun = false;
@@ -342,7 +342,7 @@ void writeCalendar(database::FileAccess& files, const ExportSettings& settings,
         if (!begun) write(calendarHeader());
         begun = true;
     };
-    forEachPerson(files, settings, [&](const Birthday&, const std::string& events) {
+    forEachPerson(database, settings, [&](const Birthday&, const std::string& events) {
         begin();
         write(events);
     });

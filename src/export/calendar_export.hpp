@@ -14,7 +14,7 @@
 
 #include "calendar/date.hpp"
 #include "database/address_record.hpp"
-#include "database/file_access.hpp"
+#include "database/database_file.hpp"
 
 namespace zwrk::exporting {
 
@@ -43,13 +43,13 @@ struct CalendarEvent {
 // Reads the records as a run does and throws the StoppedRun a run stops
 // with (database::DatabaseMissing for a database that cannot be opened),
 // std::bad_alloc when memory runs short, and whatever `each` throws.
-void forEachCalendarEvent(database::FileAccess& files, const ExportSettings& settings,
+void forEachCalendarEvent(database::Database database, const ExportSettings& settings,
                           const std::function<void(const CalendarEvent&)>& each);
 
 // --ics: one VCALENDAR holding every reminded person's events, handed to
 // `write` in pieces as it is made (the header, one piece per person, the
 // footer). Throws as forEachCalendarEvent.
-void writeCalendar(database::FileAccess& files, const ExportSettings& settings,
+void writeCalendar(database::Database database, const ExportSettings& settings,
                    const std::function<void(std::string_view)>& write);
 
 // The UIDs of one file, fed every record in the file's order (reminded or

@@ -209,49 +209,65 @@ Notice noticeOn(const LookedAtDay& day, const database::AddressRecord& record, s
 }
 
 // Reads the records in birthday order and hands every due birthday that
-// asks for a reminder to `due`, as it is read.
+// asks for a reminder to `due` as it is read: the day, the record's number
+// (the record itself in currentRecord) and the age reached that day.
 template <typename Due>
-void forEachDueRecord(RunState& state, database::FileAccess& files, const DueDays& dueDays, Due&& due) {
+void forEachDueRecord(RunState& state, database::Database database, const DueDays& dueDays, Due&& due) {
     const std::int16_t last = state.lastPosition;
     for (std::int32_t position = 0; position <= last; ++position) {
-        const database::AddressRecord& record = state.currentRecord;
-        database::readRecord(files, database::databaseName, state.view.viewIndex[static_cast<std::size_t>(position)],
-                             state.currentRecord);
-        if (record.remindFlag == 0) continue;
-        dueDays.forEachDue(record.birthDate, [&](const LookedAtDay& day, std::optional<std::int16_t> age) {
-            due(day, noticeOn(day, record, age));
-        });
+        const std::int16_t number = state.view.viewIndex[static_cast<std::size_t>(position)];
+        database.readRecord(number, state.currentRecord);
+        if (state.currentRecord.remindFlag == 0) continue;
+        dueDays.forEachDue(state.currentRecord.birthDate,
+                           [&](const LookedAtDay& day, std::optional<std::int16_t> age) { due(day, number, age); });
     }
 }
 
 // The usual window: the records in birthday order, each announced as it is
 // read. Its four days are four different entries, so a record is due on at
 // most one of them.
-bool windowRun(RunState& state, database::FileAccess& files, const std::function<void(const Notice&)>& shown) {
+bool windowRun(RunState& state, database::Database database, const std::function<void(const Notice&)>& shown) {
     bool any = false;
-    forEachDueRecord(state, files, DueDays(windowDays(state)), [&](const LookedAtDay&, const Notice& notice) {
-        shown(notice);
-        any = true;
-    });
+    forEachDueRecord(state, database, DueDays(windowDays(state)),
+                     [&](const LookedAtDay& day, std::int16_t, std::optional<std::int16_t> age) {
+                         shown(noticeOn(day, state.currentRecord, age));
+                         any = true;
+                     });
     return any;
 }
 
 // --days: every birthday from today to `daysAhead` days ahead, in date
 // order from today; on one day in birthday order. A birthday is due twice
-// when the days reach the same date a year later.
-bool daysRun(RunState& state, database::FileAccess& files, int daysAhead,
+// when the days reach the same date a year later. Until they are sorted the
+// due birthdays are kept as their days and record numbers, a few bytes
+// each (at 366 days every record may be due, some twice); each notice is
+// made from its record, read again, as it is shown.
+bool daysRun(RunState& state, database::Database database, int daysAhead,
              const std::function<void(const Notice&)>& shown) {
     struct Due {
-        int ahead;
-        Notice notice;
+        std::int16_t ahead;  // the sort key
+        std::int16_t record;
+        std::optional<std::int16_t> age;
     };
+    const std::vector<LookedAtDay> days = daysFromToday(state, daysAhead);
     std::vector<Due> due;
-    forEachDueRecord(state, files, DueDays(daysFromToday(state, daysAhead)),
-                     [&](const LookedAtDay& day, const Notice& notice) { due.push_back({day.ahead, notice}); });
+    forEachDueRecord(state, database, DueDays(days),
+                     [&](const LookedAtDay& day, std::int16_t record, std::optional<std::int16_t> age) {
+                         due.push_back({static_cast<std::int16_t>(day.ahead), record, age});
+                     });
     // Stable: the birthday order of the view stays within a day.
     std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.ahead < b.ahead; });
-    for (const Due& d : due) shown(d.notice);
+    for (const Due& d : due) {
+        database.readRecord(d.record, state.currentRecord);
+        shown(noticeOn(days[static_cast<std::size_t>(d.ahead)], state.currentRecord, d.age));
+    }
     return !due.empty();
+}
+
+// The notices of the views's records: the usual window's, or those of --days.
+bool announce(RunState& state, database::Database database, std::optional<int> daysAhead,
+              const std::function<void(const Notice&)>& shown) {
+    return daysAhead ? daysRun(state, database, *daysAhead, shown) : windowRun(state, database, shown);
 }
 
 }  // namespace
@@ -282,64 +298,32 @@ void setToday(RunState& state, const SystemDate& today) {
     state.window = calendar::computeDateWindow(*state.dayTable, today);
 }
 
-bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
+bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::Database database,
                       std::optional<int> daysAhead, const std::function<void(const Notice&)>& shown) {
     state.noticeShown = false;
-    state.lastPosition = static_cast<std::int16_t>(database::countRecords(files, database::databaseName) - 1);
+    state.lastPosition = static_cast<std::int16_t>(database.countRecords() - 1);
     // Its progress display is replaced by the clear below before anyone sees it.
     console.drawUnseen(
-        [&] { order::buildBirthdayView(state.view, state.lastPosition, {console, files, state.currentRecord}); });
+        [&] { order::buildBirthdayView(state.view, state.lastPosition, {console, database, state.currentRecord}); });
     console.clearScreen();
-    if (daysAhead)
-        state.noticeShown = daysRun(state, files, *daysAhead, shown);
-    else
-        state.noticeShown = windowRun(state, files, shown);
+    state.noticeShown = announce(state, database, daysAhead, shown);
     return state.noticeShown;
 }
 
-namespace {
-
-// A console that nobody sees, for the runs without a screen.
-class Unseen final : public console::Display, public console::Keyboard {
-public:
-    void show(const console::Screen&) override {}
-    void flush(const console::Screen&) override {}
-    void waitForKey() override {}
-    bool breakRequested() override { return false; }
-};
-
-// Every due notice as it is announced, with `keyboard` asked for a break
-// during the sort.
-void eachDueNotice(const Options& options, database::FileAccess& files, console::Clock& systemClock,
-                   console::Keyboard& keyboard, const std::function<void(const Notice&)>& each) {
-    database::requireDatabase(files);
-    Unseen unseen;
-    RunClock clock(systemClock, options.today);
-    console::ConsoleServices console(unseen, keyboard, clock);
+void forEachDueNotice(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
+                      order::SortProgress* progress, const std::function<void(const Notice&)>& shown) {
+    database::requireDatabase(database);
+    // The run's state is large (the view), so it lives on the heap.
     auto state = std::make_unique<RunState>();
-    setToday(*state, console.date());
-    forEachDueNotice(*state, console, files, options.daysAhead, each);
+    setToday(*state, clock.today());
+    state->lastPosition = static_cast<std::int16_t>(database.countRecords() - 1);
+    order::buildBirthdayView(state->view, state->lastPosition, database, state->currentRecord, progress);
+    state->noticeShown = announce(*state, database, daysAhead, shown);
 }
 
-}  // namespace
-
-void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
-                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown) {
-    eachDueNotice(options, files, systemClock, keyboard, [&](const Notice& notice) { shown(noticeText(notice)); });
-}
-
-std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
-                                        console::Clock& systemClock) {
-    Unseen nobody;
-    std::vector<std::string> texts;
-    forEachDueNoticeText(options, files, systemClock, nobody, [&](const std::string& text) { texts.push_back(text); });
-    return texts;
-}
-
-std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files, console::Clock& systemClock) {
-    Unseen nobody;
+std::vector<Notice> dueNotices(std::optional<int> daysAhead, database::Database database, console::Clock& clock) {
     std::vector<Notice> notices;
-    eachDueNotice(options, files, systemClock, nobody, [&](const Notice& notice) { notices.push_back(notice); });
+    forEachDueNotice(daysAhead, database, clock, nullptr, [&](const Notice& notice) { notices.push_back(notice); });
     return notices;
 }
 

@@ -131,7 +131,7 @@ TEST_F(StartUp, SeveralSpellingsOfTheNameAreNamedOnTheErrorScreen) {
         EXPECT_EQ(at.sc.clock.asked, 0U);
         // Without a screen the report names them too, less the key.
         try {
-            (void)dueNoticeTexts(Options{}, fresh, at.sc.clock);
+            (void)dueNotices({}, fresh, at.sc.clock);
             ADD_FAILURE() << "no database taken, no lines";
         } catch (const database::DatabaseMissing& stopped) {
             EXPECT_EQ(stopped.exitCode, errorFileNotFound);
