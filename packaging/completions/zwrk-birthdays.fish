@@ -26,25 +26,27 @@ set -g __zwrk_birthdays_options \
     '-h --help        | -                   | *                              | diese Hilfe zeigen und beenden' \
     '--version        | -                   | *                              | die Versionsangabe zeigen und beenden'
 
-# The table by rows: each row's names, value and NOT WITH.
-set -g __zwrk_birthdays_names
+# The table by rows: each row's value and NOT WITH, and each name with its
+# row. (Builtins only from here on: a Tab runs this for every option.)
 set -g __zwrk_birthdays_value
 set -g __zwrk_birthdays_notwith
-for row in $__zwrk_birthdays_options
-    set -l field (string split '|' -- $row | string trim)
-    set -a __zwrk_birthdays_names $field[1]
+set -g __zwrk_birthdays_name_list
+set -g __zwrk_birthdays_name_row
+set -l row 0
+for line in $__zwrk_birthdays_options
+    set row (math $row + 1)
+    set -l field (string split '|' -- $line | string trim)
     set -a __zwrk_birthdays_value $field[2]
     set -a __zwrk_birthdays_notwith $field[3]
+    for name in (string split -n ' ' -- $field[1])
+        set -a __zwrk_birthdays_name_list $name
+        set -a __zwrk_birthdays_name_row $row
+    end
 end
 
 # The row of the option NAME (-C, --days), or nothing.
 function __zwrk_birthdays_row --argument-names name
-    for row in (seq (count $__zwrk_birthdays_names))
-        if contains -- $name (string split ' ' -- $__zwrk_birthdays_names[$row])
-            echo $row
-            return
-        end
-    end
+    set -l i (contains -i -- $name $__zwrk_birthdays_name_list); and echo $__zwrk_birthdays_name_row[$i]
 end
 
 # Whether the option of ROW takes the next argument as its value when none
@@ -76,13 +78,15 @@ function __zwrk_birthdays_given
                     set wants 1
                 end
             case '-?*'  # short options, grouped: -qC DIR, -qCDIR
-                set -l length (string length -- $word)
-                for j in (seq 2 $length)
-                    set -l row (__zwrk_birthdays_row -(string sub -s $j -l 1 -- $word))
+                set -l letters (string split '' -- (string sub -s 2 -- $word))
+                set -l j 0
+                for letter in $letters
+                    set j (math $j + 1)
+                    set -l row (__zwrk_birthdays_row -$letter)
                     test -n "$row"; or continue
                     echo $row
                     if __zwrk_birthdays_takes_next $row
-                        test $j = $length; and set wants 1
+                        test $j = (count $letters); and set wants 1
                         break
                     end
                 end
@@ -115,10 +119,13 @@ end
 
 # The program takes no file names: neither as arguments nor as a value.
 complete -c zwrk-birthdays -f
-for row in (seq (count $__zwrk_birthdays_options))
-    set -l names (string split ' ' -- $__zwrk_birthdays_names[$row])
-    set -l description (string split '|' -- $__zwrk_birthdays_options[$row] | string trim)[4]
-    set -l value $__zwrk_birthdays_value[$row]
+set row 0
+for line in $__zwrk_birthdays_options
+    set row (math $row + 1)
+    set -l field (string split '|' -- $line | string trim)
+    set -l names (string split -n ' ' -- $field[1])
+    set -l description $field[4]
+    set -l value $field[2]
     set -l spec
     set -l short
     for name in $names
@@ -142,4 +149,3 @@ for row in (seq (count $__zwrk_birthdays_options))
     end
     complete -c zwrk-birthdays $spec -n "__zwrk_birthdays_offers $names[1]" -d $description
 end
-set -e row
