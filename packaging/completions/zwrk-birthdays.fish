@@ -16,11 +16,11 @@ set -g __zwrk_birthdays_options \
     '-C --directory   | dir                 |                                | die Datenbankdatei im Verzeichnis VERZ lesen' \
     '--days           | text                | --days --ics --caldav          | alle Geburtstage von heute bis in N Tagen zeigen' \
     '--date           | text                | --date                         | so tun, als wäre heute DATUM' \
-    '--ics            | -                   | --ics --notify --days --caldav | alle Geburtstage mit Erinnerung als iCalendar-Datei schreiben' \
+    '--ics            | -                   | --ics --notify --days --caldav | alle Geburtstage mit Erinnerung als iCalendar-Datei auf die Standardausgabe schreiben' \
     '--notify         | -                   | --notify --ics --caldav        | die fälligen Geburtstage als Desktop-Benachrichtigung senden' \
-    '--caldav         | text                | --caldav --ics --notify --days | mit dem CalDAV-Kalender unter URL abgleichen' \
+    '--caldav         | text                | --caldav --ics --notify --days | alle Geburtstage mit Erinnerung mit dem CalDAV-Kalender unter URL abgleichen' \
     '--alarm-time     | text                | --alarm-time                   | die Erinnerungen von --ics und --caldav um HH:MM auslösen' \
-    '--insecure-http  | -                   | --insecure-http                | --caldav auch über unverschlüsseltes HTTP erlauben' \
+    '--insecure-http  | -                   | --insecure-http                | --caldav auch über unverschlüsseltes HTTP zu einem anderen Rechner erlauben' \
     '-q --quiet       | -                   | --quiet                        | nur Fehler melden' \
     '--color --colour | [auto always never] | --color                        | Farben zeigen: auto, always oder never' \
     '-h --help        | -                   | *                              | diese Hilfe zeigen und beenden' \
