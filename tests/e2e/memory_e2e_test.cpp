@@ -124,44 +124,34 @@ TEST_F(MemoryEndToEnd, TheCalendarEndsWithALineAnd70WhenMemoryRunsShort) {
         (void)exportWithin(limit);
 }
 
-// The screen run under --days 366 keeps every due notice until it sorts
-// them; when they do not fit, the unwinding gives the terminal back before
-// the line. What the run needs depends on the machine (what the loader
-// maps, the locale archive, the build), so the lowest limit that lets it
-// sort is found by halving. Every limit on the way gives the terminal back
-// as it was, never by a signal: it ends in the line and 70, or it shows its
-// first notice (the sort is done then) and ends at the Ctrl-C it gets there
-// (drawing the rest would take a debug build many seconds) or in the line,
-// or below what the dynamic loader needs it never starts. The highest limit
-// that is too little to sort ends in the line.
+// The screen run on the largest database (its view the largest the run
+// keeps), under limits found by halving: every one ends in the notices and
+// their key, which it gets, or in the line and 70 with the terminal given
+// back before it, never by a signal. The highest that is too little ends in
+// the line.
 TEST_F(MemoryEndToEnd, TheScreenRunGivesTheTerminalBackBeforeTheLine) {
     const auto lastLines = [](const std::string& output) {
         return output.substr(output.size() > 600 ? output.size() - 600 : 0);
     };
     int lastShortCode = -1;
-    const Limits limits = limitsAround(10000, 64, [&](long limit) {
+    const Limits limits = limitsAround(1000, 32, [&](long limit) {
         SCOPED_TRACE(limit);
         PtyOptions options;
-        options.arguments = {"--days", "366"};
         options.addressSpaceKiB = limit;
         PtyProgram program(dir.path(), options);
-        EXPECT_TRUE(program.waitForOutputOrExit("Geburtstag")) << lastLines(program.output());
-        const bool sorted = program.running();
-        if (sorted) program.type("\x03");
+        // Short, it ends by itself; with enough it waits for its key.
+        if (program.waitUntilWaiting()) program.type("x");
         EXPECT_TRUE(program.waitForExit()) << lastLines(program.output());
         EXPECT_EQ(program.signal, 0);
         EXPECT_TRUE(sameModes(program.modes(), program.modesAtStart()));
-        const std::string output = program.output();
-        if (program.exitCode == exitBreak) {
-            EXPECT_TRUE(sorted) << "a Ctrl-C without one typed";
-        } else if (program.exitCode == exitInternalError) {
-            EXPECT_TRUE(output.ends_with("Der Arbeitsspeicher reicht nicht aus.\r\n")) << lastLines(output);
-        } else {
-            EXPECT_EQ(program.exitCode, 127) << lastLines(output);
-            EXPECT_NE(output.find("error while loading shared libraries"), std::string::npos) << lastLines(output);
+        // Below what the dynamic loader needs the program never starts (127).
+        if (program.exitCode != 0 && program.exitCode != 127) {
+            EXPECT_EQ(program.exitCode, exitInternalError);
+            EXPECT_TRUE(program.output().ends_with("Der Arbeitsspeicher reicht nicht aus.\r\n"))
+                << lastLines(program.output());
         }
-        if (!sorted) lastShortCode = program.exitCode;
-        return sorted;
+        if (program.exitCode != 0) lastShortCode = program.exitCode;
+        return program.exitCode == 0;
     });
     EXPECT_EQ(lastShortCode, exitInternalError) << "at " << limits.tooLittle << " KiB";
 }

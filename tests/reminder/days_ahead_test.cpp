@@ -37,34 +37,20 @@ const std::vector<Person>& people = testing::daysAheadPeople;
 
 constexpr int lightGreen = 10, yellow = 14, brown = 6, lightBlue = 9, lightCyan = 11;
 
-// A run in the plain form (a pipe, cron): a line for each notice, and the
-// report it stopped with.
-struct PlainRun {
-    int code = -1;
-    std::vector<std::string> notices;
-    std::vector<std::string> report;
-};
-
-PlainRun plainRun(const Options& options, database::FileAccess& files, console::Clock& clock) {
+// The due notices of the runs without a screen, as plain lines: the plain
+// form's (runLines), and --notify's (dueNotices) worded the same.
+std::vector<std::string> dueLines(std::optional<int> days, database::FileAccess& files, console::Clock& clock) {
     console::ScriptedKeyboard keyboard;
-    PlainRun run;
-    run.code = runLines(options, files, keyboard, clock,
-                        {.notice = [&](const std::string& text) { run.notices.push_back(text); },
-                         .stopped = [&](const StoppedRun& stopped) { run.report = stopped.lines; }});
-    return run;
-}
-
-// The due notices of a run without a screen, as plain lines: the plain
-// form's, and --notify's the same.
-std::vector<std::string> dueLines(const Options& options, database::FileAccess& files, console::Clock& clock) {
-    const PlainRun plain = plainRun(options, files, clock);
-    EXPECT_EQ(plain.code, 0);
-    Options notify = options;
-    notify.mode = Mode::notify;
+    std::vector<std::string> lines;
+    std::vector<std::string> report;
+    const int code = runLines(days, files, keyboard, clock,
+                              {.notice = [&](const std::string& text) { lines.push_back(text); },
+                               .stopped = [&](const StoppedRun& stopped) { report = stopped.lines; }});
+    EXPECT_EQ(code, 0) << (report.empty() ? "" : report.front());
     std::vector<std::string> notified;
-    for (const Notice& notice : dueNotices(notify, files, clock)) notified.push_back(noticeText(notice));
-    EXPECT_EQ(notified, plain.notices) << "--notify's notices";
-    return plain.notices;
+    for (const Notice& notice : dueNotices(days, files, clock)) notified.push_back(noticeText(notice));
+    EXPECT_EQ(notified, lines) << "--notify's notices";
+    return lines;
 }
 
 class DaysAhead : public ::testing::Test {
@@ -72,9 +58,9 @@ protected:
     void SetUp() override { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
 
     std::vector<std::string> texts(std::optional<int> days, std::optional<SystemDate> today) {
-        console::FixedClock clock(dateOf(2000, 1, 1));  // --date wins over it
+        console::FixedClock clock(today.value_or(dateOf(2000, 1, 1)));
         database::SystemFiles files;
-        return dueLines(Options{.daysAhead = days, .today = today}, files, clock);
+        return dueLines(days, files, clock);
     }
 
     testing::TempDir dir;
@@ -93,7 +79,7 @@ TEST_F(DaysAhead, TheScreenShowsTheSameLinesInTheNoticesColours) {
         SCOPED_TRACE(c.what);
         console::ScriptedConsole sc(c.today);
         database::SystemFiles files;
-        EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = c.days}), 0);
+        EXPECT_EQ(runReminder(sc.console, files, c.days), 0);
         SCOPED_TRACE(dump(sc.console.screen()));
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             const int row = 2 + 2 * static_cast<int>(i);
@@ -146,7 +132,7 @@ TEST_F(DaysAhead, TheUsualWindowAsPlainLinesIsWhatTheScreenShows) {
     // With the system's clock when no date is given.
     console::FixedClock clock(dateOf(2026, 12, 28));
     database::SystemFiles files;
-    EXPECT_EQ(dueLines(Options{}, files, clock).front(),
+    EXPECT_EQ(dueLines({}, files, clock).front(),
               "In einer Woche, am Montag, hat Vier Januar Geburtstag und wird 37 Jahre alt!");
     EXPECT_EQ(texts(std::nullopt, dateOf(2026, 3, 10)), std::vector<std::string>{}) << "a quiet day";
 }
@@ -157,22 +143,28 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         testing::TempDir empty;
         testing::ScopedWorkingDir there(empty.path());
         database::SystemFiles files;
-        const PlainRun run = plainRun(Options{}, files, clock);
-        EXPECT_EQ(run.code, 2);
-        EXPECT_EQ(run.notices, std::vector<std::string>{}) << "no database, no lines";
-        EXPECT_EQ(run.report, (std::vector<std::string>{
-                                  "FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
-                                  "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!"}));
+        try {
+            (void)dueNotices({}, files, clock);
+            ADD_FAILURE() << "no database, no lines";
+        } catch (const StoppedRun& stopped) {
+            EXPECT_EQ(stopped.exitCode, 2);
+            EXPECT_EQ(stopped.lines, (std::vector<std::string>{
+                                         "FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
+                                         "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!"}));
+        }
     }
     for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
-        SCOPED_TRACE(days.value_or(0));
         testing::FaultyFiles files;
         files.failAt(testing::FileStep::read, people.size() + 3, errorReadFault);  // in the notice loop
-        const PlainRun run = plainRun(Options{.daysAhead = days}, files, clock);
-        EXPECT_EQ(run.code, errorReadFault);
-        ASSERT_EQ(run.report.size(), 1u) << "a failed read stops the lines";
-        EXPECT_TRUE(run.report[0].starts_with("Runtime error 161 at ")) << run.report[0];
-        EXPECT_EQ(run.report[0].back(), '.');
+        try {
+            (void)dueNotices(days, files, clock);
+            ADD_FAILURE() << "a failed read stops the lines";
+        } catch (const StoppedRun& stopped) {
+            EXPECT_EQ(stopped.exitCode, errorReadFault);
+            ASSERT_EQ(stopped.lines.size(), 1u);
+            EXPECT_TRUE(stopped.lines[0].starts_with("Runtime error 161 at ")) << stopped.lines[0];
+            EXPECT_EQ(stopped.lines[0].back(), '.');
+        }
         EXPECT_EQ(files.stillOpen(), 0u);
     }
 }
@@ -194,13 +186,35 @@ TEST_F(DaysAhead, OnEachDayTheOrderIsTheUsualWindows) {
     testing::writeDatabase(dir / "zwrk1_2.dat", crowd);
     console::FixedClock clock(dateOf(2026, 12, 28));
     database::SystemFiles files;
-    const std::vector<std::string> window = dueLines(Options{}, files, clock);
+    const std::vector<std::string> window = dueLines(std::nullopt, files, clock);
     std::vector<std::string> byDay;
     for (const char* headline : {"Heute,", "In 2 Tagen,", "In einer Woche,"})
         for (const std::string& line : window)
             if (line.starts_with(headline)) byDay.push_back(line);
     ASSERT_EQ(byDay.size(), crowd.size());
-    EXPECT_EQ(dueLines(Options{.daysAhead = 7}, files, clock), byDay);
+    EXPECT_EQ(dueLines(7, files, clock), byDay);
+}
+
+// Under --days a notice's record is read once more as the notice is shown:
+// a read that fails there stops the lines after the notices shown so far,
+// as a failed read of the usual window's loop does.
+TEST_F(DaysAhead, ANoticeReadsItsRecordAgainAsItIsShown) {
+    console::FixedClock clock(dateOf(2027, 3, 1));
+    // Reads 1 to n build the view, n+1 to 2n find the due birthdays, then
+    // each notice reads its record: the second notice's read fails.
+    testing::FaultyFiles files;
+    files.failAt(testing::FileStep::read, 2 * people.size() + 2, errorReadFault);
+    console::ScriptedKeyboard keyboard;
+    std::vector<std::string> lines;
+    std::vector<std::string> report;
+    const int code = runLines(366, files, keyboard, clock,
+                              {.notice = [&](const std::string& text) { lines.push_back(text); },
+                               .stopped = [&](const StoppedRun& stopped) { report = stopped.lines; }});
+    EXPECT_EQ(code, errorReadFault);
+    EXPECT_EQ(lines, std::vector<std::string>{"Heute, am Montag, hat Erster M\x84rz Geburtstag und wird 27 Jahre alt!"});
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_TRUE(report[0].starts_with("Runtime error 161 at ")) << report[0];
+    EXPECT_EQ(files.stillOpen(), 0u);
 }
 
 // The day table has no entry for a date the calendar does not have; a run
@@ -212,7 +226,7 @@ TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
             SCOPED_TRACE(std::to_string(day.day) + "." + std::to_string(day.month) + "." + std::to_string(day.year));
             console::ScriptedConsole sc(day);
             database::SystemFiles files;
-            EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = days}), 0);
+            EXPECT_EQ(runReminder(sc.console, files, days), 0);
             EXPECT_EQ(sc.keyboard.keysRead, 0u);
             EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "");
             EXPECT_EQ(texts(days, day), std::vector<std::string>{});
@@ -235,10 +249,10 @@ TEST(DaysAheadOddDates, ADayOrMonthOutOfRangeIsNeverDue) {
         SCOPED_TRACE(days);
         console::ScriptedConsole sc(dateOf(2026, 6, 15));
         database::SystemFiles files;
-        EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = days}), 0);
+        EXPECT_EQ(runReminder(sc.console, files, days), 0);
         EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "Morgen, am Dienstag, hat Echt Da Geburtstag und wird 36 Jahre alt!");
         EXPECT_EQ(trimmedRow(sc.console.screen(), 4), "");
-        EXPECT_EQ(dueLines(Options{.daysAhead = days}, files, sc.clock).size(), 1u);
+        EXPECT_EQ(dueNotices(days, files, sc.clock).size(), 1u);
     }
 }
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "console/scripted.hpp"
+#include "database/database_missing.hpp"
 #include "database/file_access.hpp"
-#include "reminder/database_missing.hpp"
-#include "reminder/line_run.hpp"
+#include "reminder/notices.hpp"
 #include "reminder/run.hpp"
 #include "support/child_process.hpp"
 #include "support/record_builder.hpp"
@@ -130,14 +130,13 @@ TEST_F(StartUp, SeveralSpellingsOfTheNameAreNamedOnTheErrorScreen) {
         EXPECT_EQ(at.sc.keyboard.keysRead, 1U);
         EXPECT_EQ(at.sc.clock.asked, 0U);
         // Without a screen the report names them too, less the key.
-        std::vector<std::string> lines;
-        std::vector<std::string> report;
-        EXPECT_EQ(runLines(Options{}, fresh, at.sc.keyboard, at.sc.clock,
-                           {.notice = [&](const std::string& line) { lines.push_back(line); },
-                            .stopped = [&](const StoppedRun& stopped) { report = stopped.lines; }}),
-                  errorFileNotFound);
-        EXPECT_EQ(lines, std::vector<std::string>{}) << "no database taken, no lines";
-        EXPECT_EQ(report, std::vector<std::string>(expected.begin(), expected.end() - 2));
+        try {
+            (void)dueNotices({}, fresh, at.sc.clock);
+            ADD_FAILURE() << "no database taken, no lines";
+        } catch (const database::DatabaseMissing& stopped) {
+            EXPECT_EQ(stopped.exitCode, errorFileNotFound);
+            EXPECT_EQ(stopped.lines, std::vector<std::string>(expected.begin(), expected.end() - 2));
+        }
     }
 }
 
