@@ -58,8 +58,11 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"-C", "a", "-C", "b"}, with(Mode::screen, {}, {}, {"a", "b"})},  // one cd after another
         {{"-C", "a", "-C", "/b"}, with(Mode::screen, {}, {}, {"a", "/b"})},
         {{"-C", "-x"}, with(Mode::screen, {}, {}, {"-x"})},  // a value may look like an option
-        {{"-qC", "d"}, Options{.directories = {"d"}, .quiet = true}},  // short options cluster
-        {{"-qCd"}, Options{.directories = {"d"}, .quiet = true}},
+        // Short options cluster.
+        {{"-qC", "d", "--caldav=https://x/"},
+         Options{.mode = Mode::caldav, .directories = {"d"}, .caldavUrl = "https://x/", .quiet = true}},
+        {{"-qCd", "--caldav=https://x/"},
+         Options{.mode = Mode::caldav, .directories = {"d"}, .caldavUrl = "https://x/", .quiet = true}},
         // Long options abbreviated as far as they stay unambiguous.
         {{"--day", "7"}, with(Mode::screen, 7)},
         {{"--dat=24.12.2026"}, with(Mode::screen, {}, christmasEve)},
@@ -72,7 +75,6 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"--colour=always"}, coloured(ColourWish::always)},
         {{"--color=always", "--color=auto"}, coloured(ColourWish::automatic)},
         {{"--color", "never"}, std::nullopt},  // an optional value only after '='
-        {{"-q"}, Options{.quiet = true}},
         {{"--ics"}, with(Mode::ics)},
         {{"--ics", "-C", "d"}, with(Mode::ics, {}, {}, {"d"})},
         {{"--ics", "--date", "2095-01-01"}, with(Mode::ics, {}, SystemDate{2095, 1, 1, 6})},
@@ -157,6 +159,20 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"--alarm-time=9"}, "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E9\u201C"},
         {{"-qx"}, "unbekannte Option \u201E-x\u201C"},  // -q, then -x
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
+        {{"--notify", "--caldav=https://x/"}, "\u201E--caldav\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
+        // An option of one mode only, without it or with another one: it
+        // would do nothing.
+        {{"-q"}, "\u201E-q\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--days", "3", "--quiet"}, "\u201E--quiet\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--insecure-http"}, "\u201E--insecure-http\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--alarm-time", "7:00"},
+         "\u201E--alarm-time\u201C ist nur zusammen mit \u201E--caldav\u201C oder \u201E--ics\u201C m\u00F6glich"},
+        {{"--ics", "-q"}, "\u201E--ics\u201C und \u201E-q\u201C schlie\u00DFen einander aus"},
+        {{"--notify", "--alarm-time=7:00"}, "\u201E--notify\u201C und \u201E--alarm-time\u201C schlie\u00DFen einander aus"},
+        {{"--insecure-http", "--notify"}, "\u201E--notify\u201C und \u201E--insecure-http\u201C schlie\u00DFen einander aus"},
+        {{"--ics", "--colour=never"}, "\u201E--ics\u201C und \u201E--colour\u201C schlie\u00DFen einander aus"},
+        {{"--caldav=https://x/", "--color"}, "\u201E--caldav\u201C und \u201E--color\u201C schlie\u00DFen einander aus"},
+        {{"--notify", "--color=auto"}, "\u201E--notify\u201C und \u201E--color\u201C schlie\u00DFen einander aus"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
@@ -215,7 +231,7 @@ TEST(Options, EveryParseStartsAfresh) {
     for (const auto& stopper : stoppers) {
         SCOPED_TRACE(joined(stopper));
         (void)parse(stopper);
-        EXPECT_EQ(std::get<Options>(parse({"-q", "--days", "5"})), (Options{.daysAhead = 5, .quiet = true}));
+        EXPECT_EQ(std::get<Options>(parse({"-Cd", "--days", "5"})), (Options{.daysAhead = 5, .directories = {"d"}}));
         EXPECT_EQ(std::get<Options>(parse({})), Options{});
         EXPECT_EQ(std::get<UsageError>(parse({"-x"})).message, "unbekannte Option \u201E-x\u201C");
     }

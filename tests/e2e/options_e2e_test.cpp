@@ -50,6 +50,9 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
         {{"--ics", "--days", "7"}, "\u201E--ics\u201C und \u201E--days\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--caldav", "https://x/"}, "\u201E--caldav\u201C und \u201E--ics\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
+        // An option of one mode only is refused without it, not ignored.
+        {{"-q"}, "\u201E-q\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--insecure-http", "--days", "3"}, "\u201E--insecure-http\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
         {{"--ics=1"}, "die Option \u201E--ics\u201C nimmt keinen Wert"},
         {{"--da", "7"}, "die Option \u201E--da\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
         {{"--color=immer"}, "\u201E--color\u201C erwartet auto, always oder never, nicht \u201Eimmer\u201C"},
