@@ -153,6 +153,51 @@ std::string_view valueNoun(Takes takes) {
     }
 }
 
+// The edits that turn `a` into `b`: a letter left out, added, replaced, or
+// two neighbours swapped, each one edit (the optimal string alignment
+// distance), as typing slips are counted.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The long options a mistyped one was probably meant to be ("dyas" gives
+// "--days"): those fewest edits away, where that is one edit for every four
+// letters of the option's name, at least one; a guess further off would
+// only puzzle. Two spellings of one option count once.
+std::vector<std::string> nearestOptions(std::string_view typed) {
+    std::vector<std::string> nearest;
+    std::size_t fewest = std::string_view::npos;
+    std::vector<int> codes;
+    for (const KnownOption& option : optionTable) {
+        const std::string_view name = option.longName;
+        const std::size_t most = std::max<std::size_t>(1, name.size() / 4);
+        // Each letter more than the name has is an edit: a long word is
+        // no slip, and is not measured.
+        if (typed.size() > name.size() + most) continue;
+        const std::size_t edits = editDistance(typed, name);
+        if (edits > most || edits > fewest) continue;
+        if (edits < fewest) {
+            nearest.clear();
+            codes.clear();
+            fewest = edits;
+        }
+        if (std::find(codes.begin(), codes.end(), option.code) != codes.end()) continue;
+        codes.push_back(option.code);
+        nearest.push_back("--" + std::string(name));
+    }
+    std::sort(nearest.begin(), nearest.end());
+    return nearest;
+}
+
 // Digits only: a sign or a space is as wrong as a letter.
 std::optional<int> wholeNumber(std::string_view text) {
     if (text.empty() || text.size() > 9) return std::nullopt;
@@ -228,7 +273,13 @@ private:
             if (std::string_view(option.longName).starts_with(name)) candidates.push_back("--" + std::string(option.longName));
         std::sort(candidates.begin(), candidates.end());
         // "unknown option ..."; "option ... is ambiguous: ... or ..."
-        if (candidates.empty()) return UsageError{"unbekannte Option " + shownQuoted("--" + std::string(name))};
+        if (candidates.empty()) {
+            std::string message = "unbekannte Option " + shownQuoted("--" + std::string(name));
+            // "(did you mean ...?)"
+            if (const auto nearest = nearestOptions(name); !nearest.empty())
+                message += " (meinten Sie " + alternatives(nearest) + "?)";
+            return UsageError{message};
+        }
         return UsageError{"die Option " + shownQuoted("--" + std::string(name)) + " ist mehrdeutig: " +
                           alternatives(candidates)};
     }

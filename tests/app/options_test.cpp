@@ -111,11 +111,11 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C"},
+        {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C (meinten Sie \u201E--help\u201C?)"},
         {{"-x"}, "unbekannte Option \u201E-x\u201C"},
         {{"-V"}, "unbekannte Option \u201E-V\u201C"},
-        {{"--hlep=3"}, "unbekannte Option \u201E--hlep\u201C"},
-        {{"--directoryx", "d"}, "unbekannte Option \u201E--directoryx\u201C"},
+        {{"--hlep=3"}, "unbekannte Option \u201E--hlep\u201C (meinten Sie \u201E--help\u201C?)"},
+        {{"--directoryx", "d"}, "unbekannte Option \u201E--directoryx\u201C (meinten Sie \u201E--directory\u201C?)"},
         // An abbreviation of two options names both.
         {{"--da", "7"}, "die Option \u201E--da\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
         {{"--c"}, "die Option \u201E--c\u201C ist mehrdeutig: \u201E--caldav\u201C, \u201E--color\u201C oder "
@@ -184,6 +184,52 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
               "zwrk-birthdays: unbekannte Option \u201E-x\u201C \u2013 siehe \u201Ezwrk-birthdays --help\u201C\n");
 }
 
+// A slip of a letter or two names the option it was probably meant to be;
+// a word further off names none.
+TEST(Options, AMistypedLongOptionNamesTheNearestOne) {
+    struct Case {
+        std::string_view typed;
+        std::string nearest;  // "" for none
+    };
+    const Case cases[] = {
+        {"--dyas", "\u201E--days\u201C"},                // two letters swapped
+        {"--dayz=30", "\u201E--days\u201C"},             // one replaced, with a value
+        {"--hlep", "\u201E--help\u201C"},
+        {"--verison", "\u201E--version\u201C"},
+        {"--quite", "\u201E--quiet\u201C"},
+        {"--notfy", "\u201E--notify\u201C"},             // one left out
+        {"--cladav", "\u201E--caldav\u201C"},
+        {"--alarmtime", "\u201E--alarm-time\u201C"},
+        {"--alarm-tiem", "\u201E--alarm-time\u201C"},
+        {"--insecure-htttp", "\u201E--insecure-http\u201C"},
+        {"--insecurehtp", "\u201E--insecure-http\u201C"},   // two edits in a long name
+        {"--directroy", "\u201E--directory\u201C"},
+        {"--colr", "\u201E--color\u201C"},
+        {"--clour", "\u201E--colour\u201C"},
+        {"--coluor", "\u201E--color\u201C"},             // as near to --colour: one option, named once
+        {"--is", "\u201E--ics\u201C"},
+        {"--dats", "\u201E--date\u201C oder \u201E--days\u201C"},  // as near to both
+        {"--bunt", ""},
+        {"--farbe", ""},
+        {"--datum", ""},                                    // two edits from a short name
+        {"--tage", ""},
+        {"--x", ""},
+        {"--hilfe", ""},
+        {"--dy", ""},
+        {"--versionen", ""},
+        {"--insecure-https-everywhere", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const ParsedOptions parsed = parse({c.typed});
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+        const std::string_view name = c.typed.substr(0, c.typed.find('='));
+        std::string message = "unbekannte Option \u201E" + std::string(name) + "\u201C";
+        if (!c.nearest.empty()) message += " (meinten Sie " + c.nearest + "?)";
+        EXPECT_EQ(std::get<UsageError>(parsed).message, message);
+    }
+}
+
 TEST(Options, DatesInBothFormsAndOnlyDaysOfTheCalendar) {
     struct Case {
         std::string_view text;
@@ -247,7 +293,7 @@ TEST(Options, AMessageShowsWhatWasTypedThroughTheGivenConversion) {
     };
     const Case cases[] = {
         {{"--days", "x\x1b"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E<x\x1b>\u201C"},
-        {{"--hlep"}, "unbekannte Option \u201E<--hlep>\u201C"},
+        {{"--hlep"}, "unbekannte Option \u201E<--hlep>\u201C (meinten Sie \u201E--help\u201C?)"},
         {{"-\x07"}, "unbekannte Option \u201E<-\x07>\u201C"},
         {{"--da"}, "die Option \u201E<--da>\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
         {{"datei\xe4"}, "unerwartetes Argument \u201E<datei\xe4>\u201C (das Verzeichnis der Datenbank mit -C angeben)"},

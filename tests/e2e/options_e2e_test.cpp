@@ -35,7 +35,7 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C"},
+        {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C (meinten Sie \u201E--help\u201C?)"},
         {{"--bunt", "-x", "datei.dat"}, "unbekannte Option \u201E--bunt\u201C"},
         {{"-v"}, "unbekannte Option \u201E-v\u201C"},
         {{"zwrk1_2.dat"}, "unerwartetes Argument \u201Ezwrk1_2.dat\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
