@@ -53,12 +53,13 @@ struct KnownOption {
     unsigned runs;  // the runs it is taken in (Runs)
 };
 
-constexpr std::array<KnownOption, 13> optionTable = {{
+constexpr std::array<KnownOption, 14> optionTable = {{
     {"directory", codeDirectory, Takes::directory, inEvery},
     {"days", codeDays, Takes::number, inScreen | inNotify | inJson},
     {"date", codeDate, Takes::date, inEvery},
     {"ics", codeIcs, Takes::nothing, inIcs},
     {"notify", codeNotify, Takes::nothing, inNotify},
+    {"json", codeJson, Takes::nothing, inJson},
     {"caldav", codeCaldav, Takes::url, inCaldav},
     {"alarm-time", codeAlarmTime, Takes::time, inIcs | inCaldav},
     {"insecure-http", codeInsecureHttp, Takes::nothing, inCaldav},
@@ -76,10 +77,11 @@ struct ModeOption {
     Mode mode;
     unsigned run;
 };
-constexpr std::array<ModeOption, 3> modeOptions = {{
+constexpr std::array<ModeOption, 4> modeOptions = {{
     {codeCaldav, Mode::caldav, inCaldav},
     {codeIcs, Mode::ics, inIcs},
     {codeNotify, Mode::notify, inNotify},
+    {codeJson, Mode::json, inJson},
 }};
 // The leading ':' makes a missing value ':' rather than '?', so that it is
 // told apart from an unknown option.

@@ -190,14 +190,15 @@ TEST(OptionsEndToEnd, TheHelpAsGnuProgramsGiveIt) {
     EXPECT_EQ(help.err, "");
     // Every option on a line of its own, with what it does.
     for (const char* option : {"-C, --directory=VERZ", "--days=N", "--date=DATUM", "--color[=WANN]", "--ics",
-                               "--notify", "--caldav=URL", "--alarm-time=HH:MM", "--insecure-http", "-q, --quiet",
-                               "-h, --help", "--version"})
+                               "--notify", "--json", "--caldav=URL", "--alarm-time=HH:MM", "--insecure-http",
+                               "-q, --quiet", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option << "\n" << help.out;
     EXPECT_NE(help.out.find("24.12.26"), std::string::npos) << "the short year is named";
     EXPECT_EQ(help.out.find("Ordner"), std::string::npos) << "Verzeichnis, as Debian's German tools say";
     const std::vector<std::string> lines = linesOf(help.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(lines.back().starts_with("Fehler bitte melden an: <")) << lines.back();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[lines.size() - 2].starts_with("Fehler bitte melden an: <")) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "Mehr in: man zwrk-birthdays");
     for (const std::string& line : lines) EXPECT_LE(columnsOf(line), 79u) << line;
     // -h, an abbreviation and a --help among other options give the same.
     for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
