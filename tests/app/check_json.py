@@ -60,7 +60,10 @@ WEEKDAYS = ["Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"
 HEADLINES = {0: "Heute", 1: "Morgen", 2: "In 2 Tagen", 7: "In einer Woche"}
 # The glyphs of the control bytes in the names, as the screen shows them.
 GLYPHS = {"\x01": "\u263a", "\x1b": "\u2190", "\x0a": "\u25d9", "\x7f": "\u2302"}
-ENVIRONMENT = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8", "TERM": "dumb"}
+ENVIRONMENT = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8", "TERM": "dumb",
+               # A sanitizer build's own settings; a preloaded fault library comes before its runtime, which is fine.
+               "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))}
+ENVIRONMENT.update({k: v for k, v in os.environ.items() if k in ("UBSAN_OPTIONS", "LSAN_OPTIONS")})
 
 failures = []
 
