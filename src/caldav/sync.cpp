@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "caldav/event_content.hpp"
 #include "caldav/multistatus.hpp"
 
 namespace zwrk::caldav {
@@ -160,10 +161,12 @@ bool CalendarSync::tryChange(Change change, const std::string& uid, const LocalE
         return true;
     }
     const std::string condition = change == Change::create ? "If-None-Match: *" : "If-Match: " + etag;
-    const HttpResponse answer = send({"PUT", url, {condition, "Content-Type: text/calendar; charset=utf-8"}, event->text});
+    // An update keeps what a client added to the server's copy.
+    std::string text = change == Change::update ? withClientAdditions(event->text, found->second.data) : event->text;
+    const HttpResponse answer = send({"PUT", url, {condition, "Content-Type: text/calendar; charset=utf-8"}, text});
     if (answer.status == 412) return false;
     if (auto failure = failureOfStatus(answer.status)) throw *failure;
-    remote_[uid] = {url, answer.etag, event->text};
+    remote_[uid] = {url, answer.etag, std::move(text)};
     ++(change == Change::create ? counts_.created : counts_.updated);
     report_(change, event->name);
     return true;

@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: MIT
+#include "caldav/event_content.hpp"
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "export/ical_text.hpp"
+
+namespace zwrk::caldav {
+
+namespace {
+
+// A copy of one person's events is some 20 KiB and at most 2 levels below
+// its calendar; a larger one, or one of more components than any event of
+// ours has with every alarm snoozed, is not read: libical frees a
+// component's children by recursion, and needs some 30 times a text's
+// size in memory.
+constexpr std::size_t largestCopy = 1024 * 1024;
+constexpr std::size_t mostComponents = 1000;
+constexpr std::size_t roomPerByte = 40;
+
+struct ComponentDeleter {
+    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using Calendar = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+std::string taken(char* buffer) {
+    std::string text = buffer != nullptr ? buffer : "";
+    icalmemory_free_buffer(buffer);
+    return text;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// How many components the text can begin, at most: each BEGIN: however it
+// is folded or written (line ends, spaces and tabs are skipped, so that a
+// folded one counts too, and so does any BEGIN: inside a value).
+std::size_t beginnings(std::string_view text) {
+    constexpr std::string_view word = "BEGIN:";
+    std::size_t count = 0;
+    std::size_t matched = 0;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n' || c == ' ' || c == '\t') continue;
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        matched = letter == word[matched] ? matched + 1 : (letter == word[0] ? 1 : 0);
+        if (matched == word.size()) {
+            ++count;
+            matched = 0;
+        }
+    }
+    return count;
+}
+
+bool hasParseErrors(icalcomponent* component) {
+    if (icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY) != nullptr) return true;
+    for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        if (hasParseErrors(c)) return true;
+    return false;
+}
+
+enum class Reading { whole, lenient };
+
+// One VCALENDAR, as libical reads it; nothing when the text is none, or,
+// read whole, when libical found a line it could not read (it keeps such
+// a line as an X-LIC-ERROR property, which would pass for a client's).
+Calendar parsed(std::string_view text, Reading reading = Reading::whole) {
+    if (text.size() > largestCopy || text.find('\0') != std::string_view::npos || beginnings(text) > mostComponents)
+        return nullptr;
+    exporting::ensureRoom(64 * 1024 + text.size() * roomPerByte);
+    // A library built to abort on its errors would abort on a bad copy.
+    icalerror_set_errors_are_fatal(0);
+    const std::string terminated(text);
+    Calendar calendar(icalparser_parse_string(terminated.c_str()));
+    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) return nullptr;
+    if (reading == Reading::whole && hasParseErrors(calendar.get())) return nullptr;
+    return calendar;
+}
+
+std::string nameOf(icalproperty* property) { return upper(taken(icalproperty_get_property_name_r(property))); }
+
+std::string valueOf(icalproperty* property) { return taken(icalproperty_get_value_as_string_r(property)); }
+
+// What the server writes of its own, or the moment of writing.
+bool serverOwned(std::string_view name) {
+    return name == "DTSTAMP" || name == "CREATED" || name == "LAST-MODIFIED" || name == "SEQUENCE" || name == "PRODID";
+}
+
+// What a client may add to a component of this kind.
+bool clientOwned(icalcomponent_kind kind, std::string_view name) {
+    if (name.starts_with("X-")) return true;
+    if (kind == ICAL_VEVENT_COMPONENT) return name == "CLASS";
+    if (kind == ICAL_VALARM_COMPONENT) return name == "ACKNOWLEDGED" || name == "UID";
+    return false;
+}
+
+// The property names of our own text, each with the kind of component it
+// is in ("VALARM:UID"): those a client may add count where the export
+// writes them itself.
+using Names = std::set<std::string, std::less<>>;
+
+std::string placedName(icalcomponent_kind kind, std::string_view name) {
+    return icalcomponent_kind_to_string(kind) + std::string(":") + std::string(name);
+}
+
+void collectNames(icalcomponent* component, Names& names) {
+    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+        names.insert(placedName(icalcomponent_isa(component), nameOf(p)));
+    for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        collectNames(c, names);
+}
+
+bool isClients(icalcomponent_kind kind, const std::string& name, const Names& ours) {
+    return clientOwned(kind, name) && !ours.contains(placedName(kind, name));
+}
+
+// An alarm that a snooze added: RELATED-TO;RELTYPE=SNOOZE, pointing at the
+// alarm it snoozes by that one's UID.
+icalproperty* snoozedBy(icalcomponent* alarm) {
+    if (icalcomponent_isa(alarm) != ICAL_VALARM_COMPONENT) return nullptr;
+    for (icalproperty* p = icalcomponent_get_first_property(alarm, ICAL_RELATEDTO_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(alarm, ICAL_RELATEDTO_PROPERTY))
+        for (icalparameter* q = icalproperty_get_first_parameter(p, ICAL_ANY_PARAMETER); q != nullptr;
+             q = icalproperty_get_next_parameter(p, ICAL_ANY_PARAMETER))
+            if (upper(taken(icalparameter_as_ical_string_r(q))) == "RELTYPE=SNOOZE") return p;
+    return nullptr;
+}
+
+// A property as it compares: its name, its parameters in order, its value;
+// a duration TRIGGER as seconds, without the defaults VALUE=DURATION and
+// RELATED=START.
+std::string canonicalProperty(icalproperty* property) {
+    const std::string name = nameOf(property);
+    const bool trigger = icalproperty_isa(property) == ICAL_TRIGGER_PROPERTY;
+    std::vector<std::string> parameters;
+    for (icalparameter* q = icalproperty_get_first_parameter(property, ICAL_ANY_PARAMETER); q != nullptr;
+         q = icalproperty_get_next_parameter(property, ICAL_ANY_PARAMETER)) {
+        std::string parameter = taken(icalparameter_as_ical_string_r(q));
+        const std::string capitals = upper(parameter);
+        if (trigger && (capitals == "VALUE=DURATION" || capitals == "RELATED=START")) continue;
+        parameters.push_back(std::move(parameter));
+    }
+    std::sort(parameters.begin(), parameters.end());
+    std::string line = name;
+    for (const std::string& parameter : parameters) line += ";" + parameter;
+    line += ':';
+    const icaltriggertype when = trigger ? icalproperty_get_trigger(property) : icaltriggertype{};
+    if (trigger && icaltime_is_null_time(when.time)) return line + std::to_string(icaldurationtype_as_int(when.duration)) + "s";
+    return line + valueOf(property);
+}
+
+// A component as it compares: its kind, then its properties and its
+// components, each sorted, without what the server and the clients add.
+std::string canonicalComponent(icalcomponent* component, const Names& ours) {
+    const icalcomponent_kind kind = icalcomponent_isa(component);
+    std::vector<std::string> lines;
+    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+        const std::string name = nameOf(p);
+        if (!serverOwned(name) && !isClients(kind, name, ours)) lines.push_back(canonicalProperty(p));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> children;
+    for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        if (snoozedBy(c) == nullptr) children.push_back(canonicalComponent(c, ours));
+    std::sort(children.begin(), children.end());
+    std::string text = std::string("BEGIN:") + icalcomponent_kind_to_string(kind) + "\n";
+    for (const std::string& line : lines) text += line + "\n";
+    for (const std::string& child : children) text += child;
+    return text + "END:" + icalcomponent_kind_to_string(kind) + "\n";
+}
+
+template <typename Each>
+void forComponents(icalcomponent* parent, icalcomponent_kind kind, Each each) {
+    for (icalcomponent* c = icalcomponent_get_first_component(parent, kind); c != nullptr;
+         c = icalcomponent_get_next_component(parent, kind))
+        each(c);
+}
+
+// Which of the events it is: a year's by its RECURRENCE-ID, "" for the series.
+std::string recurrenceOf(icalcomponent* event) {
+    icalproperty* id = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+    return id != nullptr ? canonicalProperty(id) : "";
+}
+
+std::string triggerOf(icalcomponent* alarm) {
+    icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+    return trigger != nullptr ? canonicalProperty(trigger) : "";
+}
+
+// The lines of the client's properties of `component`, folded.
+std::string clientLines(icalcomponent* component, const Names& ours, std::set<std::string>* uids = nullptr) {
+    const icalcomponent_kind kind = icalcomponent_isa(component);
+    std::string lines;
+    for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+        const std::string name = nameOf(p);
+        if (!isClients(kind, name, ours)) continue;
+        exporting::appendLine(lines, exporting::contentLine(p));
+        if (uids != nullptr && name == "UID") uids->insert(valueOf(p));
+    }
+    return lines;
+}
+
+// What goes into our text, in its order: into each alarm (before its
+// END), each event's properties (after its BEGIN) and the snoozes of each
+// event's alarms (before its END).
+struct Additions {
+    std::vector<std::string> alarms;
+    std::vector<std::string> events;
+    std::vector<std::string> snoozes;
+};
+
+Additions additionsFor(icalcomponent* local, icalcomponent* remote, const Names& ours) {
+    std::map<std::string, icalcomponent*> theirs;
+    forComponents(remote, ICAL_VEVENT_COMPONENT, [&](icalcomponent* event) { theirs.emplace(recurrenceOf(event), event); });
+    Additions additions;
+    forComponents(local, ICAL_VEVENT_COMPONENT, [&](icalcomponent* event) {
+        const auto found = theirs.find(recurrenceOf(event));
+        icalcomponent* match = found != theirs.end() ? found->second : nullptr;
+        std::vector<icalcomponent*> alarms;  // theirs, each standing for one of ours at most
+        if (match != nullptr)
+            forComponents(match, ICAL_VALARM_COMPONENT, [&](icalcomponent* alarm) {
+                if (snoozedBy(alarm) == nullptr) alarms.push_back(alarm);
+            });
+        std::set<std::string> kept;  // the UIDs of the alarms kept, which snoozes point at
+        forComponents(event, ICAL_VALARM_COMPONENT, [&](icalcomponent* alarm) {
+            const auto same = std::find_if(alarms.begin(), alarms.end(), [&](icalcomponent* their) {
+                return their != nullptr && triggerOf(their) == triggerOf(alarm);
+            });
+            additions.alarms.push_back(same != alarms.end() ? clientLines(*same, ours, &kept) : "");
+            if (same != alarms.end()) *same = nullptr;
+        });
+        additions.events.push_back(match != nullptr ? clientLines(match, ours) : "");
+        std::string snoozes;
+        if (match != nullptr)
+            forComponents(match, ICAL_VALARM_COMPONENT, [&](icalcomponent* alarm) {
+                if (icalproperty* snooze = snoozedBy(alarm); snooze != nullptr && kept.contains(valueOf(snooze)))
+                    exporting::appendComponent(snoozes, alarm);
+            });
+        additions.snoozes.push_back(std::move(snoozes));
+    });
+    return additions;
+}
+
+// `text` with each of `additions` in turn put at the next `line` (CRLF,
+// the line, CRLF): before it or after it. Nothing when the text has
+// another number of such lines.
+enum class Place { before, after };
+std::optional<std::string> inserted(const std::optional<std::string>& text, std::string_view line, Place place,
+                                    const std::vector<std::string>& additions) {
+    if (!text) return std::nullopt;
+    std::string result;
+    std::size_t copied = 0;
+    std::size_t searched = 0;
+    for (const std::string& addition : additions) {
+        const std::size_t at = text->find(line, searched);
+        if (at == std::string::npos) return std::nullopt;
+        const std::size_t point = place == Place::before ? at + 2 : at + line.size();
+        result.append(*text, copied, point - copied);
+        result += addition;
+        copied = point;
+        searched = at + line.size();
+    }
+    if (text->find(line, searched) != std::string::npos) return std::nullopt;
+    result.append(*text, copied);
+    return result;
+}
+
+}  // namespace
+
+bool sameContent(std::string_view ours, std::string_view theirs) {
+    const Calendar local = parsed(ours);
+    const Calendar remote = local ? parsed(theirs) : nullptr;
+    if (!remote) return false;
+    Names names;
+    collectNames(local.get(), names);
+    return canonicalComponent(local.get(), names) == canonicalComponent(remote.get(), names);
+}
+
+std::string withClientAdditions(std::string_view ours, std::string_view theirs) {
+    std::string text(ours);
+    const Calendar local = parsed(ours);
+    const Calendar remote = local ? parsed(theirs) : nullptr;
+    if (!remote) return text;
+    Names names;
+    collectNames(local.get(), names);
+    const Additions additions = additionsFor(local.get(), remote.get(), names);
+    std::optional<std::string> merged = inserted(text, "\r\nEND:VALARM\r\n", Place::before, additions.alarms);
+    merged = inserted(merged, "\r\nBEGIN:VEVENT\r\n", Place::after, additions.events);
+    merged = inserted(merged, "\r\nEND:VEVENT\r\n", Place::before, additions.snoozes);
+    // What a client wrote that would read as a change of ours, or that
+    // libical cannot read again, is left out.
+    if (!merged || !sameContent(ours, *merged)) return text;
+    return *merged;
+}
+
+std::string nameOfRemote(std::string_view data) {
+    const Calendar calendar = parsed(data, Reading::lenient);
+    if (!calendar) return "";
+    std::string first;
+    bool found = false;
+    forComponents(calendar.get(), ICAL_VEVENT_COMPONENT, [&](icalcomponent* event) {
+        icalproperty* summary = icalcomponent_get_first_property(event, ICAL_SUMMARY_PROPERTY);
+        if (found || summary == nullptr) return;
+        const char* text = icalproperty_get_summary(summary);
+        const std::string title = text != nullptr ? text : "";
+        // The series' own event names the person; a year's says "<name> wird 47".
+        if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) == nullptr) {
+            first = title;
+            found = true;
+        } else if (first.empty()) {
+            first = title;
+        }
+    });
+    constexpr std::string_view title = "Geburtstag: ";  // birthday:
+    if (first.starts_with(title)) first.erase(0, title.size());
+    return first;
+}
+
+}  // namespace zwrk::caldav
