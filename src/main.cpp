@@ -246,7 +246,7 @@ int syncCalendar(const zwrk::reminder::Options& options, zwrk::console::SystemCl
     auto tell = [&](const std::string& line) {
         if (!options.quiet && say(line + "\n") != zwrk::exitNormal) unwritten = true;
     };
-    caldav::CurlTransport transport(netrc);
+    caldav::CurlTransport transport(netrc, caldav::timeLimits());
     caldav::CalendarSync sync(transport, collection, [&](caldav::Change change, std::string_view name) {
         tell(caldav::changeLine(change, name));
     });

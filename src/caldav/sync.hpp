@@ -6,6 +6,7 @@
 // was looked at (If-None-Match: *, If-Match), so a run stopped anywhere
 // leaves each event old or new, and the next run completes it.
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <span>
@@ -38,10 +39,14 @@ struct SyncCounts {
 // Told of each change as soon as the server has taken it; the name is UTF-8.
 using ChangeReport = std::function<void(Change, std::string_view name)>;
 
-// The failure for an answer with this status, or nothing for a 2xx.
-// 401 and 403 refuse (77), 404 and every other unexpected answer make the
-// calendar unavailable (69), 5xx, 408 and 429 are worth another try (75).
-[[nodiscard]] std::optional<SyncFailure> failureOfStatus(long status);
+// A Retry-After of at most this long is waited for, once for each
+// request, before the run gives up.
+inline constexpr std::chrono::seconds longestRetryAfter{60};
+
+// Whether an ETag can go into a request's If-Match as it came: no control
+// byte (below 0x20, or 0x7F) that would end the header line or begin
+// another.
+[[nodiscard]] bool isSafeEtag(std::string_view etag);
 
 class CalendarSync {
 public:
@@ -58,7 +63,11 @@ public:
     [[nodiscard]] const SyncCounts& counts() const { return counts_; }
 
 private:
-    HttpResponse send(HttpRequest request);
+    struct WriteAnswer;
+    HttpResponse send(const HttpRequest& request);
+    [[nodiscard]] SyncFailure collectionFailure(long status) const;
+    [[nodiscard]] WriteAnswer writeAnswer(const HttpResponse& answer) const;
+    void remember(const std::string& uid, RemoteEvent event);
     void readEvents(const std::vector<std::string>& uids);
     void apply(Change change, const std::string& uid, const LocalEvent* event);
     bool tryChange(Change change, const std::string& uid, const LocalEvent* event);

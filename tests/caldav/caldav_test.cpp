@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The pure parts of --caldav: the URL rules, the WebDAV answers, the
-// names of our resources.
+// names of our resources, the server's words as a line shows them.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "caldav/collection_url.hpp"
 #include "caldav/multistatus.hpp"
+#include "caldav/shown_text.hpp"
 #include "caldav/sync_plan.hpp"
 
 namespace zwrk::caldav {
@@ -188,6 +189,60 @@ TEST(Multistatus, StatusLinesAndEscapes) {
     EXPECT_EQ(statusOfLine("200 OK"), 0);
     EXPECT_EQ(statusOfLine(""), 0);
     EXPECT_EQ(xmlEscaped("/a&b/<c>.ics"), "/a&amp;b/&lt;c&gt;.ics");
+}
+
+TEST(Multistatus, WhatTheServerSaysOfARefusal) {
+    const auto resources = parseMultistatus(
+        "<ns0:multistatus xmlns:ns0=\"DAV:\" xmlns:ns1=\"urn:ietf:params:xml:ns:caldav\"><ns0:response>"
+        "<ns0:href>http%3A//127.0.0.1%3A8080/anna/cal/zwrk-1.ics</ns0:href><ns0:status>HTTP/1.1 412 Precondition Failed</ns0:status>"
+        "<ns0:error><ns1:no-uid-conflict /></ns0:error><ns0:responsedescription> UID already in use. </ns0:responsedescription>"
+        "</ns0:response><ns0:response><ns0:href>/b</ns0:href><ns0:propstat><ns0:prop/><ns0:status>HTTP/1.1 403 Forbidden</ns0:status>"
+        "</ns0:propstat><ns0:error><ns0:need-privileges/><ns1:valid-calendar-data/></ns0:error></ns0:response></ns0:multistatus>");
+    ASSERT_TRUE(resources);
+    ASSERT_EQ(resources->size(), 2U);
+    EXPECT_EQ((*resources)[0].status, 412);
+    EXPECT_EQ((*resources)[0].reason, "Precondition Failed");
+    EXPECT_EQ((*resources)[0].detail, "UID already in use.");
+    EXPECT_EQ((*resources)[1].status, 403);
+    EXPECT_EQ((*resources)[1].reason, "Forbidden");
+    EXPECT_EQ((*resources)[1].detail, "need-privileges, valid-calendar-data");
+
+    EXPECT_EQ(reasonOfLine("HTTP/1.1 409 Conflict\r\n"), "Conflict");
+    EXPECT_EQ(reasonOfLine("HTTP/2 409"), "");
+    EXPECT_EQ(reasonOfLine("409 Conflict"), "");
+    EXPECT_EQ(errorDetail("<D:error xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><C:no-uid-conflict><D:href>/x</D:href>"
+                          "</C:no-uid-conflict></D:error>"),
+              "no-uid-conflict");
+    EXPECT_EQ(errorDetail("Conflict: the UID is taken\nmore"), "Conflict: the UID is taken");
+    EXPECT_EQ(errorDetail("<html><body>Forbidden</body></html>"), "");
+    EXPECT_EQ(errorDetail(std::string(2000, 'x')), "");
+    EXPECT_EQ(errorDetail(""), "");
+}
+
+TEST(ShownText, NothingFromTheServerSteersTheTerminal) {
+    struct Row {
+        std::string text;
+        std::string shown;
+    };
+    const Row rows[] = {
+        {"J\xC3\xBCrgen M\xC3\xBCller", "J\xC3\xBCrgen M\xC3\xBCller"},
+        // C0 and DEL as the text-mode glyphs a control byte of a name shows as
+        {"\x1B]0;title\x07", "\xE2\x86\x90]0;title\xE2\x80\xA2"},
+        {"a\r\nb\tc\x7F", "a\xE2\x99\xAA\xE2\x97\x99" "b\xE2\x97\x8B" "c\xE2\x8C\x82"},
+        {std::string("a\0b", 3), "a b"},
+        // C1 (CSI, NEL), the bidi controls, what is no UTF-8: no glyph
+        {"\xC2\x9B" "31m\xC2\x85", "?31m?"},
+        {"\xE2\x80\xAE" "abc\xE2\x80\xAC\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C", "?abc?????"},
+        {"\xC3\x28\xFF\xE2\x80", "?(??"},
+        // What is near them stays.
+        {"\xC2\xA0\xE2\x80\xA9\xE2\x81\xA5\xE2\x80\x8D", "\xC2\xA0\xE2\x80\xA9\xE2\x81\xA5\xE2\x80\x8D"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(shownText(row.text), row.shown);
+    }
+    EXPECT_EQ(shownText(std::string(300, 'x'), 5), "xxxxx\xE2\x80\xA6");
+    EXPECT_EQ(shownText("\xC3\xBC\xC3\xBC\xC3\xBC", 3), "\xC3\xBC\xC3\xBC\xE2\x80\xA6");
 }
 
 TEST(SyncPlan, OnlyNamesOfOurPrefixAreOurs) {
