@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <new>
 #include <initializer_list>
 #include <string>
@@ -17,8 +18,7 @@
 #include "common/stopped_run.hpp"
 #include "common/system_error_text.hpp"
 #include "caldav/collection_url.hpp"
-#include "caldav/curl_transport.hpp"
-#include "caldav/sync.hpp"
+#include "caldav/sync_run.hpp"
 #include "console/system_clock.hpp"
 #include "database/file_access.hpp"
 #include "desktop/notification.hpp"
@@ -233,40 +233,26 @@ int syncCalendar(const zwrk::reminder::Options& options, zwrk::console::SystemCl
         complain(zwrk::reminder::usageErrorLine({"--caldav: " + problem->message}));
         return zwrk::exitUsage;
     }
-    const auto& collection = std::get<caldav::CollectionUrl>(checked);
-    auto fail = [&](std::string_view reason) {
-        complain("zwrk-birthdays: " + collection.shown + ": " + std::string(reason) + "\n");
-    };
-    const std::string netrc = caldav::netrcPath();
-    if (const auto problem = caldav::netrcProblem(netrc)) {
-        fail(*problem);
-        return zwrk::exitNoPermission;
-    }
     bool unwritten = false;
-    auto tell = [&](const std::string& line) {
-        if (!options.quiet && say(line + "\n") != zwrk::exitNormal) unwritten = true;
+    const caldav::SyncOutput output{
+        [&](const std::string& line) {
+            if (say(line + "\n") != zwrk::exitNormal) unwritten = true;
+        },
+        [&](const std::string& line) { complain("zwrk-birthdays: " + line + "\n"); },
     };
-    caldav::CurlTransport transport(netrc, caldav::timeLimits());
-    caldav::CalendarSync sync(transport, collection, [&](caldav::Change change, std::string_view name) {
-        tell(caldav::changeLine(change, name));
-    });
     zwrk::database::SystemFiles files;
     const zwrk::exporting::ExportSettings settings = exportSettings(options, clock);
-    try {
-        sync.look();
+    const auto events = [&](const std::function<void(const caldav::LocalEvent&)>& offer) {
         zwrk::exporting::forEachCalendarEvent(files, settings, [&](const zwrk::exporting::CalendarEvent& event) {
-            sync.offer({event.uid, event.name, event.text});
+            offer({event.uid, event.name, event.text});
         });
-        sync.finish();
-    } catch (const caldav::SyncFailure& failure) {
-        fail(failure.what());
-        return failure.code;
+    };
+    try {
+        const zwrk::ExitCode code = caldav::syncCollection(std::get<caldav::CollectionUrl>(checked), options.quiet, events, output);
+        return code == zwrk::exitNormal && unwritten ? zwrk::exitOutputFailed : code;
     } catch (const zwrk::StoppedRun& stopped) {
         return reportStopped(stopped);
     }
-    const caldav::SyncCounts& counts = sync.counts();
-    if (counts.created + counts.updated + counts.removed > 0) tell(caldav::summaryLine(counts));
-    return unwritten ? zwrk::exitOutputFailed : zwrk::exitNormal;
 }
 
 int screenRun(const zwrk::reminder::Options& options, zwrk::console::Clock& systemClock) {

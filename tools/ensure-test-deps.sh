@@ -30,14 +30,14 @@ package_packages=(dpkg-dev file)
 # (dbus, python3-dbusmock, notify-send from libnotify-bin), a real
 # notification server on a virtual X display (dunst, xvfb), the desktop file
 # checker, lintian for the package, valgrind, clang for the fuzzers, and
-# for --caldav a CalDAV server, its password hashes and a client
-# (python3-radicale, python3-passlib, python3-caldav),
+# for --caldav two CalDAV servers, the password hashes of one and a client
+# (python3-radicale, python3-passlib, xandikos, python3-caldav),
 # openssl for the tests' certificate, systemd-analyze (systemd) for the
 # user units, and the time zones (tzdata) for the local midnight.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db locales
                python3-icalendar python3-dateutil python3-recurring-ical-events khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
                clang-14 libclang-rt-14-dev
-               dunst xvfb python3-radicale python3-passlib python3-caldav openssl systemd tzdata)
+               dunst xvfb python3-radicale python3-passlib xandikos python3-caldav openssl systemd tzdata)
 
 group=${1:-all}
 case $group in

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "caldav/sync_run.hpp"
+
+#include <optional>
+
+#include "caldav/calendar_lock.hpp"
+#include "caldav/curl_transport.hpp"
+#include "caldav/sync.hpp"
+
+namespace zwrk::caldav {
+
+ExitCode syncCollection(const CollectionUrl& collection, bool quiet, const EventSource& events, const SyncOutput& output) {
+    const auto fail = [&](const std::string& reason) { output.problem(collection.shown + ": " + reason); };
+    const std::string netrc = netrcPath();
+    if (const auto problem = netrcProblem(netrc)) {
+        fail(*problem);
+        return exitNoPermission;
+    }
+    const TimeLimits limits = timeLimits();
+    const auto tell = [&](const std::string& line) {
+        if (!quiet) output.news(line);
+    };
+    try {
+        const CalendarLock lock(collection, limits.lockWait, [&] {
+            // another sync of this calendar is running: waiting for it
+            if (!quiet) fail("ein anderer Abgleich dieses Kalenders l\u00E4uft; warte auf sein Ende");
+        });
+        CurlTransport transport(netrc, limits);
+        CalendarSync sync(transport, collection, [&](Change change, std::string_view name) { tell(changeLine(change, name)); });
+        sync.look();
+        events([&](const LocalEvent& event) { sync.offer(event); });
+        sync.finish();
+        const SyncCounts& counts = sync.counts();
+        if (counts.created + counts.updated + counts.removed > 0) tell(summaryLine(counts));
+    } catch (const SyncFailure& failure) {
+        fail(failure.what());
+        return failure.code;
+    }
+    return exitNormal;
+}
+
+}  // namespace zwrk::caldav
