@@ -25,7 +25,8 @@ build_packages=(cmake make g++ pkg-config libncurses-dev libical-dev libnotify-d
 package_packages=(dpkg-dev file)
 # GoogleTest and Google Benchmark; the real programs the tests run the
 # reminder with and against: tmux, faketime, setpriv (util-linux), groff and
-# man, localedef's sources (locales), the calendar tools (icalendar for
+# man (and mandoc, whose lint checks the manual pages), localedef's sources
+# (locales), the calendar tools (icalendar for
 # /usr/bin/python3 and the recurrence expander recurring-ical-events, khal), a session bus with a mock notification daemon
 # (dbus, python3-dbusmock, notify-send from libnotify-bin), a real
 # notification server on a virtual X display (dunst, xvfb), the desktop file
@@ -34,7 +35,7 @@ package_packages=(dpkg-dev file)
 # (python3-radicale, python3-passlib, xandikos, python3-caldav),
 # openssl for the tests' certificate, systemd-analyze (systemd) for the
 # user units, and the time zones (tzdata) for the local midnight.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db locales
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db mandoc locales
                python3-icalendar python3-dateutil python3-recurring-ical-events khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
                clang-14 libclang-rt-14-dev
                dunst xvfb python3-radicale python3-passlib xandikos python3-caldav openssl systemd tzdata)

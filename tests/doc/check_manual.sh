@@ -3,9 +3,17 @@
 # Checks of the manual pages, one per call:
 #
 #   check_manual.sh render PAGE LANGUAGE README
-#       PAGE renders with groff and with man without a single warning, has
-#       the sections of its LANGUAGE (de or en), names the four headlines,
-#       the cron example and exactly the exit codes of README's table.
+#       PAGE renders with groff and with man without a single warning and
+#       passes mandoc's lint (where mandoc is installed), has the sections
+#       of its LANGUAGE (de or en) in the order a reader looks for them,
+#       names the four headlines, the cron example and exactly the exit
+#       codes of README's table; as man shows it at 80 columns (and at
+#       widths from 60 to 130) no word is split by hyphenation and nothing
+#       one would type is broken across lines (line_breaks.py).
+#   check_manual.sh commandline GERMAN ENGLISH BINARY
+#       The two pages describe one command line: their synopses name the
+#       same options in each form, they give an entry to the same options,
+#       and every option that BINARY's --help lists has one.
 #   check_manual.sh codes HEADER README PAGE...
 #       The exit codes that the program's error-contract HEADER defines,
 #       those of README's table and those of each PAGE's exit status
@@ -15,10 +23,13 @@
 #       `cmake --install` puts the binary and both pages where man finds
 #       them: the German page for a German reader, the English one otherwise.
 #
-# Ends with 77 (skipped) when groff or man is missing.
+# Ends with 77 (skipped) when groff, man or python3 is missing.
 set -euo pipefail
 export LC_ALL=C.UTF-8 MANWIDTH=80
-unset MANPATH MANOPT MAN_KEEP_FORMATTING
+# Bold and italics as overstrikes (X^HX, _^HX) where the formatting is kept.
+export GROFF_NO_SGR=1
+unset MANPATH MANOPT MAN_KEEP_FORMATTING MANROFFOPT MANROFFSEQ GROFF_SGR
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 need() { command -v "$1" >/dev/null 2>&1 || { echo "skipped: $1 is not installed" >&2; exit 77; }; }
@@ -72,26 +83,56 @@ codes() {
     echo "ok: the exit codes of $header, $readme and $* agree"
 }
 
+# Where man breaks PAGE's lines, at 80 columns and at every fifth width from
+# 60 to 130, where another line would end inside a command that happens to
+# fit at 80. A word of the text is the same at any width, so one rendering
+# without hyphenation serves for all.
+line_breaks() {
+    local page=$1 width shown unhyphenated
+    shown=$(mktemp) unhyphenated=$(mktemp)
+    MANWIDTH=80 MAN_KEEP_FORMATTING=1 MANROFFOPT=-rHY=0 man -l "$page" 2>/dev/null >"$unhyphenated"
+    for width in 80 $(seq 60 5 130); do
+        MANWIDTH=$width MAN_KEEP_FORMATTING=1 man -l "$page" 2>/dev/null >"$shown"
+        if ! python3 "$here/line_breaks.py" "$shown" "$unhyphenated"; then
+            rm -f "$shown" "$unhyphenated"
+            fail "$page, as man shows it at $width columns, breaks lines where it must not (above)"
+        fi
+    done
+    rm -f "$shown" "$unhyphenated"
+}
+
 render() {
     local page=$1 language=$2 readme=$3 text warnings
     need groff
     need man
+    need python3
     [ -f "$page" ] || fail "$page does not exist"
 
     warnings=$(groff -ww -mandoc -Tutf8 -z "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "groff warns about $page:"$'\n'"$warnings"
     warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man warns about $page:"$'\n'"$warnings"
+    if command -v mandoc >/dev/null 2>&1; then
+        warnings=$(mandoc -Tlint "$page" 2>&1 || true)
+        [ -z "$warnings" ] || fail "mandoc -Tlint finds fault with $page:"$'\n'"$warnings"
+    else
+        echo "note: mandoc is not installed, its lint is left out"
+    fi
+    line_breaks "$page"
 
     text=$(plain "$page")
     local headings exit_heading
+    # What a reader looks for first comes first: what it is, how to call
+    # it, what it does, its options, examples; then files, environment and
+    # exit status; the details of the terminal, the keys and the signals
+    # last.
     if [ "$language" = de ]; then
-        headings=(NAME "ÜBERSICHT" BESCHREIBUNG OPTIONEN "AUSGABE IN DATEIEN UND PIPES" UMGEBUNG
-                  EXIT-STATUS "BEWUSSTES VERHALTEN" DATEIEN "SIEHE AUCH")
+        headings=(NAME "ÜBERSICHT" BESCHREIBUNG OPTIONEN BEISPIELE DATEIEN UMGEBUNG EXIT-STATUS
+                  "TERMINAL, TASTEN UND SIGNALE" BIBLIOTHEKEN "BEWUSSTES VERHALTEN" "SIEHE AUCH")
         exit_heading=EXIT-STATUS
     else
-        headings=(NAME SYNOPSIS DESCRIPTION OPTIONS "OUTPUT TO FILES AND PIPES" ENVIRONMENT
-                  "EXIT STATUS" "DELIBERATE BEHAVIOURS" FILES "SEE ALSO")
+        headings=(NAME SYNOPSIS DESCRIPTION OPTIONS EXAMPLES FILES ENVIRONMENT "EXIT STATUS"
+                  "TERMINAL, KEYS AND SIGNALS" LIBRARIES "DELIBERATE BEHAVIOURS" "SEE ALSO")
         exit_heading="EXIT STATUS"
     fi
     for heading in "${headings[@]}"; do
@@ -128,6 +169,44 @@ render() {
     echo "ok: $page"
 }
 
+# The options that lines of roff source name, one a line: "\-\-days" is
+# --days, "\-C" is -C.
+options_named() { sed 's/\\-/-/g' | grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z-]*' | sed 's/^[^-]*//'; }
+
+# Each form of PAGE's synopsis (.SY ... .YS) as the options it names, in
+# their order, one form a line.
+synopsis_forms() {
+    awk '/^\.SY/ { form = ""; on = 1; next } /^\.YS/ { print form; on = 0 } on { form = form " " $0 }' "$1" |
+        while IFS= read -r form; do options_named <<<"$form" | tr '\n' ' '; echo; done
+}
+
+# The options PAGE gives an entry in its options section: the tags of its .TP items.
+option_entries() {
+    awk '/^\.SH/ { on = ($0 ~ /^\.SH "?OPTION(EN|S)"?$/); next }
+         on && tag { print; tag = 0; next }
+         on && /^\.TP/ { tag = 1 }' "$1" | options_named | sort -u
+}
+
+commandline() {
+    local german=$1 english=$2 binary=$3 want have option
+    [ "$(synopsis_forms "$german")" = "$(synopsis_forms "$english")" ] ||
+        fail "the synopses name other options:"$'\n'"$german:"$'\n'"$(synopsis_forms "$german")"$'\n'"$english:"$'\n'"$(synopsis_forms "$english")"
+    want=$(option_entries "$german")
+    have=$(option_entries "$english")
+    [ "$have" = "$want" ] ||
+        fail "the pages describe other options:"$'\n'"$german: $(tr '\n' ' ' <<<"$want")"$'\n'"$english: $(tr '\n' ' ' <<<"$have")"
+    for option in $(synopsis_forms "$german"); do
+        grep -qxF -- "$option" <<<"$want" || fail "$option is in the synopsis but has no entry under the options"
+    done
+    # --help's option list: "  -C, --directory=VERZ    ..." names -C and --directory.
+    have=$("$binary" --help | sed -n '/^Optionen:/,/^$/p' | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//' | options_named | sort -u)
+    [ -n "$have" ] || fail "$binary --help lists no options"
+    for option in $have; do
+        grep -qxF -- "$option" <<<"$want" || fail "$binary --help lists $option, which the manual pages do not describe"
+    done
+    echo "ok: $german, $english and --help describe one command line"
+}
+
 install_layout() {
     local build=$1 found
     need man
@@ -154,6 +233,7 @@ install_layout() {
 case ${1:-} in
     render) [ $# -eq 4 ] || fail "usage: $0 render PAGE LANGUAGE README"; render "$2" "$3" "$4" ;;
     codes) [ $# -ge 4 ] || fail "usage: $0 codes HEADER README PAGE..."; shift; codes "$@" ;;
+    commandline) [ $# -eq 4 ] || fail "usage: $0 commandline GERMAN ENGLISH BINARY"; commandline "$2" "$3" "$4" ;;
     install) [ $# -eq 2 ] || fail "usage: $0 install BUILD_DIR"; install_layout "$2" ;;
-    *) fail "usage: $0 render PAGE LANGUAGE README | codes HEADER README PAGE... | install BUILD_DIR" ;;
+    *) fail "usage: $0 render PAGE LANGUAGE README | codes HEADER README PAGE... | commandline GERMAN ENGLISH BINARY | install BUILD_DIR" ;;
 esac
