@@ -79,7 +79,7 @@ struct CalendarSync::WriteAnswer {
     std::string why;
 };
 
-CalendarSync::CalendarSync(Transport& transport, CollectionUrl collection, ChangeReport report)
+CalendarSync::CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report)
     : transport_(transport), collection_(std::move(collection)), report_(std::move(report)) {}
 
 HttpResponse CalendarSync::send(const HttpRequest& request) {
@@ -260,9 +260,12 @@ bool CalendarSync::tryChange(Change change, const std::string& uid, const LocalE
     }
     const WriteAnswer written = writeAnswer(answer);
     if (written.kind == WriteAnswer::Kind::changedMeanwhile) return false;
-    if (written.kind == WriteAnswer::Kind::refused)
-        // the server does not take the change of ...
-        throw SyncFailure(exitUnavailable, "der Server nimmt die \u00C4nderung von " + name + " nicht an (" + written.why + ")");
+    if (written.kind == WriteAnswer::Kind::refused) {
+        // Left as the server has it; the next run asks again.
+        ++counts_.refused;
+        report_.refused(change, name, written.why);
+        return true;
+    }
     if (change == Change::remove) {
         remote_.erase(uid);
         ++counts_.removed;
@@ -271,7 +274,7 @@ bool CalendarSync::tryChange(Change change, const std::string& uid, const LocalE
         remote_[uid] = {url, isSafeEtag(answer.etag) ? answer.etag : "", std::move(text)};
         ++(change == Change::create ? counts_.created : counts_.updated);
     }
-    report_(change, name);
+    report_.changed(change, name);
     return true;
 }
 
@@ -285,11 +288,17 @@ std::string changeLine(Change change, std::string_view name) {
     return "";
 }
 
+std::string refusalLine(Change change, std::string_view name, std::string_view why) {
+    // not removed / not accepted: name (why)
+    return std::string(change == Change::remove ? "nicht entfernt: " : "nicht angenommen: ") + std::string(name) + " (" +
+           std::string(why) + ")";
+}
+
 std::string summaryLine(const SyncCounts& counts) {
-    // calendar synced: new, changed, removed, unchanged
+    // calendar synced: new, changed, removed, unchanged, not accepted
     return "Kalender abgeglichen: " + std::to_string(counts.created) + " neu, " + std::to_string(counts.updated) +
            " ge\u00E4ndert, " + std::to_string(counts.removed) + " entfernt, " + std::to_string(counts.unchanged) +
-           " unver\u00E4ndert.";
+           " unver\u00E4ndert" + (counts.refused > 0 ? ", " + std::to_string(counts.refused) + " nicht angenommen" : "") + ".";
 }
 
 }  // namespace zwrk::caldav

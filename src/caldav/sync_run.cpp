@@ -26,17 +26,21 @@ ExitCode syncCollection(const CollectionUrl& collection, bool quiet, const Event
             if (!quiet) fail("ein anderer Abgleich dieses Kalenders l\u00E4uft; warte auf sein Ende");
         });
         CurlTransport transport(netrc, limits);
-        CalendarSync sync(transport, collection, [&](Change change, std::string_view name) { tell(changeLine(change, name)); });
+        CalendarSync sync(transport, collection,
+                          {[&](Change change, std::string_view name) { tell(changeLine(change, name)); },
+                           [&](Change change, std::string_view name, std::string_view why) {
+                               output.problem(refusalLine(change, name, why));
+                           }});
         sync.look();
         events([&](const LocalEvent& event) { sync.offer(event); });
         sync.finish();
         const SyncCounts& counts = sync.counts();
-        if (counts.created + counts.updated + counts.removed > 0) tell(summaryLine(counts));
+        if (counts.created + counts.updated + counts.removed + counts.refused > 0) tell(summaryLine(counts));
+        return sync.exitCode();
     } catch (const SyncFailure& failure) {
         fail(failure.what());
         return failure.code;
     }
-    return exitNormal;
 }
 
 }  // namespace zwrk::caldav

@@ -16,7 +16,8 @@ namespace zwrk::caldav {
 struct SyncOutput {
     // Standard output: each change and the summary (none at all quiet).
     std::function<void(const std::string&)> news;
-    // Standard error: what stopped the run, the wait for another run.
+    // Standard error: each event the server refused, what stopped the run,
+    // the wait for another run.
     std::function<void(const std::string&)> problem;
 };
 
@@ -24,7 +25,8 @@ struct SyncOutput {
 using EventSource = std::function<void(const std::function<void(const LocalEvent&)>& offer)>;
 
 // Syncs `collection` with the events of `events`, and gives the run's exit
-// code: 0, or that of the failure that stopped it, after its line. What
+// code: 0, 73 when the server refused an event (each named on a line of
+// its own), or that of the failure that stopped it, after its line. What
 // `events` throws (the database's StoppedRun) goes through, before any
 // event of ours was removed.
 [[nodiscard]] ExitCode syncCollection(const CollectionUrl& collection, bool quiet, const EventSource& events,

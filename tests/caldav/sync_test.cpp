@@ -146,19 +146,27 @@ CollectionUrl collection() { return std::get<CollectionUrl>(checkCollectionUrl(b
 
 struct SyncRun {
     SyncCounts counts;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;    // the changes
+    std::vector<std::string> refused;  // the refusals
     std::optional<SyncFailure> failure;
+    ExitCode code = exitNormal;
 };
 
 SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events) {
     SyncRun run;
-    CalendarSync sync(server, collection(), [&](Change change, std::string_view name) { run.lines.push_back(changeLine(change, name)); });
+    CalendarSync sync(server, collection(),
+                      {[&](Change change, std::string_view name) { run.lines.push_back(changeLine(change, name)); },
+                       [&](Change change, std::string_view name, std::string_view why) {
+                           run.refused.push_back(refusalLine(change, name, why));
+                       }});
     try {
         sync.look();
         for (const LocalEvent& event : events) sync.offer(event);
         sync.finish();
+        run.code = sync.exitCode();
     } catch (const SyncFailure& failure) {
         run.failure = failure;
+        run.code = failure.code;
     }
     run.counts = sync.counts();
     return run;
@@ -347,39 +355,47 @@ TEST(CalendarSync, AWriteCountsOnlyWhenTheServerSaysItWasWritten) {
                "<d:href>/anna/geb/zwrk-birthdays-1%40x.ics</d:href><d:status>HTTP/1.1 " +
                std::string(status) + "</d:status>" + std::string(extra) + "</d:response></d:multistatus>";
     };
+    const auto withReason = [](HttpResponse response, std::string reason) {
+        response.reason = std::move(reason);
+        return response;
+    };
+    enum class End { written, refused, stopped };
     struct Row {
         const char* why;
         HttpResponse answer;  // to the PUT
-        bool written;
-        std::optional<ExitCode> failure;
-        const char* words;  // in the failure
+        End end;
+        ExitCode code;
+        const char* words;  // in the refusal or the failure
     };
     const Row rows[] = {
-        {"200", answer(200), true, {}, ""},
-        {"201", answer(201), true, {}, ""},
-        {"204", answer(204), true, {}, ""},
-        {"a 207 that says 201", answer(207, inner("201 Created")), true, {}, ""},
+        {"200", answer(200), End::written, exitNormal, ""},
+        {"201", answer(201), End::written, exitNormal, ""},
+        {"204", answer(204), End::written, exitNormal, ""},
+        {"a 207 that says 201", answer(207, inner("201 Created")), End::written, exitNormal, ""},
         {"a 207 with a 412 inside, a UID in use elsewhere",
          answer(207, inner("412 Precondition Failed", "<d:error><c:no-uid-conflict/></d:error>"
                                                       "<d:responsedescription>UID already in use.</d:responsedescription>")),
-         false, exitUnavailable, "412 Precondition Failed: UID already in use."},
-        {"a 207 naming the condition", answer(207, inner("403 Forbidden", "<d:error><c:no-uid-conflict/></d:error>")), false,
-         exitUnavailable, "403 Forbidden: no-uid-conflict"},
-        {"a 207 with a server error inside", answer(207, inner("503 Service Unavailable")), false, exitTemporaryFailure, "503"},
-        {"a 207 that says nothing", answer(207, "<d:multistatus xmlns:d=\"DAV:\"/>"), false, exitUnavailable, "207"},
-        {"a 207 that is no XML", answer(207, "<d:multistatus"), false, exitUnavailable, "207"},
-        {"202 Accepted", answer(202), false, exitUnavailable, "202"},
-        {"299", answer(299), false, exitUnavailable, "299"},
-        {"300", answer(300), false, exitUnavailable, "300"},
-        {"a conflict", answer(409, "Conflict: the UID is in another calendar"), false, exitUnavailable,
-         "409: Conflict: the UID is in another calendar"},
-        {"refused on the resource, not a login problem", answer(403), false, exitUnavailable, "403"},
-        {"an event the server will not take", answer(415), false, exitUnavailable, "415"},
-        {"no room", answer(507), false, exitUnavailable, "507"},
-        {"a write the server cannot do at all", answer(501), false, exitUnavailable, "501"},
-        {"a server error", answer(500), false, exitTemporaryFailure, "500"},
-        {"a timeout", answer(408), false, exitTemporaryFailure, "408"},
-        {"a login refused", answer(401), false, exitNoPermission, "401"},
+         End::refused, exitCantCreate, "nicht angenommen: Anna (412 Precondition Failed: UID already in use.)"},
+        {"a 207 naming the condition", answer(207, inner("403 Forbidden", "<d:error><c:no-uid-conflict/></d:error>")), End::refused,
+         exitCantCreate, "(403 Forbidden: no-uid-conflict)"},
+        {"a 207 with a server error inside", answer(207, inner("503 Service Unavailable")), End::stopped, exitTemporaryFailure, "503"},
+        {"a 207 that says nothing", answer(207, "<d:multistatus xmlns:d=\"DAV:\"/>"), End::refused, exitCantCreate, "(207)"},
+        {"a 207 that is no XML", answer(207, "<d:multistatus"), End::refused, exitCantCreate, "(207)"},
+        {"202 Accepted", withReason(answer(202), "Accepted"), End::refused, exitCantCreate, "(202 Accepted)"},
+        {"299", answer(299), End::refused, exitCantCreate, "(299)"},
+        {"300", answer(300), End::refused, exitCantCreate, "(300)"},
+        {"a conflict", withReason(answer(409, "the UID is in another calendar"), "Conflict"), End::refused, exitCantCreate,
+         "(409 Conflict: the UID is in another calendar)"},
+        {"refused on the resource, not a login problem", withReason(answer(403), "Forbidden"), End::refused, exitCantCreate,
+         "(403 Forbidden)"},
+        {"a reason that would steer the terminal", withReason(answer(403), "Forbidden\x1B[2J"), End::refused, exitCantCreate,
+         "(403 Forbidden\xE2\x86\x90[2J)"},
+        {"an event the server will not take", answer(415), End::refused, exitCantCreate, "(415)"},
+        {"no room", answer(507), End::refused, exitCantCreate, "(507)"},
+        {"a write the server cannot do at all", answer(501), End::stopped, exitUnavailable, "501"},
+        {"a server error", answer(500), End::stopped, exitTemporaryFailure, "500"},
+        {"a timeout", answer(408), End::stopped, exitTemporaryFailure, "408"},
+        {"a login refused", answer(401), End::stopped, exitNoPermission, "401"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -389,13 +405,52 @@ TEST(CalendarSync, AWriteCountsOnlyWhenTheServerSaysItWasWritten) {
             return std::nullopt;
         };
         const SyncRun run = sync(server, {local("1", "Anna")});
-        EXPECT_EQ(run.counts.created, row.written ? 1 : 0);
-        EXPECT_EQ(run.lines.size(), row.written ? 1U : 0U);
-        EXPECT_EQ(run.failure ? std::optional(run.failure->code) : std::nullopt, row.failure);
-        EXPECT_NE(reason(run).find(row.words), std::string::npos) << reason(run);
+        EXPECT_EQ(run.counts.created, row.end == End::written ? 1 : 0);
+        EXPECT_EQ(run.counts.refused, row.end == End::refused ? 1 : 0);
+        EXPECT_EQ(run.lines.size(), row.end == End::written ? 1U : 0U);
+        EXPECT_EQ(run.failure.has_value(), row.end == End::stopped);
+        EXPECT_EQ(run.code, row.code);
+        const std::string said = run.refused.empty() ? reason(run) : run.refused.front();
+        EXPECT_NE(said.find(row.words), std::string::npos) << said;
         // Refused for good: not tried again.
         EXPECT_EQ(server.count("PUT"), 1);
     }
+}
+
+TEST(CalendarSync, OneRefusedEventDoesNotStopTheOthers) {
+    FakeCalendar server;
+    server.put(nameOf("old"), local("old", "Alt").text);
+    std::vector<LocalEvent> events;
+    for (int n = 0; n < 10; ++n) events.push_back(local(std::to_string(n), "Person " + std::to_string(n)));
+    // The fourth is refused, and so is the removal.
+    server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+        if (request.url.ends_with(percentEncoded(nameOf("3"))) || request.method == "DELETE") {
+            HttpResponse refused = answer(403, "<D:error xmlns:D=\"DAV:\"><D:need-privileges/></D:error>");
+            refused.reason = "Forbidden";
+            return refused;
+        }
+        return std::nullopt;
+    };
+    const SyncRun run = sync(server, events);
+    ASSERT_FALSE(run.failure) << reason(run);
+    EXPECT_EQ(run.code, exitCantCreate);
+    EXPECT_EQ(run.counts, (SyncCounts{9, 0, 0, 0, 2}));
+    EXPECT_EQ(run.refused, (std::vector<std::string>{"nicht angenommen: Person 3 (403 Forbidden: need-privileges)",
+                                                     "nicht entfernt: Alt (403 Forbidden: need-privileges)"}));
+    EXPECT_EQ(server.items.size(), 10U);
+    EXPECT_FALSE(server.items.contains(nameOf("3")));
+    EXPECT_EQ(summaryLine(run.counts), "Kalender abgeglichen: 9 neu, 0 ge\xC3\xA4ndert, 0 entfernt, 0 unver\xC3\xA4ndert, 2 nicht angenommen.");
+
+    // Something worse after a refusal: the run stops with its own code.
+    server.items.clear();
+    server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+        if (request.url.ends_with(percentEncoded(nameOf("3")))) return answer(409);
+        if (request.url.ends_with(percentEncoded(nameOf("5")))) return answer(503);
+        return std::nullopt;
+    };
+    const SyncRun stopped = sync(server, events);
+    EXPECT_EQ(stopped.code, exitTemporaryFailure);
+    EXPECT_EQ(stopped.counts, (SyncCounts{4, 0, 0, 0, 1}));
 }
 
 TEST(CalendarSync, EachFailureEndsWithItsCode) {
