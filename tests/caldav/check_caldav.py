@@ -12,7 +12,7 @@ stands in front of it. Nothing reaches beyond the loopback address, and
 everything started is stopped again.
 
 Usage: check_caldav.py CASE BINARY [SERVER], CASE one of: sync conflict
-failures interrupted clients lock https, SERVER radicale (the default) or
+failures interrupted clients refused lock https, SERVER radicale (the default) or
 xandikos. Runs with Debian's /usr/bin/python3; exits 77 (skipped) when the
 server, the caldav client or (for https) openssl are missing.
 """
@@ -598,6 +598,30 @@ def case_interrupted(setup):
         proxy.stop()
 
 
+def case_refused(setup):
+    """A client moved one of our events into a resource of its own: the
+    server refuses a second event with that UID (Radicale 409, Xandikos a
+    207 with a 412 inside), and only that one."""
+    reminded = len([p for p in PEOPLE if p[1]])
+    uid = f"{PREFIX}12@zettelwerk.invalid"
+    text = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\n"
+            f"UID:{uid}\r\nDTSTAMP:20261201T100000Z\r\nDTSTART;VALUE=DATE:19960229\r\n"
+            "SUMMARY:Geburtstag: Änne\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+    status = setup.server.request("PUT", "/anna/geburtstage/verschoben.ics", text.encode(),
+                                  {"Content-Type": "text/calendar; charset=utf-8", "If-None-Match": "*"})
+    check(status == 201, f"the phone's PUT answered {status}")
+    for run in range(2):
+        out, err = expect_run(setup.run(), 73, f"sync {run + 1} with a UID the server holds elsewhere")
+        lines = err.splitlines()
+        check(len(lines) == 1 and lines[0].startswith("zwrk-birthdays: nicht angenommen: Änne Köhler ("),
+              f"the refusal said {err!r}")
+        made = reminded - 1 if run == 0 else 0
+        check(out.splitlines()[-1] == f"Kalender abgeglichen: {made} neu, 0 geändert, 0 entfernt, "
+                                      f"{reminded - 1 - made} unverändert, 1 nicht angenommen.", f"the sync said {out!r}")
+    events = Phone(setup.server.url()).events()
+    check(len(events) == reminded and events[uid][1] == "verschoben.ics", f"the calendar holds {events}")
+
+
 def case_lock(setup):
     runtime = os.path.join(setup.root, "runtime")
     os.makedirs(runtime, mode=0o700)
@@ -782,7 +806,8 @@ def main():
             setup = Setup(root)
             try:
                 {"sync": case_sync, "conflict": case_conflict, "failures": case_failures,
-                 "interrupted": case_interrupted, "clients": case_clients, "lock": case_lock}[CASE](setup)
+                 "interrupted": case_interrupted, "clients": case_clients, "lock": case_lock,
+                 "refused": case_refused}[CASE](setup)
             finally:
                 setup.server.stop()
     finally:
