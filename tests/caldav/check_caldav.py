@@ -11,10 +11,15 @@ server that answers wrongly at one moment, a small proxy on 127.0.0.1
 stands in front of it. Nothing reaches beyond the loopback address, and
 everything started is stopped again.
 
+Cases that need a server to do what no real server does on request (a
+refusal of any shape, a drip, an endless answer, names that would steer a
+terminal) run against a calendar of the tests' own (own_server.py).
+
 Usage: check_caldav.py CASE BINARY [SERVER], CASE one of: sync conflict
-failures interrupted clients refused lock https, SERVER radicale (the default) or
-xandikos. Runs with Debian's /usr/bin/python3; exits 77 (skipped) when the
-server, the caldav client or (for https) openssl are missing.
+failures interrupted clients refused lock https, or with SERVER own: names
+refusals busy slow answers; SERVER radicale (the default), xandikos or own.
+Runs with Debian's /usr/bin/python3; exits 77 (skipped) when the server,
+the caldav client or (for https) openssl are missing.
 """
 
 import contextlib
@@ -38,6 +43,7 @@ import base64
 SKIP = 77
 USER, PASSWORD = "anna", "geheim"
 PREFIX = "zwrk-birthdays-"
+COLLECTION_HREF = "/anna/geburtstage/"
 
 CASE, BINARY = sys.argv[1], os.path.abspath(sys.argv[2])
 SERVER = sys.argv[3] if len(sys.argv) > 3 else "radicale"
@@ -68,6 +74,7 @@ def check(condition, message):
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from zwrk_record import record  # noqa: E402
+from own_server import OwnServer  # noqa: E402
 
 
 # serial, reminder wanted, first name, second name, day, month, year
@@ -339,7 +346,7 @@ class Setup:
         write_database(self.database, PEOPLE)
         self.netrc(PASSWORD)
         os.makedirs(os.path.join(root, "server"))
-        self.server = {"radicale": Radicale, "xandikos": Xandikos}[SERVER](os.path.join(root, "server"), tls)
+        self.server = {"radicale": Radicale, "xandikos": Xandikos, "own": OwnServer}[SERVER](os.path.join(root, "server"), tls)
         try:
             self.server.make_calendar()
         except BaseException:
@@ -769,6 +776,140 @@ def case_clients(setup):
     check(not changed_requests(setup.server.requests()[before:]), "the day after 1 January still changed something")
 
 
+# What must never reach a terminal from the server's words: C0 (ESC,
+# BEL), C1 (CSI, NEL) and the bidi overrides.
+STEERING = re.compile("[\x00-\x08\x0b-\x1f\x7f\x80-\x9f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]")
+
+TEN = [(20 + i, 1, "Person", f"Nummer {i}", 1 + i, 3, 1980) for i in range(10)]
+
+
+def resource_of(serial):
+    return f"{PREFIX}{serial}@zettelwerk.invalid.ics"
+
+
+def case_names(setup):
+    """Names in hrefs and titles that would steer the terminal are shown, never obeyed."""
+    server = setup.server
+    server.put(f"{PREFIX}\x1b]0;pwned\x07@zettelwerk.invalid.ics", "")
+    server.put(resource_of(99), "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\n"
+                                "SUMMARY:Geburtstag: \u009b31m\u202eAnna\u0085\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+    server.put("\u202e\x1b[2J.ics", "")  # not ours: never named, never touched
+    out, err = expect_run(setup.run(), 0, "a sync that removes events with such names")
+    check(not STEERING.search(out + err), f"the sync passed on what steers a terminal: {out!r} {err!r}")
+    lines = out.splitlines()
+    check(f"entfernt: {PREFIX}←]0;pwned•@zettelwerk.invalid" in lines and "entfernt: ?31m?Anna?" in lines,
+          f"the removals said {lines}")
+    check("\u202e\x1b[2J.ics" in server.items and len(server.items) == 1 + len([p for p in PEOPLE if p[1]]),
+          f"the calendar holds {sorted(server.items)}")
+
+    # A name in a failure line: no ETag for a resource named so.
+    server.put(f"{PREFIX}\x1b[31m@zettelwerk.invalid.ics", "")
+    server.items[f"{PREFIX}\x1b[31m@zettelwerk.invalid.ics"][0] = ""
+    _, err = expect_run(setup.run(), 69, "a sync with a resource without an ETag")
+    check("kein ETag" in err and f"{PREFIX}←[31m@zettelwerk.invalid.ics" in err and not STEERING.search(err),
+          f"the failure said {err!r}")
+
+
+def case_refusals(setup):
+    """One refused event among ten: the others are made, the person named, 73."""
+    write_database(setup.database, TEN)
+    server = setup.server
+
+    def refuse(handler, method, name, body):
+        if method == "PUT" and name == resource_of(23):  # Person Nummer 3: a UID in use elsewhere
+            handler.answer(207, ('<D:multistatus xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:response>'
+                                 f"<D:href>{COLLECTION_HREF}{resource_of(23)}</D:href>"
+                                 "<D:status>HTTP/1.1 412 Precondition Failed</D:status><D:error><C:no-uid-conflict/></D:error>"
+                                 "</D:response></D:multistatus>").encode())
+            return True
+        if method == "PUT" and name == resource_of(27):  # Person Nummer 7: refused with a reason that steers
+            handler.answer(403, b"", line=b"HTTP/1.1 403 Verboten\x1b]0;pwned\x07\xc2\x9b2J")
+            return True
+        return False
+
+    server.hook = refuse
+    out, err = expect_run(setup.run(), 73, "a sync with two refused events among ten")
+    check(err.splitlines() == ["zwrk-birthdays: nicht angenommen: Person Nummer 3 (412 Precondition Failed: no-uid-conflict)",
+                               "zwrk-birthdays: nicht angenommen: Person Nummer 7 (403 Verboten←]0;pwned•?2J)"],
+          f"the refusals said {err!r}")
+    check(out.splitlines()[-1] == "Kalender abgeglichen: 8 neu, 0 geändert, 0 entfernt, 0 unverändert, 2 nicht angenommen.",
+          f"the sync said {out!r}")
+    check(sorted(server.items) == sorted(resource_of(p[0]) for p in TEN if p[0] not in (23, 27)),
+          f"the calendar holds {sorted(server.items)}")
+    check(len([r for r in server.requests() if r[0] == "PUT"]) == 10, "a refused event was sent again")
+    # The next run asks again for those two alone.
+    before = len(server.requests())
+    expect_run(setup.run("--quiet"), 73, "the next sync")
+    check([r[0] for r in server.requests()[before:] if r[0] == "PUT"] == ["PUT", "PUT"], "the next sync asked again")
+
+
+def case_busy(setup):
+    """429 and 503 with Retry-After: a short one waited for once."""
+    server = setup.server
+    reminded = len([p for p in PEOPLE if p[1]])
+    answers = []
+
+    def busy(handler, method, name, body):
+        if method == "PUT" and answers:
+            status, after = answers.pop(0)
+            handler.answer(status, headers=(("Retry-After", after),))
+            return True
+        return False
+
+    server.hook = busy
+    for queued, code, puts in (([(503, "1")], 0, reminded + 1),
+                               ([(429, "0"), (429, "0")], 75, 2),
+                               ([(503, "120")], 75, 1),
+                               ([(503, "Thu, 01 Jan 1970 00:00:00 GMT")], 0, reminded + 1)):
+        server.items.clear()
+        answers[:] = queued
+        before = len(server.requests())
+        _, err = expect_run(setup.run(), code, f"a sync with {queued}")
+        sent = [r for r in server.requests()[before:] if r[0] == "PUT"]
+        check(len(sent) == puts and sent[0] == sent[1] if puts > 1 else len(sent) == puts,
+              f"with {queued} the sync sent {sent}")
+        check(code == 0 or str(queued[0][0]) in err, f"with {queued} the sync said {err!r}")
+
+
+def case_slow(setup):
+    """A drip ends with 75 within the request's limit, a slow server within the run's
+    (both made short here)."""
+    server = setup.server
+    server.hook = lambda handler, method, name, body: method == "PROPFIND" and (OwnServer.drip(handler) or True)
+    setup.extra_env = {"ZWRK_CALDAV_TEST_LIMITS": "request=1500"}
+    _, err = expect_run(setup.run(), 75, "a sync against a drip")
+    check("antwortet nicht rechtzeitig" in err, f"the drip ended with {err!r}")
+
+    def slow(handler, method, name, body):
+        time.sleep(0.5)
+        return False
+
+    server.hook = slow
+    setup.extra_env = {"ZWRK_CALDAV_TEST_LIMITS": "run=2000"}
+    _, err = expect_run(setup.run(), 75, "a sync against a slow server")
+    check("dauert länger als 2 Sekunden" in err, f"the slow server's sync ended with {err!r}")
+    check(len(server.requests()) < 2 + len([p for p in PEOPLE if p[1]]), "the slow server's sync went on to its end")
+
+
+def case_answers(setup):
+    """What the server sends is outside input: an ETag with a line end, and
+    answers beyond any size, refused (69)."""
+    server = setup.server
+    expect_run(setup.run(), 0, "the first sync")
+    people = [p if p[0] != 11 else (11, 1, "Jürgen", "Müller-Lüdenscheidt", 15, 6, 1986) for p in PEOPLE]
+    write_database(setup.database, people)
+    server.items[resource_of(11)][0] = '"1"\r\nDELETE /anna/andere/opfer.ics HTTP/1.1'
+    before = len(server.requests())
+    _, err = expect_run(setup.run(), 69, "a sync with an ETag that holds a line end")
+    check("ungültiges ETag" in err, f"the sync said {err!r}")
+    check(not changed_requests(server.requests()[before:]), "a write went out with that ETag")
+    for what, answer in (("declared", lambda handler: OwnServer.endless(handler, 65 * 1024 * 1024)),
+                         ("endless", lambda handler: OwnServer.endless(handler))):
+        server.hook = lambda handler, method, name, body: method == "PROPFIND" and (answer(handler) or True)
+        _, err = expect_run(setup.run(), 69, f"a sync with an answer beyond the cap, {what}")
+        check("größer als 64 MiB" in err, f"the {what} answer ended with {err!r}")
+
+
 def case_https(setup_root):
     if shutil.which("openssl") is None:
         print("skipped: openssl is not installed")
@@ -807,7 +948,8 @@ def main():
             try:
                 {"sync": case_sync, "conflict": case_conflict, "failures": case_failures,
                  "interrupted": case_interrupted, "clients": case_clients, "lock": case_lock,
-                 "refused": case_refused}[CASE](setup)
+                 "refused": case_refused, "names": case_names, "refusals": case_refusals, "busy": case_busy,
+                 "slow": case_slow, "answers": case_answers}[CASE](setup)
             finally:
                 setup.server.stop()
     finally:
