@@ -4,7 +4,6 @@
 #include <libical/ical.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,8 +36,11 @@ std::string taken(char* buffer) {
     return text;
 }
 
+// Names are ASCII, compared in capitals whatever the locale.
+char capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text) c = capital(c);
     return text;
 }
 
@@ -51,7 +53,7 @@ std::size_t beginnings(std::string_view text) {
     std::size_t matched = 0;
     for (const char c : text) {
         if (c == '\r' || c == '\n' || c == ' ' || c == '\t') continue;
-        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const char letter = capital(c);
         matched = letter == word[matched] ? matched + 1 : (letter == word[0] ? 1 : 0);
         if (matched == word.size()) {
             ++count;
@@ -87,7 +89,11 @@ Calendar parsed(std::string_view text, Reading reading = Reading::whole) {
     return calendar;
 }
 
-std::string nameOf(icalproperty* property) { return upper(taken(icalproperty_get_property_name_r(property))); }
+std::string nameOf(icalproperty* property) {
+    const icalproperty_kind kind = icalproperty_isa(property);
+    if (kind != ICAL_X_PROPERTY) return icalproperty_kind_to_string(kind);
+    return upper(taken(icalproperty_get_property_name_r(property)));
+}
 
 std::string valueOf(icalproperty* property) { return taken(icalproperty_get_value_as_string_r(property)); }
 
@@ -104,9 +110,9 @@ bool clientOwned(icalcomponent_kind kind, std::string_view name) {
     return false;
 }
 
-// The property names of our own text, each with the kind of component it
-// is in ("VALARM:UID"): those a client may add count where the export
-// writes them itself.
+// The names of our own text's properties that a client may add, each with
+// the kind of component it is in ("VALARM:UID"): those count where the
+// export writes them itself.
 using Names = std::set<std::string, std::less<>>;
 
 std::string placedName(icalcomponent_kind kind, std::string_view name) {
@@ -114,9 +120,10 @@ std::string placedName(icalcomponent_kind kind, std::string_view name) {
 }
 
 void collectNames(icalcomponent* component, Names& names) {
+    const icalcomponent_kind kind = icalcomponent_isa(component);
     for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
-        names.insert(placedName(icalcomponent_isa(component), nameOf(p)));
+        if (std::string name = nameOf(p); clientOwned(kind, name)) names.insert(placedName(kind, name));
     for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c != nullptr;
          c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
         collectNames(c, names);
@@ -280,9 +287,27 @@ std::optional<std::string> inserted(const std::optional<std::string>& text, std:
     return result;
 }
 
+// Whether the two texts are the same line for line but for their DTSTAMP
+// lines, the moment each was made: what a server that keeps our text as
+// it came gives back, told without reading it.
+bool sameButStamps(std::string_view ours, std::string_view theirs) {
+    constexpr std::string_view stamp = "\r\nDTSTAMP:";
+    while (true) {
+        const std::size_t at = ours.find(stamp);
+        if (at == std::string_view::npos || theirs.substr(0, at + stamp.size()) != ours.substr(0, at + stamp.size()))
+            return ours == theirs;
+        const std::size_t ourEnd = ours.find("\r\n", at + 2);
+        const std::size_t theirEnd = theirs.find("\r\n", at + 2);
+        if (ourEnd == std::string_view::npos || theirEnd == std::string_view::npos) return false;
+        ours.remove_prefix(ourEnd);
+        theirs.remove_prefix(theirEnd);
+    }
+}
+
 }  // namespace
 
 bool sameContent(std::string_view ours, std::string_view theirs) {
+    if (sameButStamps(ours, theirs)) return true;
     const Calendar local = parsed(ours);
     const Calendar remote = local ? parsed(theirs) : nullptr;
     if (!remote) return false;

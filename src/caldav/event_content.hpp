@@ -18,7 +18,8 @@ namespace zwrk::caldav {
 //  - how it is written: folding, case of names, the order of properties,
 //    parameters and components, a TRIGGER's default RELATED=START and
 //    VALUE=DURATION, a duration's units (-P1W is -P7D is -PT168H).
-// A copy that libical cannot read whole is never the same.
+// Our text as it was written, but for DTSTAMP, is the same without being
+// read; any other copy that libical cannot read whole is never the same.
 [[nodiscard]] bool sameContent(std::string_view ours, std::string_view theirs);
 
 // `ours` with what a client added to the server's copy `theirs`, for an
