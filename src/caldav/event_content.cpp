@@ -89,11 +89,17 @@ Calendar parsed(std::string_view text, Reading reading = Reading::whole) {
     return calendar;
 }
 
+// A text of libical's tables: none for a kind they lack (a component of
+// an X- or unknown name).
+std::string_view named(const char* text) { return text != nullptr ? text : "?"; }
+
 std::string nameOf(icalproperty* property) {
     const icalproperty_kind kind = icalproperty_isa(property);
-    if (kind != ICAL_X_PROPERTY) return icalproperty_kind_to_string(kind);
+    if (kind != ICAL_X_PROPERTY) return std::string(named(icalproperty_kind_to_string(kind)));
     return upper(taken(icalproperty_get_property_name_r(property)));
 }
+
+std::string_view kindName(icalcomponent_kind kind) { return named(icalcomponent_kind_to_string(kind)); }
 
 std::string valueOf(icalproperty* property) { return taken(icalproperty_get_value_as_string_r(property)); }
 
@@ -116,7 +122,7 @@ bool clientOwned(icalcomponent_kind kind, std::string_view name) {
 using Names = std::set<std::string, std::less<>>;
 
 std::string placedName(icalcomponent_kind kind, std::string_view name) {
-    return icalcomponent_kind_to_string(kind) + std::string(":") + std::string(name);
+    return std::string(kindName(kind)) + ":" + std::string(name);
 }
 
 void collectNames(icalcomponent* component, Names& names) {
@@ -184,10 +190,10 @@ std::string canonicalComponent(icalcomponent* component, const Names& ours) {
          c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
         if (snoozedBy(c) == nullptr) children.push_back(canonicalComponent(c, ours));
     std::sort(children.begin(), children.end());
-    std::string text = std::string("BEGIN:") + icalcomponent_kind_to_string(kind) + "\n";
+    std::string text = "BEGIN:" + std::string(kindName(kind)) + "\n";
     for (const std::string& line : lines) text += line + "\n";
     for (const std::string& child : children) text += child;
-    return text + "END:" + icalcomponent_kind_to_string(kind) + "\n";
+    return text + "END:" + std::string(kindName(kind)) + "\n";
 }
 
 template <typename Each>
@@ -255,7 +261,9 @@ Additions additionsFor(icalcomponent* local, icalcomponent* remote, const Names&
         std::string snoozes;
         if (match != nullptr)
             forComponents(match, ICAL_VALARM_COMPONENT, [&](icalcomponent* alarm) {
-                if (icalproperty* snooze = snoozedBy(alarm); snooze != nullptr && kept.contains(valueOf(snooze)))
+                // An alarm holds no components; one that does is no snooze to keep.
+                if (icalproperty* snooze = snoozedBy(alarm); snooze != nullptr && kept.contains(valueOf(snooze)) &&
+                                                              icalcomponent_get_first_component(alarm, ICAL_ANY_COMPONENT) == nullptr)
                     exporting::appendComponent(snoozes, alarm);
             });
         additions.snoozes.push_back(std::move(snoozes));

@@ -139,7 +139,9 @@ std::string contentLine(icalproperty* property) {
     std::string line = name ? name.get() : "";
     for (icalparameter* q = icalproperty_get_first_parameter(property, ICAL_ANY_PARAMETER); q != nullptr;
          q = icalproperty_get_next_parameter(property, ICAL_ANY_PARAMETER)) {
+        // None for a parameter libical read without a value.
         const Buffer parameter(icalparameter_as_ical_string_r(q));
+        if (!parameter) continue;
         line += ';';
         line += parameter.get();
     }

@@ -118,6 +118,7 @@ TEST(SameContent, OnlyWhatTheEventSaysCounts) {
         {"a year's override more", replaced(ours, "END:VCALENDAR", "BEGIN:VEVENT\r\nUID:zwrk-birthdays-1@zettelwerk.invalid\r\n"
                                                                    "RECURRENCE-ID;VALUE=DATE:20280615\r\nEND:VEVENT\r\nEND:VCALENDAR"), false},
         {"a line libical cannot read", replaced(ours, "RRULE", "DTSTART:gestern\r\nRRULE"), false},
+        {"a component of a name libical has none for", replaced(ours, "END:VEVENT", "BEGIN:VWIDGET\r\nX-A:1\r\nEND:VWIDGET\r\nEND:VEVENT"), false},
         {"a component cut off", ours.substr(0, ours.find("END:VEVENT")), false},
         {"two calendars", ours + ours, false},
         {"no calendar", replacedAll(replacedAll(ours, "BEGIN:VCALENDAR\r\n", ""), "END:VCALENDAR\r\n", ""), false},
@@ -204,6 +205,11 @@ TEST(WithClientAdditions, WhatNoLongerFitsIsLeftOut) {
         for (const std::string_view line : row.kept) EXPECT_NE(updated.find(line), std::string::npos) << line;
         for (const std::string_view line : row.gone) EXPECT_EQ(updated.find(line), std::string::npos) << line;
     }
+    // A snooze alarm with a component inside is none to keep.
+    const std::string nested = replaced(theirs, "RELATED-TO;RELTYPE=SNOOZE", "BEGIN:VWIDGET\r\nEND:VWIDGET\r\nRELATED-TO;RELTYPE=SNOOZE");
+    const std::string updated = withClientAdditions(event("Geburtstag: Anna Schmidt"), nested);
+    EXPECT_NE(updated.find("ACKNOWLEDGED:"), std::string::npos);
+    EXPECT_EQ(updated.find("RELTYPE=SNOOZE"), std::string::npos);
     // A copy that cannot be read gives nothing to keep.
     const std::string ours = event("Geburtstag: Anna");
     for (const std::string& unreadable : {std::string(), replaced(theirs, "RRULE", "DTSTART:gestern\r\nRRULE"), theirs.substr(0, 200)})
