@@ -4,6 +4,10 @@
 // line per due birthday, the birthday order and buffered output. The floors
 // do the reminder's work in the plainest way there is, so that the whole
 // run can be timed beside them; only the way they read the file differs.
+// They keep their own calendar (the window by the C library's dates, the
+// 29 February rule, the age) rather than src/calendar's: whole-run.sh checks
+// that they print the notices the program prints, which says something
+// about the program's calendar only while the floors do not share it.
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -15,6 +15,9 @@ namespace {
 
 using namespace zwrk::floor;
 
+// The floor's own calendar, not src/calendar's: export.sh checks that the
+// floor writes the bytes the export writes, which says something about the
+// export's dates only while the two do not share their calendar.
 bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 int monthLength(int y, int m) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -4,7 +4,8 @@
  * + 2 opens: once to test the file and once to count it (each open, fstat,
  * close), then once per record to make the keys and once per record, in
  * birthday order, to print the notices (each open, one seek, one read of
- * one record, close). The same plain line per due birthday. */
+ * one record, close). The same plain line per due birthday, and a calendar
+ * of its own, as floor_common.hpp explains. */
 
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>

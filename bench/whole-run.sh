@@ -18,10 +18,12 @@
 #     empty database (each opens its library, then finds nothing to do),
 #     alternating with the plain run;
 #   - peak memory (maximum resident set size, /usr/bin/time) of the
-#     reminder and of the C floor on every database, and of --ics and
-#     --notify on the empty one;
-#   - the bytes the reminder writes to a terminal (tmux, 80x25) in a run with
-#     20 notices, beside the bytes of the text that run shows.
+#     reminder and of the C floor on every database, of --days 366 (every
+#     record with a reminder due, some twice) at 32767 records, and of --ics
+#     and --notify on the empty one;
+#   - the bytes the reminder writes to a terminal (tmux, 80x25 and 120x40, in
+#     16, 256 and 24-bit colours) in a run with 20 notices, beside the bytes
+#     of the text that run shows and, for 120x40, beside 80x25.
 # Writes everything to bench/results/whole-run.md.
 #
 # Environment:
@@ -201,6 +203,7 @@ maxRss() {  # folder, command...: the median of 5 runs, in KiB
 rssEmpty=$(maxRss "$work/empty" "$program")
 rss32767=$(maxRss "$work/32767" "$program")
 rss1001=$(maxRss "$work/1001" "$program")
+rssDays32767=$(maxRss "$work/32767" "$program" --days 366)
 rssFloorEmpty=$(maxRss "$work/empty" "$floorC")
 rssFloor1001=$(maxRss "$work/1001" "$floorC")
 rssFloor32767=$(maxRss "$work/32767" "$floorC")
@@ -210,12 +213,12 @@ rssNotify=$(maxRss "$work/empty" "$program" --notify)
 # --- Bytes to a terminal ------------------------------------------------
 # The reminder in a tmux pane of the given size, everything it writes
 # captured; a key ends the run once its notices are shown.
-terminalBytes() {  # rows, columns, COLORTERM value ("" for none); prints the byte count
-    local rows=$1 columns=$2 colorterm=$3 out=$work/terminal-$1x$2-${3:-none}.bytes
+terminalBytes() {  # rows, columns, COLORTERM value ("" for none), TERM; prints the byte count
+    local rows=$1 columns=$2 colorterm=$3 term=$4 out=$work/terminal-$1x$2-${3:-none}-$4.bytes
     printf 'set -g status off\nset -g default-size %sx%s\n' "$columns" "$rows" >"$work/tmux.conf"
     : >"$out"
     tmux -S "$tmuxSocket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$rows" -s run \
-        "sleep 0.5; cd '$work/twenty' && exec env -u COLORTERM ${colorterm:+COLORTERM=$colorterm} '$program'"
+        "sleep 0.5; cd '$work/twenty' && exec env -u COLORTERM ${colorterm:+COLORTERM=$colorterm} TERM=$term '$program'"
     tmux -S "$tmuxSocket" pipe-pane -O -t run "cat >>'$out'"
     local k
     for ((k = 0; k < 50; k++)); do
@@ -235,9 +238,13 @@ terminalBytes() {  # rows, columns, COLORTERM value ("" for none); prints the by
 (cd "$work/twenty" && "$program" </dev/null >"$work/twenty.txt")
 visible=$(wc -c <"$work/twenty.txt")
 twentyShown=$(countNotices "$work/twenty.txt")
-term16=$(terminalBytes 25 80 "")
-termTrue=$(terminalBytes 25 80 truecolor)
-termLarge=$(terminalBytes 40 120 "")
+# xterm's description has 8 colours: the 16 standard ones; tmux's own has 256.
+declare -A termBytes
+for size in "25 80" "40 120"; do
+    termBytes[$size,16]=$(terminalBytes $size "" xterm)
+    termBytes[$size,256]=$(terminalBytes $size "" tmux-256color)
+    termBytes[$size,24]=$(terminalBytes $size truecolor tmux-256color)
+done
 
 # --- Results ------------------------------------------------------------
 perRecord() {  # size: microseconds per record, net of the empty run
@@ -303,14 +310,25 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
     echo "32767 records above empty: $((rss32767 - rssEmpty)) KiB. On the empty database, --ics: $rssIcs KiB," \
         "--notify: $rssNotify KiB."
     echo
+    echo "--days 366 at 32767 records: $rssDays32767 KiB, $((rssDays32767 - rss32767)) KiB above the default run's."
+    echo
     echo "## Bytes to a terminal, a run with $twentyShown notices"
     echo
     echo "Visible text (the plain form of the same run, UTF-8, line ends included): $visible bytes."
     echo
-    echo "| terminal | colours | bytes written | / visible text |"
-    echo "|---|---|---:|---:|"
-    echo "| tmux 80x25 | 16 | $term16 | $(ratio "$term16" "$visible") |"
-    echo "| tmux 80x25 | 24-bit (COLORTERM=truecolor) | $termTrue | $(ratio "$termTrue" "$visible") |"
-    echo "| tmux 120x40 | 16 | $termLarge | $(ratio "$termLarge" "$visible") |"
+    echo "| terminal | colours | bytes written | / visible text | / 80x25 |"
+    echo "|---|---|---:|---:|---:|"
+    for size in "25 80" "40 120"; do
+        for colours in 16 256 24; do
+            case $colours in
+                16) name="16 (TERM=xterm)" ;;
+                256) name="256 (TERM=tmux-256color)" ;;
+                24) name="24-bit (TERM=tmux-256color COLORTERM=truecolor)" ;;
+            esac
+            bytes=${termBytes[$size,$colours]}
+            echo "| tmux ${size#* }x${size% *} | $name | $bytes | $(ratio "$bytes" "$visible") |" \
+                "$(ratio "$bytes" "${termBytes[25 80,$colours]}") |"
+        done
+    done
 } >"$results"
 cat "$results"

@@ -37,14 +37,13 @@
 #include <variant>
 #include <vector>
 
+#include "app/options.hpp"
+#include "calendar/calendar.hpp"
 #include "checks.hpp"
 #include "console/scripted.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 #include "memory_files.hpp"
-#include "reminder/calendar.hpp"
-#include "reminder/notices.hpp"
-#include "reminder/options.hpp"
 #include "reminder/run.hpp"
 #include "support/faulty_files.hpp"
 
@@ -70,7 +69,7 @@ SystemDate dateFrom(const std::uint8_t* data) {
     SystemDate date;
     date.year = static_cast<std::uint16_t>(data[0] | (data[1] << 8));
     date.month = static_cast<std::uint16_t>(data[2] % 12 + 1);
-    const int length = reminder::daysInMonth(date.year, date.month);
+    const int length = calendar::daysInMonth(date.year, date.month);
     date.day = static_cast<std::uint16_t>(data[3] % length + 1);
     // Sakamoto's rule on the Gregorian calendar, which repeats every 400 years.
     static constexpr std::array<int, 12> offsets = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
@@ -82,7 +81,7 @@ SystemDate dateFrom(const std::uint8_t* data) {
 
 // The options drawn from control bytes 8-13, through the parser; the usual
 // window when the parser refuses them (it must say why).
-reminder::Options optionsFrom(const std::uint8_t* data) {
+app::Options optionsFrom(const std::uint8_t* data) {
     const std::uint8_t flags = data[8];
     std::vector<std::string> words;
     if ((flags & 1) != 0) {
@@ -101,15 +100,15 @@ reminder::Options optionsFrom(const std::uint8_t* data) {
     }
     if (words.empty()) return {};
     const std::vector<std::string_view> arguments(words.begin(), words.end());
-    const reminder::ParsedOptions parsed = reminder::parseOptions(arguments);
-    if (const auto* error = std::get_if<reminder::UsageError>(&parsed)) {
+    const app::ParsedOptions parsed = app::parseOptions(arguments);
+    if (const auto* error = std::get_if<app::UsageError>(&parsed)) {
         check(!error->message.empty(), "a refused command line without a message");
         return {};
     }
-    const auto& options = std::get<reminder::Options>(parsed);
-    check(options.mode == reminder::Mode::screen, "--days and --date asked for another run than the screen's");
+    const auto& options = std::get<app::Options>(parsed);
+    check(options.mode == app::Mode::screen, "--days and --date asked for another run than the screen's");
     if (options.daysAhead)
-        check(*options.daysAhead >= reminder::fewestDaysAhead && *options.daysAhead <= reminder::mostDaysAhead,
+        check(*options.daysAhead >= app::fewestDaysAhead && *options.daysAhead <= app::mostDaysAhead,
               "--days taken out of its range");
     return options;
 }
@@ -164,12 +163,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::CheckingDisplay display;
     console::ScriptedKeyboard keyboard;
     keyboard.breakAtCheck = data[7];
-    console::FixedClock clock(dateFrom(data));
-    const reminder::Options options = optionsFrom(data);
-    reminder::RunClock runClock(clock, options.today);
-    console::ConsoleServices console(display, keyboard, runClock);
+    const app::Options options = optionsFrom(data);
+    // --date's day wins over the clock's, as the run's clock decides it.
+    console::FixedClock clock(options.today.value_or(dateFrom(data)));
+    console::ConsoleServices console(display, keyboard, clock);
 
-    const int code = reminder::runReminder(console, files, options);
+    const int code = reminder::runReminder(console, files, options.daysAhead);
     const console::Screen& screen = console.screen();
 
     check(definedExit(code), "the run ended with an exit code of no defined way out");
@@ -185,9 +184,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(errorScreen || showsReportAboveCursor(screen, code), "an error exit without its report");
     }
     if (code == exitNormal && event == 0) {
-        // Each record read twice, once for the order and once for its notice.
+        // Each record read twice, once for the order and once for its notice;
+        // under --days each due notice reads its record once more as it is
+        // shown (a record is due at most twice in 367 days).
         const std::size_t records = file.size() / database::recordSize;
-        check(files.calls(FileStep::open) == 2 * records + 2, "not two opens per record and two more");
+        const std::size_t opens = files.calls(FileStep::open);
+        if (options.daysAhead)
+            check(opens >= 2 * records + 2 && opens <= 4 * records + 2,
+                  "not two to four opens per record and two more");
+        else
+            check(opens == 2 * records + 2, "not two opens per record and two more");
         check(files.opened() == files.closed(), "opens and closes differ");
     }
     return 0;

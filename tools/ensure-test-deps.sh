@@ -34,11 +34,13 @@ package_packages=(dpkg-dev file)
 # for --caldav two CalDAV servers, the password hashes of one and a client
 # (python3-radicale, python3-passlib, xandikos, python3-caldav),
 # openssl for the tests' certificate, systemd-analyze (systemd) for the
-# user units, and the time zones (tzdata) for the local midnight.
+# user units, the time zones (tzdata) for the local midnight, and the
+# shells whose completions are tested (bash-completion, zsh, fish).
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db mandoc locales
                python3-icalendar python3-dateutil python3-recurring-ical-events khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
                clang-14 libclang-rt-14-dev
-               dunst xvfb python3-radicale python3-passlib xandikos python3-caldav openssl systemd tzdata)
+               dunst xvfb python3-radicale python3-passlib xandikos python3-caldav openssl systemd tzdata
+               bash-completion zsh fish)
 
 group=${1:-all}
 case $group in

@@ -25,7 +25,7 @@ fi
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
-    --target zwrk-birthdays zwrk-sample-db reminder_test textutil_test database_test hardening_test
+    --target zwrk-birthdays zwrk-sample-db calendar_test reminder_test textutil_test database_test hardening_test
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -61,6 +61,7 @@ memcheck folder 5 "$work/folder" "$binary"
 # The unit tests, less the few that valgrind makes slow (32767 records) or
 # cannot run (it keeps descriptors of its own, so a lowered limit fails).
 tests=$(realpath "$build/tests")
+memcheck calendar_test 0 "$work" "$tests/calendar/calendar_test"
 memcheck reminder_test 0 "$work" "$tests/reminder/reminder_test" \
     --gtest_filter='-Notices.ALargestDatabaseShowsEveryDueNotice'
 memcheck textutil_test 0 "$work" "$tests/textutil/textutil_test"

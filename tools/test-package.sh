@@ -5,8 +5,9 @@
 # Recommends as the modes open their libraries), installs it with dpkg,
 # runs the installed reminder on a sample database and without one, runs
 # README's cron recipe as cron runs it, on a day with news and on a quiet
-# day, checks the manual pages, removes the package and checks that nothing
-# of it is left; then the same recipe with a /usr/local install. Installing takes root; as anyone else
+# day, checks the manual pages and that each shell finds its completion,
+# removes the package and checks that nothing of it is left; then the same
+# recipe with a /usr/local install. Installing takes root; as anyone else
 # the check is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +29,10 @@ manual_de=/usr/share/man/de/man1/zwrk-birthdays.1.gz
 manual_en=/usr/share/man/man1/zwrk-birthdays.1.gz
 docs=/usr/share/doc/zwrk-birthdays
 local_binary=/usr/local/bin/zwrk-birthdays
+# The shell completions, where each shell looks for those of packages.
+completion_bash=/usr/share/bash-completion/completions/zwrk-birthdays
+completion_zsh=/usr/share/zsh/vendor-completions/_zwrk-birthdays
+completion_fish=/usr/share/fish/vendor_completions.d/zwrk-birthdays.fish
 
 if dpkg-query -W -f='${Status}' zwrk-birthdays 2>/dev/null | grep -q 'install ok installed'; then
     fail "zwrk-birthdays is installed already; remove it first (dpkg -r zwrk-birthdays)"
@@ -55,7 +60,8 @@ pass "lintian -I --pedantic: no error, no warning"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "Depends does not name libc6: $(dpkg-deb -f "$deb" Depends)"
 version=$(dpkg-deb -f "$deb" Version)
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-for path in "$binary" "$manual_de" "$manual_en" "$docs/copyright" "$docs/changelog.gz"; do
+for path in "$binary" "$manual_de" "$manual_en" "$docs/copyright" "$docs/changelog.gz" \
+            "$completion_bash" "$completion_zsh" "$completion_fish"; do
     grep -qxF ".$path" <<<"$contents" || fail "the package does not hold $path"
 done
 # The long description names every way to use it.
@@ -70,7 +76,11 @@ workdir=$(mktemp -d)
 cleanup() {
     if [ -f build/package/install_manifest.txt ] && [ -e "$local_binary" ]; then
         xargs -d '\n' rm -f <build/package/install_manifest.txt
-        rmdir /usr/local/share/doc/zwrk-birthdays 2>/dev/null || true
+        # The folders the install made, the deepest first.
+        if [ -f "$workdir/local-dirs" ]; then
+            find /usr/local -type d | sort | comm -13 "$workdir/local-dirs" - | sort -r |
+                xargs -r -d '\n' rmdir 2>/dev/null || true
+        fi
     fi
     rm -rf "$workdir"
     if dpkg-query -W -f='${Status}' zwrk-birthdays 2>/dev/null | grep -q 'install ok installed'; then
@@ -144,6 +154,32 @@ pass "dpkg -i"
 [ "$("$binary" --version | head -n 1)" = "zwrk-birthdays $version" ] || fail "--version begins with '$("$binary" --version | head -n 1)'"
 "$binary" --help | grep -q 'zwrk-birthdays' || fail "--help prints no usage"
 pass "--version and --help"
+
+# Each shell finds the completion where it looks by itself, in a home of
+# nobody's (tests/completions runs them); a shell not installed is left out.
+for path in "$completion_bash" "$completion_zsh" "$completion_fish"; do
+    [ -f "$path" ] || fail "$path is not installed"
+done
+shell_home="$workdir/shell-home"
+mkdir -p "$shell_home"
+found=()
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+    HOME=$shell_home bash --norc --noprofile -c \
+        'source /usr/share/bash-completion/bash_completion; __load_completion zwrk-birthdays && complete -p zwrk-birthdays' |
+        grep -q ' -F _zwrk_birthdays zwrk-birthdays$' || fail "bash-completion does not load $completion_bash"
+    found+=(bash)
+fi
+if command -v zsh >/dev/null 2>&1; then
+    [ "$(HOME=$shell_home zsh -fc 'autoload -Uz compinit; compinit -D; print -r -- ${_comps[zwrk-birthdays]}')" = _zwrk-birthdays ] ||
+        fail "zsh's compinit does not find $completion_zsh"
+    found+=(zsh)
+fi
+if command -v fish >/dev/null 2>&1; then
+    HOME=$shell_home fish -c 'complete -C "zwrk-birthdays --vers"' | grep -q '^--version' ||
+        fail "fish does not load $completion_fish"
+    found+=(fish)
+fi
+pass "shell completions installed; found by ${found[*]:-no shell (none is installed)}"
 
 # A run in a folder with a sample database, its output to a file and no
 # terminal anywhere: plain text, no key wait, exit code 0.
@@ -279,15 +315,16 @@ else
 fi
 
 dpkg -r zwrk-birthdays
-for path in "$binary" "$manual_de" "$manual_en"; do
+for path in "$binary" "$manual_de" "$manual_en" "$completion_bash" "$completion_zsh" "$completion_fish"; do
     [ ! -e "$path" ] || fail "$path is still there after dpkg -r"
 done
 if dpkg-query -W -f='${Status}' zwrk-birthdays 2>/dev/null | grep -q 'install ok installed'; then
     fail "dpkg still lists zwrk-birthdays as installed"
 fi
-pass "dpkg -r removes the binary and the manual"
+pass "dpkg -r removes the binary, the manual and the completions"
 
 # The same recipe with an install under /usr/local instead of the package.
+find /usr/local -type d | sort >"$workdir/local-dirs"
 cmake --install build/package --prefix /usr/local >/dev/null
 [ -x "$local_binary" ] || fail "no $local_binary after cmake --install"
 cron_recipe "/usr/local, README's crontab" "${cron_settings[@]}"

@@ -9,13 +9,10 @@
 
 namespace zwrk::caldav {
 
-ExitCode syncCollection(const CollectionUrl& collection, bool quiet, const EventSource& events, const SyncOutput& output) {
-    const auto fail = [&](const std::string& reason) { output.problem(collection.shown + ": " + reason); };
+SyncOutcome syncCollection(const CollectionUrl& collection, bool quiet, const EventSource& events, const SyncOutput& output) {
+    const auto about = [&](const std::string& reason) { return collection.shown + ": " + reason; };
     const std::string netrc = netrcPath();
-    if (const auto problem = netrcProblem(netrc)) {
-        fail(*problem);
-        return exitNoPermission;
-    }
+    if (const auto problem = netrcProblem(netrc)) return {exitNoPermission, about(*problem)};
     const TimeLimits limits = timeLimits();
     const auto tell = [&](const std::string& line) {
         if (!quiet) output.news(line);
@@ -23,7 +20,7 @@ ExitCode syncCollection(const CollectionUrl& collection, bool quiet, const Event
     try {
         const CalendarLock lock(collection, limits.lockWait, [&] {
             // another sync of this calendar is running: waiting for it
-            if (!quiet) fail("ein anderer Abgleich dieses Kalenders l\u00E4uft; warte auf sein Ende");
+            if (!quiet) output.problem(about("ein anderer Abgleich dieses Kalenders l\u00E4uft; warte auf sein Ende"));
         });
         CurlTransport transport(netrc, limits);
         CalendarSync sync(transport, collection,
@@ -36,10 +33,9 @@ ExitCode syncCollection(const CollectionUrl& collection, bool quiet, const Event
         sync.finish();
         const SyncCounts& counts = sync.counts();
         if (counts.created + counts.updated + counts.removed + counts.refused > 0) tell(summaryLine(counts));
-        return sync.exitCode();
+        return {sync.exitCode(), ""};
     } catch (const SyncFailure& failure) {
-        fail(failure.what());
-        return failure.code;
+        return {failure.code, about(failure.what())};
     }
 }
 

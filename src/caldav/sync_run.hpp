@@ -16,20 +16,26 @@ namespace zwrk::caldav {
 struct SyncOutput {
     // Standard output: each change and the summary (none at all quiet).
     std::function<void(const std::string&)> news;
-    // Standard error: each event the server refused, what stopped the run,
-    // the wait for another run.
+    // Standard error: each event the server refused, the wait for another
+    // run; neither stops the run.
     std::function<void(const std::string&)> problem;
 };
 
 // Hands each event of the database to `offer`, in the file's order.
 using EventSource = std::function<void(const std::function<void(const LocalEvent&)>& offer)>;
 
-// Syncs `collection` with the events of `events`, and gives the run's exit
-// code: 0, 73 when the server refused an event (each named on a line of
-// its own), or that of the failure that stopped it, after its line. What
-// `events` throws (the database's StoppedRun) goes through, before any
-// event of ours was removed.
-[[nodiscard]] ExitCode syncCollection(const CollectionUrl& collection, bool quiet, const EventSource& events,
-                                      const SyncOutput& output);
+// How the run ended: 0, 73 when the server refused an event (each named
+// by a problem line of its own), or the code of the failure that stopped
+// it, with its line ("URL: reason").
+struct SyncOutcome {
+    ExitCode code = exitNormal;
+    std::string failure;  // "" when nothing stopped the run
+};
+
+// Syncs `collection` with the events of `events`. What `events` throws
+// (the database's StoppedRun) goes through, before any event of ours was
+// removed.
+[[nodiscard]] SyncOutcome syncCollection(const CollectionUrl& collection, bool quiet, const EventSource& events,
+                                         const SyncOutput& output);
 
 }  // namespace zwrk::caldav

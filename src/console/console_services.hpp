@@ -7,12 +7,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string_view>
 
+#include "calendar/date.hpp"
 #include "common/counted_string.hpp"
 #include "common/screen_geometry.hpp"
-#include "common/system_date.hpp"
+#include "common/stopped_run.hpp"
 #include "console/screen.hpp"
 
 namespace zwrk::console {
@@ -45,9 +45,10 @@ public:
 };
 
 // Thrown at the write or key read after a break request, once "^C" and a
-// line end are on the screen. The run ends with exit code 255.
-struct BreakRequested : std::runtime_error {
-    BreakRequested() : std::runtime_error("break requested") {}
+// line end are on the screen: the run stops with "^C" (the line a run
+// without a screen writes) and exit code 255.
+struct BreakRequested : StoppedRun {
+    BreakRequested() : StoppedRun({"^C"}, exitBreak) {}
 };
 
 class ConsoleServices {

@@ -62,4 +62,25 @@ void ioCheck(ErrorNumber result, CodeLocation location);
 // Fills `currentRecord` with record n (0-based).
 void readRecord(FileAccess& files, const Text& name, std::int16_t n, AddressRecord& currentRecord);
 
+// The database of a run: zwrk1_2.dat in the current folder, reached through
+// the run's files. Every step of a run reaches the file through it, so that
+// its name is said in this one place. A small handle, passed by value.
+class Database {
+public:
+    // Implicit: a run's files lead to its one database.
+    Database(FileAccess& files) : files_(&files) {}  // NOLINT(google-explicit-constructor)
+
+    [[nodiscard]] ErrorNumber openProbe() const { return database::openProbe(*files_, databaseName); }
+    [[nodiscard]] std::vector<std::string> rivalSpellings() const {
+        return database::rivalSpellings(*files_, databaseName);
+    }
+    [[nodiscard]] std::int16_t countRecords() const { return database::countRecords(*files_, databaseName); }
+    void readRecord(std::int16_t n, AddressRecord& currentRecord) const {
+        database::readRecord(*files_, databaseName, n, currentRecord);
+    }
+
+private:
+    FileAccess* files_;
+};
+
 }  // namespace zwrk::database

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "reminder/calendar.hpp"
+#include "calendar/calendar.hpp"
 #include "common/cp850.hpp"
 
 namespace zwrk::desktop {
@@ -26,7 +26,7 @@ std::string personOf(const reminder::Notice& notice) {
 std::string dayOf(const reminder::Notice& notice) {
     std::string day = textUtf8(notice.headline.view());
     if (notice.daysAhead == 0) return day;
-    return day + ", " + textUtf8(reminder::WeekdayNames[notice.weekday].slice(1, 2).view()) + ".";
+    return day + ", " + textUtf8(calendar::WeekdayNames[notice.weekday].slice(1, 2).view()) + ".";
 }
 
 }  // namespace

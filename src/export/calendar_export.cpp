@@ -9,10 +9,10 @@
 #include <memory>
 #include <new>
 
+#include "calendar/calendar.hpp"
 #include "common/cp850.hpp"
 #include "database/database_file.hpp"
-#include "reminder/calendar.hpp"
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 #include "textutil/text_helpers.hpp"
 
 namespace zwrk::exporting {
@@ -23,8 +23,8 @@ namespace {
 struct Birthday {
     std::string uid;
     std::string name;  // UTF-8
-    int day = 0;
-    int month = 0;
+    std::uint16_t day = 0;
+    std::uint16_t month = 0;
     std::optional<int> year;  // a birth year the calendar holds
 };
 
@@ -38,54 +38,18 @@ struct BufferDeleter {
 };
 using Buffer = std::unique_ptr<char, BufferDeleter>;
 
-bool isLeap(int year) { return reminder::isLeapYear(static_cast<std::uint16_t>(year)); }
-
-int monthLength(int year, int month) {
-    return reminder::daysInMonth(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month));
-}
-
 bool isCalendarBirthday(int day, int month) {
     // Any leap year: 29 February is a birthday like any other.
-    return month >= 1 && month <= 12 && day >= 1 && day <= monthLength(yearWhenUnknown, month);
+    return month >= 1 && month <= 12 && day >= 1 &&
+           day <= calendar::daysInMonth(yearWhenUnknown, static_cast<std::uint16_t>(month));
 }
 
-struct Date {
-    int year;
-    int month;
-    int day;
-};
-
-Date nextDay(Date date) {
-    if (date.day < monthLength(date.year, date.month)) return {date.year, date.month, date.day + 1};
-    if (date.month < 12) return {date.year, date.month + 1, 1};
-    return {date.year + 1, 1, 1};
-}
-
-// The day the series gives in `year`: 29 February people on the last day
-// of February, the 28th in common years, where the screen announces them too.
-Date celebratedIn(const Birthday& b, int year) {
-    if (b.month == 2 && b.day == 29) return {year, 2, isLeap(year) ? 29 : 28};
-    return {year, b.month, b.day};
-}
-
-// A date as a DATE value writes it, YYYYMMDD, for every year it holds
-// (1 to 9999); made for every override, so without printf.
-std::string dateText(Date date) {
-    std::string text(8, '0');
-    const auto put = [&](int value, std::size_t end, std::size_t digits) {
-        for (std::size_t k = 0; k < digits; ++k, value /= 10) text[end - 1 - k] = static_cast<char>('0' + value % 10);
-    };
-    put(date.year, 4, 4);
-    put(date.month, 6, 2);
-    put(date.day, 8, 2);
-    return text;
-}
-
-// A DATE value made from its text: libical's own date type holds no year
-// after 3000, its text value every year of the format.
-icalproperty* dateProperty(icalproperty_kind kind, Date date) {
+// A DATE value made from its text (YYYYMMDD, for every year it holds: 1 to
+// 9999): libical's own date type holds no year after 3000, its text value
+// every year of the format.
+icalproperty* dateProperty(icalproperty_kind kind, const SystemDate& date) {
     icalproperty* property = icalproperty_new(kind);
-    icalproperty_set_value(property, icalvalue_new_from_string(ICAL_DATE_VALUE, dateText(date).c_str()));
+    icalproperty_set_value(property, icalvalue_new_from_string(ICAL_DATE_VALUE, calendar::dateText(date).c_str()));
     icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
     return property;
 }
@@ -214,10 +178,13 @@ YearlyEvent yearlyEvent(const Birthday& b, icaltimetype stamp, const std::string
     YearlyEvent yearly{Component(event)};
     icalcomponent_add_property(event, icalproperty_new_uid(b.uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
-    const Date start = celebratedIn(b, b.year.value_or(yearWhenUnknown));
+    // The day the series gives, where the screen announces it too (29
+    // February people on the 28th in common years).
+    const SystemDate start =
+        calendar::celebratedIn(b.day, b.month, static_cast<std::uint16_t>(b.year.value_or(yearWhenUnknown)));
     yearly.ownFrom = dateProperty(ICAL_DTSTART_PROPERTY, start);
     icalcomponent_add_property(event, yearly.ownFrom);
-    icalcomponent_add_property(event, dateProperty(ICAL_DTEND_PROPERTY, nextDay(start)));
+    icalcomponent_add_property(event, dateProperty(ICAL_DTEND_PROPERTY, calendar::nextDay(start)));
     icalrecurrencetype rule;
     icalrecurrencetype_clear(&rule);
     rule.freq = ICAL_YEARLY_RECURRENCE;
@@ -279,20 +246,22 @@ std::string eventsText(const Birthday& b, const ExportSettings& settings, icalti
     std::size_t ageDigits = 0;
     for (int year = settings.today.year; year <= settings.today.year + yearsOfAges; ++year) {
         const int age = year - *b.year;
-        const Date on = celebratedIn(b, year);
-        if (age < 1 || !isCalendarYear(on.year, on.month, on.day)) continue;
+        // The year checked before its day is made (moving 29 February to the
+        // 28th never changes whether a year holds the day).
+        if (age < 1 || !isCalendarYear(year, b.month, b.day)) continue;
+        const SystemDate on = calendar::celebratedIn(b.day, b.month, static_cast<std::uint16_t>(year));
         const std::string number = std::to_string(age);
         if (title.empty()) {
             since = ownLine(dateProperty(ICAL_RECURRENCEID_PROPERTY, on));
             from = ownLine(dateProperty(ICAL_DTSTART_PROPERTY, on));
-            until = ownLine(dateProperty(ICAL_DTEND_PROPERTY, nextDay(on)));
+            until = ownLine(dateProperty(ICAL_DTEND_PROPERTY, calendar::nextDay(on)));
             // "Anna Schmidt wird 47": Anna Schmidt turns 47
             title = ownLine(icalproperty_new_summary(((b.name.empty() ? "" : b.name + " ") + "wird " + number).c_str()));
         } else {
-            const std::string day = dateText(on);
+            const std::string day = calendar::dateText(on);
             since.replace(since.size() - day.size(), day.size(), day);
             from.replace(from.size() - day.size(), day.size(), day);
-            const std::string after = dateText(nextDay(on));
+            const std::string after = calendar::dateText(calendar::nextDay(on));
             until.replace(until.size() - after.size(), after.size(), after);
             title.replace(title.size() - ageDigits, ageDigits, number);
         }
@@ -328,17 +297,17 @@ std::string calendarHeader() {
 constexpr std::string_view calendarFooter = "END:VCALENDAR\r\n";
 
 // Every reminded person's events, one at a time, in the file's order.
-void forEachPerson(database::FileAccess& files, const ExportSettings& settings,
+void forEachPerson(database::Database database, const ExportSettings& settings,
                    const std::function<void(const Birthday&, const std::string& events)>& each) {
-    reminder::requireDatabase(files);
-    const std::int16_t count = database::countRecords(files, database::databaseName);
+    database::requireDatabase(database);
+    const std::int16_t count = database.countRecords();
     // The first call makes libical's UTC zone.
     ensureRoom(roomForAPerson);
     const icaltimetype stamp = icaltime_from_timet_with_zone(settings.stamp, 0, icaltimezone_get_utc_timezone());
     UidRule uids;
     database::AddressRecord record{};
     for (std::int16_t n = 0; n < count; ++n) {
-        database::readRecord(files, database::databaseName, n, record);
+        database.readRecord(n, record);
         std::string uid = uids.next(record.serial.value(), n);
         const database::RecordDate& born = record.birthDate;
         if (record.remindFlag == 0 || !isCalendarBirthday(born.day, born.month)) continue;
@@ -374,15 +343,15 @@ std::string foldedLine(std::string_view line) {
     return out;
 }
 
-void forEachCalendarEvent(database::FileAccess& files, const ExportSettings& settings,
+void forEachCalendarEvent(database::Database database, const ExportSettings& settings,
                           const std::function<void(const CalendarEvent&)>& each) {
     const std::string header = calendarHeader();
-    forEachPerson(files, settings, [&](const Birthday& b, const std::string& events) {
+    forEachPerson(database, settings, [&](const Birthday& b, const std::string& events) {
         each({b.uid, b.name, header + events + std::string(calendarFooter)});
     });
 }
 
-void writeCalendar(database::FileAccess& files, const ExportSettings& settings,
+void writeCalendar(database::Database database, const ExportSettings& settings,
                    const std::function<void(std::string_view)>& write) {
     // Nothing at all when the database cannot be opened or counted.
     bool begun = false;
@@ -390,7 +359,7 @@ void writeCalendar(database::FileAccess& files, const ExportSettings& settings,
         if (!begun) write(calendarHeader());
         begun = true;
     };
-    forEachPerson(files, settings, [&](const Birthday&, const std::string& events) {
+    forEachPerson(database, settings, [&](const Birthday&, const std::string& events) {
         begin();
         write(events);
     });

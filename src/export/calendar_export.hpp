@@ -12,18 +12,18 @@
 #include <string>
 #include <string_view>
 
-#include "common/system_date.hpp"
+#include "calendar/date.hpp"
 #include "database/address_record.hpp"
-#include "database/file_access.hpp"
-#include "reminder/options.hpp"
+#include "database/database_file.hpp"
 
 namespace zwrk::exporting {
 
 struct ExportSettings {
     // The run's today (--date or the clock): the age window starts in its year.
     SystemDate today;
-    // When the alarms ring, in minutes after midnight, local time.
-    int alarmMinutes = reminder::defaultAlarmMinutes;
+    // When the alarms ring, in minutes after midnight, local time: --alarm-time's
+    // or the options' default.
+    int alarmMinutes;
     // DTSTAMP (UTC): the only thing that differs between two exports of the
     // same database with the same settings.
     std::time_t stamp = 0;
@@ -41,15 +41,15 @@ struct CalendarEvent {
 // Calls `each` once per reminded person, in the file's order, streaming:
 // each event is made, handed over and freed before the next record is read.
 // Reads the records as a run does and throws the StoppedRun a run stops
-// with (reminder::DatabaseMissing for a database that cannot be opened),
+// with (database::DatabaseMissing for a database that cannot be opened),
 // std::bad_alloc when memory runs short, and whatever `each` throws.
-void forEachCalendarEvent(database::FileAccess& files, const ExportSettings& settings,
+void forEachCalendarEvent(database::Database database, const ExportSettings& settings,
                           const std::function<void(const CalendarEvent&)>& each);
 
 // --ics: one VCALENDAR holding every reminded person's events, handed to
 // `write` in pieces as it is made (the header, one piece per person, the
 // footer). Throws as forEachCalendarEvent.
-void writeCalendar(database::FileAccess& files, const ExportSettings& settings,
+void writeCalendar(database::Database database, const ExportSettings& settings,
                    const std::function<void(std::string_view)>& write);
 
 // The UIDs of one file, fed every record in the file's order (reminded or

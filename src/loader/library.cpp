@@ -2,17 +2,42 @@
 #include "loader/library.hpp"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace zwrk::loader {
+
+namespace {
+
+// Whether an open failed for want of memory: the loader's message names
+// that reason, or it could not map a segment of a library (glibc leaves
+// out why then) while a limit on the address space or the data segment
+// is in force, which is what such a mapping runs into.
+bool outOfMemory(const char* error) {
+    if (error == nullptr) return false;
+    const std::string_view message(error);
+    if (message.find(std::strerror(ENOMEM)) != std::string_view::npos) return true;
+    if (message.find("failed to map segment") == std::string_view::npos) return false;
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 Library::Library(std::string_view soname, std::string_view package, std::span<const char* const> names)
     : soname_(soname), package_(package), names_(names) {}
 
 const std::optional<std::string>& Library::require() {
     std::call_once(once_, [this] { load(); });
+    // Thrown here, not from the call_once, which would not pass it on.
+    if (memoryShort_) throw std::bad_alloc();
     return failure_;
 }
 
@@ -39,7 +64,12 @@ void Library::load() {
     // functions stay valid for the rest of the process.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        failure_ = missingLibraryLine(soname_, package_);
+        // The library is there, the memory for it is not: the run ends as
+        // on any other lack of memory.
+        if (outOfMemory(::dlerror()))
+            memoryShort_ = true;
+        else
+            failure_ = missingLibraryLine(soname_, package_);
         return;
     }
     std::vector<void*> found;

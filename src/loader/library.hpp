@@ -12,10 +12,11 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/stopped_run.hpp"
 
 namespace zwrk::loader {
 
@@ -27,11 +28,12 @@ inline constexpr const char* libraryDirVariable = "ZWRK_LIBRARY_DIR";
 // A function of the library as dlsym gives it, before it gets its own type.
 using Function = void (*)();
 
-// A shim was called although its library could not be loaded; the modes
-// ask `require` first, so this is a missed call of it.
-class LibraryMissing : public std::runtime_error {
+// A library a mode needs is missing: the run stops with `require`'s line
+// and exitUnavailable. A mode asks `require` first and stops with it; a shim
+// called without that throws it too.
+class LibraryMissing : public StoppedRun {
 public:
-    using std::runtime_error::runtime_error;
+    explicit LibraryMissing(std::string_view line) : StoppedRun(StoppedRun::saying(line, exitUnavailable)) {}
 };
 
 class Library {
@@ -44,7 +46,8 @@ public:
     // Opens the library and looks up every name, the first time it is
     // asked; later calls give the first answer. Empty when every function
     // is there, otherwise the German line (ending in "\n") that names the
-    // package to install.
+    // package to install. Throws std::bad_alloc when the library could not
+    // be mapped for want of memory.
     [[nodiscard]] const std::optional<std::string>& require();
 
     // Function number `index` of the names; throws LibraryMissing when the
@@ -65,6 +68,7 @@ private:
     std::once_flag once_;
     std::vector<void*> addresses_;
     std::optional<std::string> failure_;
+    bool memoryShort_ = false;  // the open failed for want of memory
 };
 
 // The line for a library that cannot be opened, and for one that lacks a

@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "database/database_file.hpp"
 #include "textutil/text_helpers.hpp"
 
 namespace zwrk::order {
@@ -183,12 +182,20 @@ void sortPass(std::vector<std::int16_t>& index, const std::vector<std::uint16_t>
 
 }  // namespace
 
+void ProgressDisplay::begun() { clearStatusArea(console_); }
+
+void ProgressDisplay::passDone(std::uint16_t done, std::uint16_t total) {
+    showProgress(view_, console_, done, total, progressCaption);
+    if (afterProgress_) afterProgress_(done, total);
+}
+
+void ProgressDisplay::ended() { clearStatusArea(console_); }
+
 // A gap-halving exchange sort of the record numbers. Records born on the
 // same day come out in the order these exact steps give them: the gaps, the
 // order of j, and an exchange only on a strictly greater key.
-void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServices& console,
-              const ProgressObserver& afterProgress) {
-    clearStatusArea(console);
+void sortView(SortedView& view, std::int16_t lastPosition, SortProgress* progress) {
+    if (progress != nullptr) progress->begun();
 
     // Positions and gaps are ints: with lastPosition up to 32766 no sum of a
     // position and a gap may wrap as a 16-bit number would.
@@ -200,14 +207,20 @@ void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServi
     for (int g = firstGap(last); g > 0; g /= 2) {
         sortPass(view.viewIndex, rank, last, g);
         ++done;
-        showProgress(view, console, done, total, progressCaption);
-        if (afterProgress) afterProgress(done, total);
+        if (progress != nullptr) progress->passDone(done, total);
     }
 
-    clearStatusArea(console);
+    if (progress != nullptr) progress->ended();
 }
 
-void buildBirthdayView(SortedView& view, std::int16_t lastPosition, ViewContext context) {
+void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServices& console,
+              const ProgressObserver& afterProgress) {
+    ProgressDisplay display(view, console, afterProgress);
+    sortView(view, lastPosition, &display);
+}
+
+void buildBirthdayView(SortedView& view, std::int16_t lastPosition, database::Database database,
+                       database::AddressRecord& currentRecord, SortProgress* progress) {
     const std::size_t count = lastPosition >= 0 ? static_cast<std::size_t>(lastPosition) + 1 : 0;
     view.viewIndex.resize(count);
     view.viewKeys.resize(count);
@@ -215,10 +228,15 @@ void buildBirthdayView(SortedView& view, std::int16_t lastPosition, ViewContext 
     // While viewIndex is still the identity, position p reads record p, so
     // every key is stored under its own record number.
     for (std::size_t p = 0; p < count; ++p) {
-        database::readRecord(context.files, database::databaseName, view.viewIndex[p], context.currentRecord);
-        view.viewKeys[p] = birthdayKey(context.currentRecord.birthDate);
+        database.readRecord(view.viewIndex[p], currentRecord);
+        view.viewKeys[p] = birthdayKey(currentRecord.birthDate);
     }
-    sortView(view, lastPosition, context.console, context.afterProgress);
+    sortView(view, lastPosition, progress);
+}
+
+void buildBirthdayView(SortedView& view, std::int16_t lastPosition, ViewContext context) {
+    ProgressDisplay display(view, context.console, context.afterProgress);
+    buildBirthdayView(view, lastPosition, context.database, context.currentRecord, &display);
 }
 
 }  // namespace zwrk::order

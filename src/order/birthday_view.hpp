@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The birthday-ordered view of the database: every record number, ordered
-// by month and then day of birth, with a progress display on rows 23 and 24
-// while the record numbers are sorted.
+// by month and then day of birth, with the sort's progress told to an
+// observer: on the screen, a progress display on rows 23 and 24.
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "common/counted_string.hpp"
 #include "console/console_services.hpp"
 #include "database/address_record.hpp"
-#include "database/file_access.hpp"
+#include "database/database_file.hpp"
 
 namespace zwrk::order {
 
@@ -32,28 +33,63 @@ struct SortedView {
     std::uint8_t lastProgress = 0;
 };
 
+// Told how far the sort has come: as it begins, after each of its passes
+// (`done` of `total`), and as it ends. The screen run draws the progress
+// display with it (ProgressDisplay); a run without a screen gives none, or
+// one that only looks for a break.
+class SortProgress {
+public:
+    virtual ~SortProgress() = default;
+    virtual void begun() {}
+    virtual void passDone(std::uint16_t done, std::uint16_t total) = 0;
+    virtual void ended() {}
+};
+
 // Told of every progress call the sort makes, just after it and whether it
 // drew or not, with the screen as that call left it. Lets a test follow the
 // passes; the reminder's own run leaves it empty.
 using ProgressObserver = std::function<void(std::uint16_t done, std::uint16_t total)>;
 
-// What the build needs from the rest of the run.
+// The progress display: the status area blanked as the sort begins and as
+// it ends, the caption and the bar after each pass (showProgress), drawn
+// with `console`. Leaves the text colour and the background at 0.
+class ProgressDisplay final : public SortProgress {
+public:
+    ProgressDisplay(SortedView& view, console::ConsoleServices& console, ProgressObserver afterProgress = {})
+        : view_(view), console_(console), afterProgress_(std::move(afterProgress)) {}
+    void begun() override;
+    void passDone(std::uint16_t done, std::uint16_t total) override;
+    void ended() override;
+
+private:
+    SortedView& view_;
+    console::ConsoleServices& console_;
+    ProgressObserver afterProgress_;
+};
+
+// What the build on the screen needs from the rest of the run.
 struct ViewContext {
     console::ConsoleServices& console;
-    database::FileAccess& files;
+    database::Database database;
     database::AddressRecord& currentRecord;
     ProgressObserver afterProgress{};
 };
 
 [[nodiscard]] BirthdayKey birthdayKey(const database::RecordDate& birthDate);
 
-// Reads every record once, makes its key and sorts the record numbers.
+// Reads every record once into `currentRecord`, makes its key and sorts the
+// record numbers, telling `progress` (when given) how far it has come.
 // lastPosition is the record count minus 1: from -1 up to 32766, so that the
 // view holds every record the 16-bit record count can express.
-// Leaves the text colour and the background at 0.
+void buildBirthdayView(SortedView& view, std::int16_t lastPosition, database::Database database,
+                       database::AddressRecord& currentRecord, SortProgress* progress);
+// The same with the progress display on the context's console. Leaves the
+// text colour and the background at 0.
 void buildBirthdayView(SortedView& view, std::int16_t lastPosition, ViewContext context);
 // Sorts viewIndex[0..lastPosition] by the keys it refers to. viewIndex and
 // viewKeys must hold at least lastPosition + 1 entries.
+void sortView(SortedView& view, std::int16_t lastPosition, SortProgress* progress);
+// The same with the progress display on `console`.
 void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServices& console,
               const ProgressObserver& afterProgress = {});
 // Draws the caption line on row 23 and the bar on row 24, unless the

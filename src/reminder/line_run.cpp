@@ -2,7 +2,7 @@
 #include "reminder/line_run.hpp"
 
 #include "common/exit_codes.hpp"
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 #include "reminder/notices.hpp"
 
 namespace zwrk::reminder {
@@ -12,25 +12,39 @@ void checkBreak(console::Keyboard& keyboard) {
     if (keyboard.breakRequested()) throw console::BreakRequested();
 }
 
+// A break during the sort ends the run there, as it would at a notice.
+class BreakWatch final : public order::SortProgress {
+public:
+    explicit BreakWatch(console::Keyboard& keyboard) : keyboard_(keyboard) {}
+    void begun() override { checkBreak(keyboard_); }
+    void passDone(std::uint16_t, std::uint16_t) override { checkBreak(keyboard_); }
+    void ended() override { checkBreak(keyboard_); }
+
+private:
+    console::Keyboard& keyboard_;
+};
+
 // The whole error screen where a person reads it, then its key.
-int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, const DatabaseMissing& missing) {
-    for (const std::string& line : errorScreen(missing.spellings)) sink.notice(line);
+int showErrorScreen(console::Keyboard& keyboard, const LineSink& sink, const database::DatabaseMissing& missing) {
+    for (const std::string& line : database::errorScreen(missing.spellings)) sink.notice(line);
     keyboard.waitForKey();
     if (keyboard.breakRequested()) {
-        sink.stopped({{"^C"}, exitBreak});
-        return exitBreak;
+        const console::BreakRequested stopped;
+        sink.stopped(stopped);
+        return stopped.exitCode;
     }
     return missing.number;
 }
 }  // namespace
 
-int runLines(const Options& options, database::FileAccess& files, console::Keyboard& keyboard, console::Clock& clock,
-             const LineSink& sink) {
+int runLines(std::optional<int> daysAhead, database::Database database, console::Keyboard& keyboard,
+             console::Clock& clock, const LineSink& sink) {
     try {
         bool shown = false;
-        forEachDueNoticeText(options, files, clock, keyboard, [&](const std::string& text) {
+        BreakWatch watch(keyboard);
+        forEachDueNotice(daysAhead, database, clock, &watch, [&](const Notice& notice) {
             checkBreak(keyboard);
-            sink.notice(text);
+            sink.notice(noticeText(notice));
             shown = true;
         });
         checkBreak(keyboard);
@@ -39,15 +53,12 @@ int runLines(const Options& options, database::FileAccess& files, console::Keybo
             checkBreak(keyboard);
         }
         return exitNormal;
-    } catch (const console::BreakRequested&) {
-        sink.stopped({{"^C"}, exitBreak});
-        return exitBreak;
-    } catch (const DatabaseMissing& missing) {
+    } catch (const database::DatabaseMissing& missing) {
         if (sink.keyAnswered) return showErrorScreen(keyboard, sink, missing);
         sink.stopped(missing);
         return missing.exitCode;
     } catch (const StoppedRun& stopped) {
-        // A stop on the file; anything else goes on to the caller.
+        // A stop on the file or a break; anything else goes on to the caller.
         sink.stopped(stopped);
         return stopped.exitCode;
     }

@@ -4,12 +4,12 @@
 // report instead of the error screen, without any screen.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/stopped_run.hpp"
 #include "console/console_services.hpp"
-#include "database/file_access.hpp"
-#include "reminder/options.hpp"
+#include "database/database_file.hpp"
 
 namespace zwrk::reminder {
 
@@ -24,10 +24,12 @@ struct LineSink {
     bool keyAnswered = false;
 };
 
-// Hands every due notice to the sink, waits for one key on `keyboard` when
-// there was one (and after the error screen when a person answers), and returns the exit code a screen run would end with:
-// the report's own on a stop, exitBreak after Ctrl-C (reported as "^C").
-[[nodiscard]] int runLines(const Options& options, database::FileAccess& files, console::Keyboard& keyboard,
+// Hands every due notice of the usual window or of --days (daysAhead) to
+// the sink, waits for one key on `keyboard` when there was one (and after
+// the error screen when a person answers), and returns the exit code a
+// screen run would end with: the report's own on a stop, exitBreak after
+// Ctrl-C (reported as "^C").
+[[nodiscard]] int runLines(std::optional<int> daysAhead, database::Database database, console::Keyboard& keyboard,
                            console::Clock& clock, const LineSink& sink);
 
 }  // namespace zwrk::reminder

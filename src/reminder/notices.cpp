@@ -14,13 +14,15 @@
 #include <utility>
 
 #include "database/database_file.hpp"
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 #include "textutil/text_helpers.hpp"
 #include "textutil/wrapped_writer.hpp"
 
 namespace zwrk::reminder {
 
 namespace {
+
+using calendar::DateWindow;
 
 constexpr int plainColour = 7;
 
@@ -75,7 +77,7 @@ Pieces piecesOf(const Notice& notice) {
     Pieces pieces = {
         {notice.headline, notice.colour, false},
         {", am ", plainColour, false},
-        {WeekdayNames[notice.weekday], plainColour, false},
+        {calendar::WeekdayNames[notice.weekday], plainColour, false},
         {", hat", plainColour, false},
         {notice.name, notice.colour, true},
     };
@@ -109,7 +111,7 @@ std::pair<Text, int> lookAhead(int days) {
 struct LookedAtDay {
     int ahead;
     SystemDate date;
-    DayEntry entry;
+    calendar::DayEntry entry;
 };
 
 // The usual window's four days, in the order its kinds are tested.
@@ -118,7 +120,7 @@ std::vector<LookedAtDay> windowDays(const RunState& state) {
     if (!state.window) return days;
     const DateWindow& window = *state.window;
     for (const NoticeStyle& style : noticeKinds) {
-        SystemDate date = daysAfter(state.today, style.daysAhead);
+        SystemDate date = calendar::daysAfter(state.today, style.daysAhead);
         date.weekday = window.*style.weekday;
         days.push_back({style.daysAhead, date, state.dayTable->entry(window.*style.dayNumber)});
     }
@@ -132,10 +134,8 @@ std::vector<LookedAtDay> daysFromToday(const RunState& state, int daysAhead) {
     // Without a window today is no day of the calendar: nothing lies ahead of it.
     if (!state.window) return days;
     for (int ahead = 0; ahead <= daysAhead; ++ahead) {
-        const SystemDate date = daysAfter(state.today, ahead);
-        days.push_back({ahead, date,
-                        DayEntry(textutil::twoDigitText(static_cast<std::int16_t>(date.day)) +
-                                 textutil::twoDigitText(static_cast<std::int16_t>(date.month)))});
+        const SystemDate date = calendar::daysAfter(state.today, ahead);
+        days.push_back({ahead, date, calendar::entryOf(date.day, date.month)});
     }
     return days;
 }
@@ -143,9 +143,8 @@ std::vector<LookedAtDay> daysFromToday(const RunState& state, int daysAhead) {
 // Due on which day, reaching which age: the one computation behind the
 // usual window and --days. A birthday is due on a day whose entry its day
 // and month spell as two digits each, day first, so that a day or month of
-// 0 or above 99 is due on none. In a common year a birthday stored as 29
-// February is celebrated on 28 February, so that it is not passed over
-// three years out of four.
+// 0 or above 99 is due on none. A birthday stored as 29 February is also
+// due where the calendar celebrates it in a common year, on 28 February.
 class DueDays {
 public:
     explicit DueDays(std::vector<LookedAtDay> days) : days_(std::move(days)) {
@@ -155,7 +154,11 @@ public:
                 byBirthday_[*slot].push_back(i);
                 any_ = true;
             }
-            if (date.month == 2 && date.day == 28 && !isLeapYear(date.year)) byBirthday_[*slotOf(29, 2)].push_back(i);
+            // The day of the day's year that 29 February is celebrated on,
+            // when that is not 29 February itself (whose entry holds it).
+            if (const SystemDate leapDay = calendar::celebratedIn(29, 2, date.year);
+                leapDay.day != 29 && leapDay.month == date.month && leapDay.day == date.day)
+                byBirthday_[*slotOf(29, 2)].push_back(i);
         }
     }
 
@@ -172,8 +175,8 @@ public:
             const LookedAtDay& on = days_[i];
             std::optional<std::int16_t> age;
             // The year as stored; the age is the whole years at the day's own date.
-            if (year > 0) age = ageInYears(on.date, static_cast<std::uint8_t>(on.date.day),
-                                           static_cast<std::uint8_t>(on.date.month), year);
+            if (year > 0) age = calendar::ageInYears(on.date, static_cast<std::uint8_t>(on.date.day),
+                                                     static_cast<std::uint8_t>(on.date.month), year);
             due(on, age);
         }
     }
@@ -188,7 +191,7 @@ private:
         return static_cast<std::size_t>(month * 32 + day);
     }
     // An entry's slot: its day and month, as "DDMM" spells them.
-    static std::optional<std::size_t> slotOf(const DayEntry& entry) {
+    static std::optional<std::size_t> slotOf(const calendar::DayEntry& entry) {
         const std::string_view text = entry.view();
         const auto digit = [&](std::size_t k) { return text[k] >= '0' && text[k] <= '9' ? text[k] - '0' : -100; };
         if (text.size() != 4) return std::nullopt;
@@ -206,49 +209,65 @@ Notice noticeOn(const LookedAtDay& day, const database::AddressRecord& record, s
 }
 
 // Reads the records in birthday order and hands every due birthday that
-// asks for a reminder to `due`, as it is read.
+// asks for a reminder to `due` as it is read: the day, the record's number
+// (the record itself in currentRecord) and the age reached that day.
 template <typename Due>
-void forEachDueRecord(RunState& state, database::FileAccess& files, const DueDays& dueDays, Due&& due) {
+void forEachDueRecord(RunState& state, database::Database database, const DueDays& dueDays, Due&& due) {
     const std::int16_t last = state.lastPosition;
     for (std::int32_t position = 0; position <= last; ++position) {
-        const database::AddressRecord& record = state.currentRecord;
-        database::readRecord(files, database::databaseName, state.view.viewIndex[static_cast<std::size_t>(position)],
-                             state.currentRecord);
-        if (record.remindFlag == 0) continue;
-        dueDays.forEachDue(record.birthDate, [&](const LookedAtDay& day, std::optional<std::int16_t> age) {
-            due(day, noticeOn(day, record, age));
-        });
+        const std::int16_t number = state.view.viewIndex[static_cast<std::size_t>(position)];
+        database.readRecord(number, state.currentRecord);
+        if (state.currentRecord.remindFlag == 0) continue;
+        dueDays.forEachDue(state.currentRecord.birthDate,
+                           [&](const LookedAtDay& day, std::optional<std::int16_t> age) { due(day, number, age); });
     }
 }
 
 // The usual window: the records in birthday order, each announced as it is
 // read. Its four days are four different entries, so a record is due on at
 // most one of them.
-bool windowRun(RunState& state, database::FileAccess& files, const std::function<void(const Notice&)>& shown) {
+bool windowRun(RunState& state, database::Database database, const std::function<void(const Notice&)>& shown) {
     bool any = false;
-    forEachDueRecord(state, files, DueDays(windowDays(state)), [&](const LookedAtDay&, const Notice& notice) {
-        shown(notice);
-        any = true;
-    });
+    forEachDueRecord(state, database, DueDays(windowDays(state)),
+                     [&](const LookedAtDay& day, std::int16_t, std::optional<std::int16_t> age) {
+                         shown(noticeOn(day, state.currentRecord, age));
+                         any = true;
+                     });
     return any;
 }
 
 // --days: every birthday from today to `daysAhead` days ahead, in date
 // order from today; on one day in birthday order. A birthday is due twice
-// when the days reach the same date a year later.
-bool daysRun(RunState& state, database::FileAccess& files, int daysAhead,
+// when the days reach the same date a year later. Until they are sorted the
+// due birthdays are kept as their days and record numbers, a few bytes
+// each (at 366 days every record may be due, some twice); each notice is
+// made from its record, read again, as it is shown.
+bool daysRun(RunState& state, database::Database database, int daysAhead,
              const std::function<void(const Notice&)>& shown) {
     struct Due {
-        int ahead;
-        Notice notice;
+        std::int16_t ahead;  // the sort key
+        std::int16_t record;
+        std::optional<std::int16_t> age;
     };
+    const std::vector<LookedAtDay> days = daysFromToday(state, daysAhead);
     std::vector<Due> due;
-    forEachDueRecord(state, files, DueDays(daysFromToday(state, daysAhead)),
-                     [&](const LookedAtDay& day, const Notice& notice) { due.push_back({day.ahead, notice}); });
+    forEachDueRecord(state, database, DueDays(days),
+                     [&](const LookedAtDay& day, std::int16_t record, std::optional<std::int16_t> age) {
+                         due.push_back({static_cast<std::int16_t>(day.ahead), record, age});
+                     });
     // Stable: the birthday order of the view stays within a day.
     std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.ahead < b.ahead; });
-    for (const Due& d : due) shown(d.notice);
+    for (const Due& d : due) {
+        database.readRecord(d.record, state.currentRecord);
+        shown(noticeOn(days[static_cast<std::size_t>(d.ahead)], state.currentRecord, d.age));
+    }
     return !due.empty();
+}
+
+// The notices of the views's records: the usual window's, or those of --days.
+bool announce(RunState& state, database::Database database, std::optional<int> daysAhead,
+              const std::function<void(const Notice&)>& shown) {
+    return daysAhead ? daysRun(state, database, *daysAhead, shown) : windowRun(state, database, shown);
 }
 
 }  // namespace
@@ -275,68 +294,36 @@ void printNotice(console::ConsoleServices& console, const Notice& notice) {
 
 void setToday(RunState& state, const SystemDate& today) {
     state.today = today;
-    state.dayTable = &DayTable::forYear(today.year);
-    state.window = computeDateWindow(*state.dayTable, today);
+    state.dayTable = &calendar::DayTable::forYear(today.year);
+    state.window = calendar::computeDateWindow(*state.dayTable, today);
 }
 
-bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
+bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::Database database,
                       std::optional<int> daysAhead, const std::function<void(const Notice&)>& shown) {
     state.noticeShown = false;
-    state.lastPosition = static_cast<std::int16_t>(database::countRecords(files, database::databaseName) - 1);
+    state.lastPosition = static_cast<std::int16_t>(database.countRecords() - 1);
     // Its progress display is replaced by the clear below before anyone sees it.
     console.drawUnseen(
-        [&] { order::buildBirthdayView(state.view, state.lastPosition, {console, files, state.currentRecord}); });
+        [&] { order::buildBirthdayView(state.view, state.lastPosition, {console, database, state.currentRecord}); });
     console.clearScreen();
-    if (daysAhead)
-        state.noticeShown = daysRun(state, files, *daysAhead, shown);
-    else
-        state.noticeShown = windowRun(state, files, shown);
+    state.noticeShown = announce(state, database, daysAhead, shown);
     return state.noticeShown;
 }
 
-namespace {
-
-// A console that nobody sees, for the runs without a screen.
-class Unseen final : public console::Display, public console::Keyboard {
-public:
-    void show(const console::Screen&) override {}
-    void flush(const console::Screen&) override {}
-    void waitForKey() override {}
-    bool breakRequested() override { return false; }
-};
-
-// Every due notice as it is announced, with `keyboard` asked for a break
-// during the sort.
-void eachDueNotice(const Options& options, database::FileAccess& files, console::Clock& systemClock,
-                   console::Keyboard& keyboard, const std::function<void(const Notice&)>& each) {
-    requireDatabase(files);
-    Unseen unseen;
-    RunClock clock(systemClock, options.today);
-    console::ConsoleServices console(unseen, keyboard, clock);
+void forEachDueNotice(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
+                      order::SortProgress* progress, const std::function<void(const Notice&)>& shown) {
+    database::requireDatabase(database);
+    // The run's state is large (the view), so it lives on the heap.
     auto state = std::make_unique<RunState>();
-    setToday(*state, console.date());
-    forEachDueNotice(*state, console, files, options.daysAhead, each);
+    setToday(*state, clock.today());
+    state->lastPosition = static_cast<std::int16_t>(database.countRecords() - 1);
+    order::buildBirthdayView(state->view, state->lastPosition, database, state->currentRecord, progress);
+    state->noticeShown = announce(*state, database, daysAhead, shown);
 }
 
-}  // namespace
-
-void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
-                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown) {
-    eachDueNotice(options, files, systemClock, keyboard, [&](const Notice& notice) { shown(noticeText(notice)); });
-}
-
-std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
-                                        console::Clock& systemClock) {
-    Unseen nobody;
-    std::vector<std::string> texts;
-    forEachDueNoticeText(options, files, systemClock, nobody, [&](const std::string& text) { texts.push_back(text); });
-    return texts;
-}
-
-std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files, console::Clock& systemClock) {
-    Unseen nobody;
+std::vector<Notice> dueNotices(std::optional<int> daysAhead, database::Database database, console::Clock& clock) {
     std::vector<Notice> notices;
-    eachDueNotice(options, files, systemClock, nobody, [&](const Notice& notice) { notices.push_back(notice); });
+    forEachDueNotice(daysAhead, database, clock, nullptr, [&](const Notice& notice) { notices.push_back(notice); });
     return notices;
 }
 

@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar.hpp"
 #include "common/counted_string.hpp"
 #include "console/console_services.hpp"
 #include "database/address_record.hpp"
-#include "database/file_access.hpp"
+#include "database/database_file.hpp"
 #include "order/birthday_view.hpp"
-#include "reminder/calendar.hpp"
-#include "reminder/options.hpp"
 
 namespace zwrk::reminder {
 
@@ -24,24 +23,12 @@ namespace zwrk::reminder {
 struct RunState {
     SystemDate today;
     // None when the day table has no entry for today, which no birthday is due on.
-    std::optional<DateWindow> window;
-    const DayTable* dayTable = nullptr;
+    std::optional<calendar::DateWindow> window;
+    const calendar::DayTable* dayTable = nullptr;
     database::AddressRecord currentRecord{};
     std::int16_t lastPosition = 0;
     bool noticeShown = false;
     order::SortedView view;
-};
-
-// The clock of a run: --date's day when the options name one, else the
-// system's clock.
-class RunClock final : public console::Clock {
-public:
-    RunClock(console::Clock& system, std::optional<SystemDate> fixed) : system_(system), fixed_(fixed) {}
-    [[nodiscard]] SystemDate today() override { return fixed_ ? *fixed_ : system_.today(); }
-
-private:
-    console::Clock& system_;
-    std::optional<SystemDate> fixed_;
 };
 
 // One due birthday as it is announced.
@@ -70,28 +57,25 @@ void setToday(RunState& state, const SystemDate& today);
 // due notice to `shown`, in the order the screen lists them: the usual
 // window (daysAhead empty) in birthday order, --days in date order from
 // today. Returns whether any notice was due.
-bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::FileAccess& files,
+bool forEachDueNotice(RunState& state, console::ConsoleServices& console, database::Database database,
                       std::optional<int> daysAhead, const std::function<void(const Notice&)>& shown);
 
 // Writes one notice at the cursor, in its colours: a line end, the line,
 // a line end.
 void printNotice(console::ConsoleServices& console, const Notice& notice);
 
-// The due notices of one run as plain lines (noticeText), for the default
-// window or for --days, on --date's day or the clock's, read from
-// zwrk1_2.dat in the current folder (main enters -C's folder before any
-// run). Throws the StoppedRun that a run would stop with (DatabaseMissing
-// for a database that cannot be opened).
-[[nodiscard]] std::vector<std::string> dueNoticeTexts(const Options& options, database::FileAccess& files,
-                                                      console::Clock& systemClock);
-// The same, each line handed to `shown` as it is found, with `keyboard`
-// asked for a break during the sort.
-void forEachDueNoticeText(const Options& options, database::FileAccess& files, console::Clock& systemClock,
-                          console::Keyboard& keyboard, const std::function<void(const std::string&)>& shown);
+// The due notices of a run without a screen, for the usual window
+// (daysAhead empty) or for --days, on the day `clock` gives (asked once the
+// database is found), each handed to `shown` as it is found, in the order
+// the screen lists them; the sort tells `progress` (when given) how far it
+// has come. Throws the StoppedRun that a run would stop with
+// (DatabaseMissing for a database that cannot be opened).
+void forEachDueNotice(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
+                      order::SortProgress* progress, const std::function<void(const Notice&)>& shown);
 
-// The same due notices, as they are announced, for an output that words
-// them its own way (the desktop notification). Throws as dueNoticeTexts.
-[[nodiscard]] std::vector<Notice> dueNotices(const Options& options, database::FileAccess& files,
-                                             console::Clock& systemClock);
+// The same due notices, gathered, for an output that words
+// them its own way (the desktop notification). Throws as forEachDueNotice.
+[[nodiscard]] std::vector<Notice> dueNotices(std::optional<int> daysAhead, database::Database database,
+                                             console::Clock& clock);
 
 }  // namespace zwrk::reminder

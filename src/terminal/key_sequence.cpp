@@ -2,6 +2,7 @@
 #include "terminal/key_sequence.hpp"
 
 #include <cwchar>
+#include <string>
 
 #include "common/utf8.hpp"
 #include "terminal/locale_scope.hpp"
@@ -30,16 +31,39 @@ KeyScanResult scanUtf8Character(std::string_view bytes, bool moreMayCome) {
     return {KeyScan::key, scan.length};
 }
 
+constexpr auto refused = static_cast<std::size_t>(-1);
+constexpr auto incomplete = static_cast<std::size_t>(-2);
+
+std::size_t readCharacter(std::string_view bytes) {
+    std::mbstate_t state{};
+    wchar_t character = 0;
+    return std::mbrtowc(&character, bytes.data(), bytes.size(), &state);
+}
+
+// Whether some byte after `start`, which mbrtowc calls incomplete, begins
+// to make a character of it. mbrtowc calls a beginning incomplete until it
+// has as many bytes as its form takes: GB18030 takes 81 30 41 for the
+// start of a four-byte character, though 41 can be no third byte.
+bool canGoOn(std::string_view start) {
+    std::string longer(start);
+    longer += '\0';
+    for (int byte = 0; byte < 256; ++byte) {
+        longer.back() = static_cast<char>(byte);
+        if (readCharacter(longer) != refused) return true;
+    }
+    return false;
+}
+
 // The locale's own reading: the shortest start of `bytes` that mbrtowc
-// takes as a character, or the bytes before the first one it refuses.
+// takes as a character, or the bytes before the first one that it refuses
+// or that no byte after it could make a character of.
 KeyScanResult scanLocaleCharacter(std::string_view bytes, bool moreMayCome, locale_t locale) {
     const LocaleScope scope(locale);
     for (std::size_t n = 1; n <= bytes.size(); ++n) {
-        std::mbstate_t state{};
-        wchar_t character = 0;
-        const std::size_t taken = std::mbrtowc(&character, bytes.data(), n, &state);
-        if (taken == static_cast<std::size_t>(-2)) continue;  // a good beginning
-        if (taken == static_cast<std::size_t>(-1)) return {KeyScan::key, n == 1 ? 1 : n - 1};
+        const std::string_view start = bytes.substr(0, n);
+        const std::size_t taken = readCharacter(start);
+        if (taken == incomplete && canGoOn(start)) continue;  // a good beginning
+        if (taken == refused || taken == incomplete) return {KeyScan::key, n == 1 ? 1 : n - 1};
         return {KeyScan::key, taken == 0 ? 1 : taken};
     }
     return cutCharacter(bytes.size(), moreMayCome);

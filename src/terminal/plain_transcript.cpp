@@ -14,8 +14,6 @@ std::size_t trimmedLength(const console::ScreenRow& row) {
     return n;
 }
 
-constexpr std::string_view lineEnd = "\r\n";
-
 using Cells = std::vector<console::Cell>;
 
 // Sends what turns the terminal's colours from `pen` to `want`.
@@ -47,7 +45,7 @@ void appendLine(std::string& out, const Cells& cells, std::size_t from, std::siz
             out.append(width - (to - from), ' ');
     }
     if (pen != console::Attributes{}) out += "\x1b[0m";  // SGR 0: a line end in the terminal's own colours
-    out += lineEnd;
+    out += style.newlineReturns ? "\n" : "\r\n";
 }
 
 // One line of text, broken at spaces to the width.

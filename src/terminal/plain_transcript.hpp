@@ -26,6 +26,7 @@ struct LineStyle {
     ColourMode colours = ColourMode::sixteen;
     int width = 80;               // the terminal's columns
     bool backColourErase = true;  // "bce": an erase fills in the current background
+    bool newlineReturns = false;  // the terminal's driver sends CR before LF (ONLCR): a line ends in LF alone
 };
 
 // The rows as the terminal's lines. The rows that the screen broke out of
@@ -35,7 +36,8 @@ struct LineStyle {
 // row whose end has a background of its own (the black of the cleared
 // screen) has it painted to the terminal's right edge, as a band rather
 // than a ragged strip. Each line ends back in the terminal's own colours
-// and with CR LF, so that the terminal never wraps by itself.
+// and with CR LF (the driver's or ours), so that the terminal never wraps
+// by itself.
 [[nodiscard]] std::string colourText(const Rows& rows, const LineStyle& style);
 
 class PlainTranscript {

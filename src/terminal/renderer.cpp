@@ -71,6 +71,7 @@ private:
     // The known cells move up `lines` rows; the rows that come in show `cameIn`.
     void shiftCells(int lines, Attributes cameIn);
     void paintRow(int row);
+    void fillRow(int row);
     void putCell(int column, int row);
     void moveTo(int row, int column);
     bool fillGap(int row, int column);
@@ -107,10 +108,12 @@ void Painter::paint() {
 }
 
 void Painter::clearTerminal() {
-    // A terminal of exactly the screen's size can be cleared straight to the
-    // model's colour; a larger one keeps its own colour outside the picture.
+    // The terminal is cleared straight to the model's colour; a larger one
+    // then gets its own colour back outside the picture. A terminal smaller
+    // than the picture keeps its own colour.
+    const bool exact = options_.rows == screenRows && options_.columns == screenColumns;
     Colour fill;
-    if (options_.rows == screenRows && options_.columns == screenColumns)
+    if (options_.rows >= screenRows && options_.columns >= screenColumns)
         fill = inMode(want(screenColumns, screenRows).attributes, options_.colours).background;
     if (fill.isDefault())
         setPen(Attributes{});
@@ -120,6 +123,22 @@ void Painter::clearTerminal() {
     view_.repaintAll = false;
     view_.top = 0;
     for (int r = 1; r <= screenRows; ++r) blankRowKnown(r);
+    if (exact || fill.isDefault()) return;
+    setBackground(Colour{});
+    if (options_.columns > screenColumns) {
+        // Right of the picture, row by row down its side; from its last row
+        // on, everything below as well.
+        out_ += csi;
+        out_ += "1;" + std::to_string(screenColumns + 1) + "H";  // CUP
+        for (int r = 1; r <= screenRows; ++r) {
+            if (r > 1) out_ += "\x1b[B";                                              // CUD: one row down
+            out_ += r == screenRows && options_.rows > screenRows ? "\x1b[J" : "\x1b[K";  // ED below, EL
+        }
+    } else {
+        out_ += csi;
+        out_ += std::to_string(screenRows + 1) + "H\x1b[J";  // CUP under the picture, ED below
+    }
+    view_.cursorRow = view_.cursorColumn = 0;
 }
 
 void Painter::followScroll(std::uint64_t count) {
@@ -128,24 +147,33 @@ void Painter::followScroll(std::uint64_t count) {
     // there is to do.
     if (options_.rows < screenRows) return;
     // On a taller terminal the picture first moves down over the empty rows
-    // below it: the rows that scrolled off the model stay where they are.
-    const int slide = std::clamp(options_.rows - screenRows - view_.top, 0, lines);
+    // below it, all but the one under it: the rows that scrolled off the
+    // model stay where they are.
+    const bool rowUnder = options_.rows > screenRows;
+    const int slide = std::clamp(options_.rows - screenRows - (rowUnder ? 1 : 0) - view_.top, 0, lines);
     if (slide > 0) {
         view_.top += slide;
         shiftCells(slide, Attributes{});  // the terminal's own colours below the picture came in
-        // The cursor is known on the terminal, not in the moved picture.
-        view_.cursorRow = view_.cursorColumn = 0;
+        // The cursor stays on its terminal row, which is higher up in the moved picture.
+        view_.cursorRow -= slide;
+        if (view_.cursorRow < 1) view_.cursorRow = view_.cursorColumn = 0;
     }
     const int rest = lines - slide;
     if (rest == 0) return;
-    // The picture stands on the terminal's last rows: the whole terminal
-    // scrolls, and the rows go into its scrollback. The rows that come in at
-    // the bottom take the current background across the terminal's whole
-    // width; beside the picture that must stay the terminal's own colour.
-    setBackground(options_.columns == screenColumns ? inMode(next_.attributes(), options_.colours).background
-                                                    : Colour{});
-    moveTo(screenRows, 1);
+    // The picture stands on the terminal's last rows (but the one under
+    // it): the whole terminal scrolls, and the rows go into its scrollback.
+    // The rows that come in at the bottom take the current background
+    // across the terminal's whole width; beside the picture and under it
+    // that must stay the terminal's own colour.
+    setBackground(options_.columns == screenColumns && !rowUnder
+                      ? inMode(next_.attributes(), options_.colours).background
+                      : Colour{});
+    const int bottom = rowUnder ? screenRows + 1 : screenRows;
+    // Where the driver sends a CR before each LF, any column of the bottom row will do.
+    if (!options_.newlineReturns || view_.cursorRow != bottom) moveTo(bottom, 1);
     out_.append(static_cast<std::size_t>(rest), '\n');  // LF at the bottom margin scrolls
+    view_.cursorRow = bottom;
+    view_.cursorColumn = 1;
     shiftCells(rest, view_.pen.value_or(Attributes{}));
 }
 
@@ -157,6 +185,7 @@ void Painter::shiftCells(int lines, Attributes cameIn) {
 
 void Painter::paintRow(int row) {
     const ColourMode mode = options_.colours;
+    fillRow(row);
     for (int c = 1; c <= lastColumn();) {
         if (!needs(c, row)) {
             ++c;
@@ -180,6 +209,30 @@ void Painter::paintRow(int row) {
         putCell(c, row);
         ++c;
     }
+}
+
+// Without ECH, a row that is bare where the picture wants its background
+// (after the clear of a larger terminal, or come in below the picture) gets
+// that background from one EL 1 up to the picture's right edge instead of a
+// space for each cell, and then only its text is written. Not where the
+// erase would take a cell that is already shown as it should be.
+void Painter::fillRow(int row) {
+    if (options_.eraseCharacters || !options_.eraseToLineStart) return;
+    const int last = lastColumn();
+    if (!showsBlank(want(last, row).glyph)) return;
+    const Look fill = lookOf(want(last, row), options_.colours);
+    int blanks = 0;
+    for (int c = 1; c <= last; ++c) {
+        const bool fits = lookOf(want(c, row), options_.colours) == fill;
+        if (!needs(c, row) && !fits) return;
+        if (needs(c, row) && fits) ++blanks;
+    }
+    if (blanks < eraseRunMinimum) return;
+    moveTo(row, last);
+    setBackground(Colour{static_cast<std::int8_t>(fill.background)});
+    out_ += csi;
+    out_ += "1K";  // EL 1: erase from the row's start to the cursor, in the current background
+    for (int c = 1; c <= last; ++c) shown(c, row) = Cell{' ', *view_.pen};
 }
 
 void Painter::putCell(int column, int row) {
@@ -221,7 +274,9 @@ void Painter::moveTo(int row, int column) {
     if (column == 1 && view_.cursorRow == row) {
         out_ += '\r';
     } else if (column == 1 && view_.cursorRow != 0 && row == view_.cursorRow + 1) {
-        out_ += "\r\n";  // never at the terminal's bottom row: the picture's rows end there at the latest
+        // Never at the terminal's bottom row: the picture's rows, or the one
+        // under it, end there at the latest.
+        out_ += options_.newlineReturns ? "\n" : "\r\n";
     } else if (view_.cursorRow == row && view_.cursorColumn != 0 && options_.columnAddress) {
         out_ += csi;
         out_ += std::to_string(column);
@@ -275,6 +330,7 @@ RenderOptions renderOptionsFor(const TerminalDescription& description, const cha
     options.eraseCharacters = description.eraseCharacters;
     options.columnAddress = description.columnAddress;
     options.backColourErase = description.backColourErase;
+    options.eraseToLineStart = description.eraseToLineStart;
     return options;
 }
 
@@ -297,6 +353,22 @@ bool rowShown(const TerminalView& view, const Screen& next, Row row, const Rende
     for (int c = 1; c <= screenColumns; ++c)
         if (differs(shown[index(c)], next.cell(Column(c), row), options.colours)) return false;
     return true;
+}
+
+std::string underPicture(TerminalView& view, std::string_view text, const RenderOptions& options) {
+    if (options.rows <= screenRows || view.repaintAll) return {};
+    constexpr int row = screenRows + 1;  // in the picture's rows, as the view counts them
+    std::string out;
+    if (view.cursorRow == row)
+        out += '\r';
+    else
+        out += std::string(csi) + std::to_string(view.top + row) + "H";  // CUP: column 1 of that row
+    if (view.pen != Attributes{}) out += "\x1b[0m";  // SGR 0: the terminal's own colours
+    out += text.empty() ? std::string_view("\x1b[K") : text;  // EL: erase to the right edge
+    view.pen = Attributes{};
+    view.cursorRow = row;
+    view.cursorColumn = text.empty() ? 1 : 0;
+    return out;
 }
 
 std::string restoreBytes(const TerminalView& view, const RenderOptions& options) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/screen_geometry.hpp"
 #include "console/screen.hpp"
@@ -23,6 +24,10 @@ struct RenderOptions {
     bool eraseCharacters = true;  // ECH
     bool columnAddress = true;    // CHA
     bool backColourErase = true;  // an erase fills in the current background
+    bool eraseToLineStart = true;  // EL 1: erase from the row's start to the cursor
+    // The terminal's driver sends a CR before every LF (ONLCR): a line end
+    // is then an LF alone, or the terminal would get CR CR LF.
+    bool newlineReturns = false;
 };
 
 // What a terminal's terminfo description says, as far as the picture cares.
@@ -32,6 +37,7 @@ struct TerminalDescription {
     bool eraseCharacters = true;  // "ech"
     bool columnAddress = true;    // "hpa"
     bool backColourErase = true;  // "bce"
+    bool eraseToLineStart = true; // "el1"
 };
 
 // The options for a terminal of that description and size, with NO_COLOR
@@ -44,9 +50,10 @@ struct TerminalDescription {
 // in the top left corner: the first frame clears the terminal. On a
 // terminal with more rows than the picture, the picture moves down one row
 // for each row that scrolls off the model, leaving that row above it, until
-// it stands on the terminal's last rows; from then on the whole terminal
+// only the row under it is left below; from then on the whole terminal
 // scrolls, so that the rows go into its scrollback. No row the program
-// showed is ever lost.
+// showed is ever lost, and the row under the picture stays free for a line
+// of the terminal's own (see `underPicture`).
 struct TerminalView {
     // The cells of the picture as the terminal shows them.
     std::array<std::array<console::Cell, screenColumns>, screenRows> cells{};
@@ -80,6 +87,12 @@ struct TerminalView {
 // True when the terminal already shows model row `row` of `next` as it is.
 [[nodiscard]] bool rowShown(const TerminalView& view, const console::Screen& next, Row row,
                             const RenderOptions& options);
+
+// The bytes that make the row under the picture show `text` (UTF-8,
+// narrower than the terminal) in the terminal's own colours; an empty text
+// erases that row. Nothing on a terminal without such a row (25 rows or
+// fewer), nor before the next frame has repainted the picture.
+[[nodiscard]] std::string underPicture(TerminalView& view, std::string_view text, const RenderOptions& options);
 
 // The bytes that give the terminal back to the shell after a painted
 // picture: its own colours, autowrap and a visible cursor, with the cursor

@@ -29,6 +29,7 @@ TerminalDescription describeTerminal(const char* term, int fd) {
     description.eraseCharacters = hasString("ech");
     description.columnAddress = hasString("hpa");
     description.backColourErase = tigetflag("bce") > 0;
+    description.eraseToLineStart = hasString("el1");
     del_curterm(set_curterm(nullptr));
     return description;
 }

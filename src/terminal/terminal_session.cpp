@@ -117,9 +117,10 @@ public:
         // The run waits for its notices to be read: the picture is due.
         if (screen_ != nullptr && heldForPicture(*screen_)) paint(*screen_);
         if (!keyWait_) return;
-        // Under the notices of the stream a silent wait would look like a
-        // hung login; the error screen says for itself that it waits.
-        const bool hint = !painted_ && screen_ != nullptr && screen_->clearCount() > 0;
+        // Under the notices of the stream, or under the picture on a
+        // terminal taller than it, a silent wait would look like a hung
+        // login; the error screen says for itself that it waits.
+        const bool hint = screen_ != nullptr && screen_->clearCount() > 0;
         if (hint) showHint();
         tty::readKey(inputFd_, keyCodesetOf(charset_), [this, hint] {
             wake();
@@ -184,7 +185,8 @@ private:
 
     std::string streamBytes(const Rows& rows, const console::Screen& screen) {
         if (rows.empty()) return {};
-        return colourText(rows, {options_.colours, options_.columns, options_.backColourErase}) + bells(screen);
+        return colourText(rows, {options_.colours, options_.columns, options_.backColourErase, options_.newlineReturns}) +
+               bells(screen);
     }
 
     void stream(const Rows& rows, const console::Screen& screen) {
@@ -195,17 +197,26 @@ private:
         send(bytes);
     }
 
-    // The hint on the line below the notices, where the cursor stands, cut
-    // to the width so that the terminal does not wrap it; a signal that ends
-    // the wait takes it away again.
+    // The hint on the line below the notices, where the cursor stands, or
+    // on the row under the picture (where there is one), cut to the width
+    // so that the terminal does not wrap it; a signal that ends the wait
+    // takes it away again, as the picture's way back erases all below it.
     void showHint() {
         std::string_view text = waitHint;
         const auto room = static_cast<std::size_t>(std::max(options_.columns - 1, 0));
         if (room < waitHintGlyphs) text = text.substr(0, std::min(room, text.find("\u2026")));
+        if (painted_) {
+            send(underPicture(view_, text, options_));
+            return;
+        }
         tty::setRestoreBytes(hintErase);
         send("\r" + std::string(text));
     }
     void eraseHint() {
+        if (painted_) {
+            send(underPicture(view_, {}, options_));
+            return;
+        }
         send(hintErase);
         tty::setRestoreBytes(options_.colours != ColourMode::none ? "\x1b[0m" : "");  // SGR 0
     }
@@ -335,8 +346,9 @@ std::unique_ptr<LineOutput> openLineOutput(const Surroundings& s) {
 
 std::unique_ptr<Session> openSession(const Surroundings& s) {
     const auto [rows, columns] = s.size.value_or(TerminalSize{});
-    const RenderOptions options = renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), std::getenv("NO_COLOR"),
-                                                   std::getenv("COLORTERM"), rows, columns, s.colour);
+    RenderOptions options = renderOptionsFor(describeTerminal(s.term, STDOUT_FILENO), std::getenv("NO_COLOR"),
+                                             std::getenv("COLORTERM"), rows, columns, s.colour);
+    options.newlineReturns = s.outputIsTerminal && tty::newlineReturns(STDOUT_FILENO);
     // Keys typed while the picture stands must not echo into it, also when
     // standard input is redirected: the controlling terminal is taken raw.
     // Coloured lines into a pipe (--color=always) leave the terminal alone:

@@ -406,6 +406,11 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+bool newlineReturns(int fd) {
+    termios modes{};
+    return ::tcgetattr(fd, &modes) == 0 && (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
+}
+
 std::optional<TerminalSize> windowSize(int fd) {
     winsize size{};
     if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;

@@ -47,6 +47,10 @@ void restoreTerminal();
 // Writes all of `bytes`; false on a write error (closed pipe, full disk, hang-up).
 bool writeAll(int fd, std::string_view bytes);
 
+// True when the terminal on `fd` sends a CR before every LF written to it
+// (OPOST and ONLCR, as a terminal starts out).
+[[nodiscard]] bool newlineReturns(int fd);
+
 // The size of the terminal on `fd`; nothing if it does not say.
 [[nodiscard]] std::optional<TerminalSize> windowSize(int fd);
 

@@ -110,6 +110,8 @@ TEST_F(AttackEndToEnd, AKeyIsOneCharacterOfTheCodesetAndNoByteAfterItIsLost) {
         {"EUC-JP, a kanji of three bytes", "ja_JP", "EUC-JP", "\x8F\xB0\xA1ls\r", "ls\n"},
         {"GB18030, a character of two bytes", "zh_CN", "GB18030", "\xB0\xA1ls\r", "ls\n"},
         {"GB18030, a character of four bytes", "zh_CN", "GB18030", "\x81\x30\x81\x30ls\r", "ls\n"},
+        // The C library calls 81 30 41 incomplete, though 41 can be no third byte.
+        {"GB18030, four bytes broken at the third", "zh_CN", "GB18030", "\x81\x30" "Als\r", "Als\n"},
         {"GB18030, a lead byte before a line end", "zh_CN", "GB18030", "\x81\recho\r", "\necho\n"},
     };
     for (const Case& c : cases)

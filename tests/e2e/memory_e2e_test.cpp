@@ -100,19 +100,43 @@ TEST_F(MemoryEndToEnd, TheCalendarEndsWithALineAnd70WhenMemoryRunsShort) {
         (void)exportWithin(limit);
 }
 
-// The screen run under --days 366 keeps every due notice until it sorts
-// them; when they do not fit, the unwinding gives the terminal back before
-// the line.
+// The screen run on the largest database (its view the largest the run
+// keeps), under limits found by halving: every one ends in the notices and
+// their key, or in the line and 70 with the terminal given back before it,
+// never by a signal.
 TEST_F(MemoryEndToEnd, TheScreenRunGivesTheTerminalBackBeforeTheLine) {
-    PtyOptions options;
-    options.arguments = {"--days", "366"};
-    options.addressSpaceKiB = 45000;
-    PtyProgram program(dir.path(), options);
-    ASSERT_TRUE(program.waitForExit(20s)) << program.output();
-    EXPECT_EQ(program.signal, 0);
-    EXPECT_EQ(program.exitCode, 70);
-    EXPECT_TRUE(program.output().ends_with("Der Arbeitsspeicher reicht nicht aus.\r\n")) << program.output();
-    EXPECT_TRUE(sameModes(program.modes(), program.modesAtStart()));
+    // The exit code of a run within `limit` KiB.
+    const auto runWithin = [&](long limit) {
+        SCOPED_TRACE(limit);
+        PtyOptions options;
+        options.addressSpaceKiB = limit;
+        PtyProgram program(dir.path(), options);
+        // Short, it ends by itself; with enough it waits for its key.
+        bool waiting = false;
+        for (int round = 0; round < 2000 && !waiting && program.running(); ++round)
+            waiting = program.waitUntilWaiting(10ms);
+        if (waiting) program.type("x");
+        EXPECT_TRUE(program.waitForExit(20s)) << program.output();
+        EXPECT_EQ(program.signal, 0);
+        EXPECT_TRUE(sameModes(program.modes(), program.modesAtStart()));
+        // Below what the dynamic loader needs the program never starts (127).
+        if (program.exitCode != 0 && program.exitCode != 127) {
+            EXPECT_EQ(program.exitCode, 70);
+            EXPECT_TRUE(program.output().ends_with("Der Arbeitsspeicher reicht nicht aus.\r\n")) << program.output();
+        }
+        return program.exitCode;
+    };
+    long enough = 200000;  // KiB, as ulimit -v takes it
+    long tooLittle = 1000;
+    ASSERT_EQ(runWithin(enough), 0);
+    int highestShort = -1;  // the code of the run just under what is enough
+    while (enough - tooLittle > 32 && !HasFailure()) {
+        const long limit = (enough + tooLittle) / 2;
+        const int code = runWithin(limit);
+        (code == 0 ? enough : tooLittle) = limit;
+        if (code != 0) highestShort = code;
+    }
+    EXPECT_EQ(highestShort, 70) << "at " << tooLittle << " KiB";
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "harness.hpp"
 #include "sample.hpp"
+#include "support/preload.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::e2e {
@@ -161,6 +164,46 @@ TEST_F(PipeEndToEnd, OutputThatCannotBeWrittenEndsWithAnError) {
             EXPECT_EQ(run.exitCode, 2);
             EXPECT_EQ(run.err, errorScreen);
         }
+    }
+}
+
+// The coloured lines into a pipe (--color=always) keep standard output for
+// the notices: a stop is told on standard error, as the plain form tells it.
+TEST(ColouredPipeEndToEnd, AStopIsToldOnStandardErrorAsThePlainFormTellsIt) {
+    const std::string readFault = "LD_PRELOAD=" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD);
+    struct Case {
+        const char* name;
+        bool database;
+        std::vector<std::string> environment;
+        int exitCode;
+        bool noticeBefore;  // today's notice is on standard output before the stop
+    };
+    // Reads 1-6 build the view, 7-12 are the notices' in birthday order: the
+    // 10th, tomorrow's, comes after today's notice.
+    const Case cases[] = {
+        {"a read of the notices fails", true, {readFault, "ZWRK_FAIL_READ=10"}, 161, true},
+        {"a read of the view fails", true, {readFault, "ZWRK_FAIL_READ=2"}, 161, false},
+        {"no database: the error screen without its key", false, {}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir here;
+        if (c.database) testing::writeDatabase(here / "zwrk1_2.dat", weekOfBirthdays());
+        std::vector<std::string> environment = c.environment;
+        environment.push_back("TERM=xterm");
+        const auto runAs = [&](const char* colour) {
+            return runProgram({binary(), colour, "--date=2026-06-15"}, here.path(), {}, environment);
+        };
+        const Finished plain = runAs("--color=never");
+        const Finished coloured = runAs("--color=always");
+        EXPECT_EQ(plain.exitCode, c.exitCode) << plain.err;
+        EXPECT_EQ(coloured.exitCode, c.exitCode) << coloured.err;
+        EXPECT_FALSE(coloured.err.empty());
+        EXPECT_EQ(coloured.err, plain.err);
+        EXPECT_EQ(coloured.out.find("Runtime error"), std::string::npos) << coloured.out;
+        EXPECT_EQ(coloured.out.find("FEHLER"), std::string::npos) << coloured.out;
+        EXPECT_EQ(coloured.out.find("J\u00FCrgen M\u00FCller") != std::string::npos, c.noticeBefore) << coloured.out;
+        EXPECT_EQ(coloured.out.find('\x1b') != std::string::npos, c.noticeBefore) << "the notices in colour";
     }
 }
 

@@ -166,7 +166,8 @@ TEST_F(SizesEndToEnd, EverySizeShowsEachNoticeInColour) {
     };
     for (const Case c : {Case{80, 24, true}, Case{50, 20, true}, Case{200, 60, false}}) {
         SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
-        const bool stream = c.rows < 25;
+        // The stream (fewer than 25 rows), and the picture on a taller terminal.
+        const bool hinted = c.rows != 25;
         testing::TempDir here;
         if (c.manyRows)
             testing::writeDatabase(here / "zwrk1_2.dat", manyLongNotices());
@@ -178,17 +179,19 @@ TEST_F(SizesEndToEnd, EverySizeShowsEachNoticeInColour) {
         TmuxPane pane(c.columns, c.rows, framed(programCall()), here.path());
         // The last notice of the run.
         ASSERT_SCREEN(pane.waitForText("Woche"), pane);
-        if (stream) {
+        if (hinted) {
             ASSERT_SCREEN(pane.waitForText("Weiter mit"), pane);
         }
         // Everything the terminal holds, its scrollback included, down to the last notice.
         std::vector<std::string> shown = linesOf(pane.tmux({"capture-pane", "-p", "-S", "-"}));
         while (!shown.empty() && shown.back().empty()) shown.pop_back();
-        if (stream) {
-            // The stream says that it waits, on the line under the notices.
+        if (hinted) {
+            // The stream says that it waits, on the line under the notices;
+            // the picture on the row under it.
             ASSERT_FALSE(shown.empty());
             EXPECT_EQ(shown.back(), waitHint) << pane.history();
             shown.pop_back();
+            while (!shown.empty() && shown.back().empty()) shown.pop_back();
         }
         // Each notice is one paragraph, broken at spaces at the terminal's
         // width (or the picture's), with an empty line before it.
@@ -216,7 +219,7 @@ TEST_F(SizesEndToEnd, EverySizeShowsEachNoticeInColour) {
         const int today = rowOf(vt, "Heute, am");
         ASSERT_NE(today, 0) << vt.dump();
         EXPECT_EQ(vt.at(today, 1).foreground, VtColour::indexed(terminal::tableColourOf(10)));
-        if (stream) {
+        if (hinted) {
             // The hint is in the terminal's own colours.
             const int hint = rowOf(vt, "Weiter mit");
             ASSERT_NE(hint, 0);
@@ -230,7 +233,7 @@ TEST_F(SizesEndToEnd, EverySizeShowsEachNoticeInColour) {
         std::vector<std::string> after = linesOf(pane.tmux({"capture-pane", "-p", "-S", "-"}));
         const auto rc = std::find(after.begin(), after.end(), "rc=0");
         ASSERT_NE(rc, after.end()) << pane.history();
-        if (stream) {
+        if (hinted) {
             // The hint is gone, and the prompt follows the notices as before.
             EXPECT_EQ(std::find(after.begin(), after.end(), waitHint), after.end()) << pane.history();
             ASSERT_NE(rc, after.begin());
@@ -424,6 +427,135 @@ TEST_F(SizesEndToEnd, ABellInANameRingsTheTerminalsBell) {
     // The plain form shows the byte as its glyph, as every other byte.
     EXPECT_NE(piped.out.find("Klin\u2022gel Gl\u2022\u2022ocke"), std::string::npos) << piped.out;
     EXPECT_EQ(piped.out.find('\a'), std::string::npos);
+}
+
+// The bytes of a run on a pseudo-terminal of the test's own, decoded: the
+// screen as it waits for the key (up to the hint, where there is one) and
+// as the run left it.
+struct DecodedRun {
+    VtEmulator waiting;
+    VtEmulator after;
+    PtyRun run;
+};
+
+DecodedRun decodedRun(const std::filesystem::path& dir, int rows, int columns, const std::string& term,
+                      const std::string& waitSign) {
+    DecodedRun d{VtEmulator(rows, columns), VtEmulator(rows, columns), runOnPty(dir, rows, columns, {term}, waitSign)};
+    const std::size_t sign = d.run.bytes.find(waitSign);
+    const std::size_t waitEnd = sign == std::string::npos ? d.run.bytes.size() : sign + waitSign.size();
+    d.waiting.feed(d.run.bytes.substr(0, waitEnd));
+    d.after.feed(d.run.bytes);
+    return d;
+}
+
+// On a terminal taller than the picture the wait says so on the row under
+// the picture, in the terminal's own colours, wherever the picture stands:
+// at the top left, or moved down as far as it goes with the notices that
+// scrolled off above it. The picture is black to its last row and nothing
+// beside or under it, with ECH and without (screen has neither ECH nor
+// "bce", so the rows come black from EL 1); the key takes the hint away.
+// Exactly 80x25 stays the picture alone. No line of any form ends in CR CR
+// LF: the terminal's driver already sends a CR before each LF.
+TEST_F(SizesEndToEnd, OnATallerTerminalTheHintStandsUnderThePicture) {
+    const VtColour black = VtColour::indexed(terminal::tableColourOf(0));
+    struct Case {
+        int columns, rows;
+        int crowd;    // that many notices of today; 0: the week's four
+        int hintRow;  // 0: none
+    };
+    const Case cases[] = {{80, 40, 0, 26}, {120, 40, 0, 26}, {120, 40, 20, 40}, {80, 40, 20, 40}, {80, 25, 20, 0},
+                          {80, 24, 0, 0}};
+    for (const char* term : {"TERM=xterm-256color", "TERM=screen-256color"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(term) + " " + std::to_string(c.columns) + "x" + std::to_string(c.rows) +
+                         (c.crowd > 0 ? " crowded" : ""));
+            testing::TempDir here;
+            testing::writeDatabase(here / "zwrk1_2.dat", c.crowd > 0 ? crowdToday(c.crowd) : weekOfBirthdays());
+            const std::string last = c.crowd > 0 ? crowdNotice(c.crowd) : weekNotices().back().text;
+            const DecodedRun d = decodedRun(here.path(), c.rows, c.columns, term, c.rows == 25 ? "alt!" : waitHint);
+            EXPECT_EQ(d.run.exitCode, 0);
+            EXPECT_EQ(d.run.bytes.find("\r\r\n"), std::string::npos) << "CR CR LF";
+            ASSERT_TRUE(d.after.faults().empty()) << d.after.faults().front();
+            if (c.rows < 25) continue;  // the stream's hint: EverySizeShowsEachNoticeInColour
+            const VtEmulator& vt = d.waiting;
+            if (c.hintRow == 0) {
+                EXPECT_EQ(d.run.bytes.find("Weiter mit"), std::string::npos) << "a hint on the exact picture";
+                continue;
+            }
+            ASSERT_EQ(vt.rowText(c.hintRow), waitHint) << vt.dump();
+            for (int col = 1; col <= c.columns; ++col) {
+                EXPECT_EQ(vt.at(c.hintRow, col).foreground, VtColour{}) << col;
+                EXPECT_EQ(vt.at(c.hintRow, col).background, VtColour{}) << col;
+            }
+            // A crowded picture has moved down to it: its last rows are the
+            // empty one of the cursor and the last notice above that.
+            if (c.crowd > 0) {
+                EXPECT_EQ(rowOf(vt, last), c.hintRow - 2) << vt.dump();
+            }
+            // The picture, and the rows that scrolled off it above it.
+            for (int r = 1; r <= c.rows; ++r)
+                for (int col = 1; col <= c.columns; ++col) {
+                    if (r < c.hintRow && col <= 80) {
+                        ASSERT_EQ(vt.at(r, col).background, black) << col << "," << r << "\n" << vt.dump();
+                    } else if (r != c.hintRow) {
+                        ASSERT_EQ(vt.at(r, col), testing::VtCell{}) << col << "," << r << "\n" << vt.dump();
+                    }
+                }
+            // The rows that scrolled off the picture, above it, and the scrollback hold every notice.
+            std::vector<std::string> all = vt.scrollback();
+            for (int r = 1; r <= c.rows; ++r) all.push_back(vt.rowText(r));
+            for (int i = 1; i <= c.crowd; ++i)
+                EXPECT_NE(std::find(all.begin(), all.end(), crowdNotice(i)), all.end()) << i;
+            // After the key the hint is gone and the prompt's line follows the last notice.
+            EXPECT_EQ(rowOf(d.after, "Weiter mit"), 0) << d.after.dump();
+            EXPECT_EQ(d.after.cursorRow(), rowOf(d.after, last) + 1) << d.after.dump();
+        }
+    }
+}
+
+// The hint comes back after Ctrl-Z and fg, with the repainted picture, and
+// Ctrl-C takes it away; so does a signal that ends the run.
+TEST_F(SizesEndToEnd, TheHintUnderThePictureAfterCtrlZFgCtrlCAndASignal) {
+    if (!onPath("bash")) GTEST_SKIP() << "bash is not installed";
+    testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
+    {
+        TmuxPane pane(120, 40, "PS1='$ ' exec bash --norc --noprofile -i", dir.path());
+        ASSERT_SCREEN(pane.waitForText("$ "), pane);
+        pane.sendText(programCall());
+        pane.sendKeys({"Enter"});
+        ASSERT_SCREEN(pane.waitForText("Weiter mit"), pane);
+        pane.sendKeys({"C-z"});
+        ASSERT_SCREEN(pane.waitForText("Stopped"), pane);
+        EXPECT_EQ(pane.capture().find("Weiter mit"), std::string::npos) << pane.history();
+        pane.sendText("fg");
+        pane.sendKeys({"Enter"});
+        ASSERT_SCREEN(pane.waitFor([](const std::string& s) {
+            return s.find("Stopped") == std::string::npos && s.find("Weiter mit") != std::string::npos;
+        }), pane);
+        const VtEmulator resumed = pane.screen();
+        EXPECT_EQ(resumed.rowText(26), waitHint) << resumed.dump();
+        EXPECT_EQ(rowOf(resumed, "Heute, am"), 2) << resumed.dump();
+        pane.sendKeys({"C-c"});
+        ASSERT_SCREEN(pane.waitFor([](const std::string& s) { return s.find("^C") != std::string::npos; }), pane);
+        pane.sendText("echo rc=$?");
+        pane.sendKeys({"Enter"});
+        ASSERT_SCREEN(pane.waitForText("rc=255"), pane);
+        EXPECT_EQ(pane.capture().find("Weiter mit"), std::string::npos) << pane.history();
+    }
+    TmuxPane pane(80, 40, framed(programCall()), dir.path());
+    ASSERT_SCREEN(pane.waitForText("Weiter mit"), pane);
+    // The program is the one child of the pane's shell.
+    const std::string shell = pane.query("#{pane_pid}");
+    int program = 0;
+    std::ifstream("/proc/" + shell + "/task/" + shell + "/children") >> program;
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    ASSERT_SCREEN(pane.waitForExit(), pane);
+    EXPECT_EQ(pane.exitStatus(), 128 + SIGTERM);
+    const VtEmulator after = pane.finalScreen();
+    EXPECT_EQ(rowOf(after, "Weiter mit"), 0) << after.dump();
+    EXPECT_GT(rowOf(after, "rc="), rowOf(after, weekNotices().back().text)) << after.dump();
+    EXPECT_TRUE(modesRestored(dir.path()));
 }
 
 }  // namespace

@@ -137,16 +137,19 @@ TEST_F(TerminalEndToEnd, NoticesInTheirColours) {
 
 // A larger terminal shows the picture in its top left corner; what scrolls
 // off the picture stays above it, and the picture moves down over the
-// empty rows until it reaches the bottom.
+// empty rows until only the row under it is left, the hint's.
 TEST_F(TerminalEndToEnd, ALargerTerminalKeepsThePictureTopLeft) {
     testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(20));
     TmuxPane pane(120, 40, framed(programCall("COLORTERM=truecolor")), dir.path());
-    ASSERT_SCREEN(pane.waitForText(crowdNotice(20)), pane);
+    ASSERT_SCREEN(pane.waitForText("Weiter mit"), pane);
     const VtEmulator vt = pane.screen();
     // Twenty notices of two rows each after the empty first row: 41 rows,
-    // one more than the terminal holds, so the empty row went into the scrollback.
-    EXPECT_EQ(rowOf(vt, crowdNotice(20)), 39) << vt.dump();
-    EXPECT_EQ(rowOf(vt, crowdNotice(1)), 1) << vt.dump();
+    // and the hint's row: two more than the terminal holds, so the empty
+    // row and the first notice went into the scrollback.
+    EXPECT_EQ(rowOf(vt, crowdNotice(20)), 38) << vt.dump();
+    EXPECT_EQ(rowOf(vt, crowdNotice(1)), 0) << vt.dump();
+    EXPECT_EQ(rowOf(vt, crowdNotice(2)), 2) << vt.dump();
+    EXPECT_EQ(vt.rowText(40), "Weiter mit beliebiger Taste \u2026") << vt.dump();
     for (int r = 1; r <= 40; ++r)
         for (int c = 81; c <= 120; ++c) ASSERT_EQ(vt.at(r, c).glyph, U' ') << c << "," << r;
 

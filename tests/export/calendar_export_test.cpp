@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "database/database_file.hpp"
+#include "database/database_missing.hpp"
 #include "database/file_access.hpp"
 #include "export/calendar_export.hpp"
-#include "reminder/database_missing.hpp"
-#include "reminder/notices.hpp"
 #include "support/record_builder.hpp"
 #include "support/temp_dir.hpp"
 #include "common/cp850.hpp"
@@ -167,7 +166,7 @@ TEST_F(Export, EveryRemindedBirthdayOfTheCalendarInTheFilesOrder) {
 }
 
 TEST_F(Export, WithoutADatabaseItStopsAsARunDoes) {
-    EXPECT_THROW((void)exported(), reminder::DatabaseMissing);
+    EXPECT_THROW((void)exported(), database::DatabaseMissing);
 }
 
 TEST_F(Export, EachEventIsHandedOverBeforeTheNextRecordIsRead) {

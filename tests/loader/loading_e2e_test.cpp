@@ -6,11 +6,13 @@
 // while the reminder itself still works.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -36,14 +38,14 @@ namespace fs = std::filesystem;
 const std::regex integrationLibrary(R"((libical|libicu|libnotify|libglib|libgobject|libgio|libgdk_pixbuf|libcurl|libxml2)[^ /]*\.so)");
 
 testing::ChildEnd runBinary(const std::vector<std::string>& arguments, const fs::path& dir,
-                            const std::vector<std::string>& extra = {}) {
+                            const std::vector<std::string>& extra = {}, const std::function<int()>& beforeExec = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
         if (std::strncmp(*e, "ZWRK_LIBRARY_DIR=", 17) != 0 && std::strncmp(*e, "LD_DEBUG", 8) != 0) env.emplace_back(*e);
     env.insert(env.end(), extra.begin(), extra.end());
     std::vector<std::string> argv = {binary()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return testing::runProgram(argv, dir.string(), env);
+    return testing::runProgram(argv, dir.string(), env, {}, beforeExec);
 }
 
 std::string readelf(const std::string& option) {
@@ -180,6 +182,49 @@ TEST(Loading, TheLoadersFindTheLibrariesInTheFolderTheyArePointedAt) {
     const testing::ChildEnd end = runBinary({"--ics"}, data.path(), {"ZWRK_LIBRARY_DIR=" + real.string()});
     EXPECT_EQ(end.exitCode, 0) << end.err;
     EXPECT_NE(end.out.find("BEGIN:VCALENDAR"), std::string::npos);
+}
+
+// A library that is there but does not fit into the memory left (ulimit -v)
+// is no missing library: the run ends with the memory line and 70. The
+// lowest limit under which the reminder itself runs is found by halving;
+// there --ics cannot map libical and the libraries it needs, and on the
+// way up to what --ics needs every run ends with its calendar or that line.
+TEST(Loading, ALibraryThatDoesNotFitIntoMemoryGivesTheMemoryLine) {
+    if (ZWRK_SANITIZED) GTEST_SKIP() << "a sanitized build cannot run under ulimit -v";
+    const testing::TempDir data;
+    testing::writeDatabase(data / "zwrk1_2.dat", weekOfBirthdays());
+    const auto within = [&](long kib, const std::vector<std::string>& arguments) {
+        return runBinary(arguments, data.path(), {}, [kib] {
+            const rlimit limit{static_cast<rlim_t>(kib) * 1024, static_cast<rlim_t>(kib) * 1024};
+            return ::setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : 126;
+        });
+    };
+    const std::string outOfMemory = "zwrk-birthdays: Der Arbeitsspeicher reicht nicht aus.\n";
+    long enough = 1 << 20;  // KiB
+    ASSERT_EQ(within(enough, {"--ics"}).exitCode, 0);
+    ASSERT_EQ(within(enough, {"--date", "2026-06-15"}).exitCode, 0);
+    long tooLittle = 256;
+    while (enough - tooLittle > 64) {
+        const long limit = (enough + tooLittle) / 2;
+        (within(limit, {"--date", "2026-06-15"}).exitCode == 0 ? enough : tooLittle) = limit;
+    }
+    const testing::ChildEnd ics = within(enough, {"--ics"});
+    EXPECT_EQ(ics.exitCode, exitInternalError) << "at " << enough << " KiB: " << ics.err;
+    EXPECT_EQ(ics.err, outOfMemory) << "at " << enough << " KiB";
+    EXPECT_EQ(ics.out, "");
+    long icsEnough = 1 << 20;
+    while (icsEnough - enough > 64 && !HasFailure()) {
+        const long limit = (icsEnough + enough) / 2;
+        const testing::ChildEnd run = within(limit, {"--ics"});
+        EXPECT_EQ(run.signal, 0) << "at " << limit << " KiB";
+        if (run.exitCode == 0) {
+            icsEnough = limit;
+        } else {
+            EXPECT_EQ(run.exitCode, exitInternalError) << "at " << limit << " KiB: " << run.err;
+            EXPECT_EQ(run.err, outOfMemory) << "at " << limit << " KiB";
+            enough = limit;
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// --days on the screen and the due notices as plain lines (dueNoticeTexts):
-// every birthday up to N days ahead, in date order from today, across the
-// turn of the year and the end of February.
+// --days on the screen and the due notices as the runs without a screen
+// find them (the plain form's lines, --notify's notices): every birthday up
+// to N days ahead, in date order from today, across the turn of the year
+// and the end of February.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "console/scripted.hpp"
 #include "database/database_file.hpp"
 #include "database/file_access.hpp"
+#include "reminder/line_run.hpp"
 #include "reminder/notices.hpp"
 #include "reminder/run.hpp"
 #include "support/dates.hpp"
@@ -34,14 +36,30 @@ const std::vector<Person>& people = testing::daysAheadPeople;
 
 constexpr int lightGreen = 10, yellow = 14, brown = 6, lightBlue = 9, lightCyan = 11;
 
+// The due notices of the runs without a screen, as plain lines: the plain
+// form's (runLines), and --notify's (dueNotices) worded the same.
+std::vector<std::string> dueLines(std::optional<int> days, database::FileAccess& files, console::Clock& clock) {
+    console::ScriptedKeyboard keyboard;
+    std::vector<std::string> lines;
+    std::vector<std::string> report;
+    const int code = runLines(days, files, keyboard, clock,
+                              {.notice = [&](const std::string& text) { lines.push_back(text); },
+                               .stopped = [&](const StoppedRun& stopped) { report = stopped.lines; }});
+    EXPECT_EQ(code, 0) << (report.empty() ? "" : report.front());
+    std::vector<std::string> notified;
+    for (const Notice& notice : dueNotices(days, files, clock)) notified.push_back(noticeText(notice));
+    EXPECT_EQ(notified, lines) << "--notify's notices";
+    return lines;
+}
+
 class DaysAhead : public ::testing::Test {
 protected:
     void SetUp() override { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
 
     std::vector<std::string> texts(std::optional<int> days, std::optional<SystemDate> today) {
-        console::FixedClock clock(dateOf(2000, 1, 1));  // --date wins over it
+        console::FixedClock clock(today.value_or(dateOf(2000, 1, 1)));
         database::SystemFiles files;
-        return dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days, .today = today}, files, clock);
+        return dueLines(days, files, clock);
     }
 
     testing::TempDir dir;
@@ -60,7 +78,7 @@ TEST_F(DaysAhead, TheScreenShowsTheSameLinesInTheNoticesColours) {
         SCOPED_TRACE(c.what);
         console::ScriptedConsole sc(c.today);
         database::SystemFiles files;
-        EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = c.days}), 0);
+        EXPECT_EQ(runReminder(sc.console, files, c.days), 0);
         SCOPED_TRACE(dump(sc.console.screen()));
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             const int row = 2 + 2 * static_cast<int>(i);
@@ -113,7 +131,7 @@ TEST_F(DaysAhead, TheUsualWindowAsPlainLinesIsWhatTheScreenShows) {
     // With the system's clock when no date is given.
     console::FixedClock clock(dateOf(2026, 12, 28));
     database::SystemFiles files;
-    EXPECT_EQ(dueNoticeTexts(Options{}, files, clock).front(),
+    EXPECT_EQ(dueLines({}, files, clock).front(),
               "In einer Woche, am Montag, hat Vier Januar Geburtstag und wird 37 Jahre alt!");
     EXPECT_EQ(texts(std::nullopt, dateOf(2026, 3, 10)), std::vector<std::string>{}) << "a quiet day";
 }
@@ -125,7 +143,7 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         testing::ScopedWorkingDir there(empty.path());
         database::SystemFiles files;
         try {
-            (void)dueNoticeTexts(Options{}, files, clock);
+            (void)dueNotices({}, files, clock);
             ADD_FAILURE() << "no database, no lines";
         } catch (const StoppedRun& stopped) {
             EXPECT_EQ(stopped.exitCode, 2);
@@ -138,7 +156,7 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         testing::FaultyFiles files;
         files.failAt(testing::FileStep::read, people.size() + 3, errorReadFault);  // in the notice loop
         try {
-            (void)dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, clock);
+            (void)dueNotices(days, files, clock);
             ADD_FAILURE() << "a failed read stops the lines";
         } catch (const StoppedRun& stopped) {
             EXPECT_EQ(stopped.exitCode, errorReadFault);
@@ -150,6 +168,28 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
     }
 }
 
+// Under --days a notice's record is read once more as the notice is shown:
+// a read that fails there stops the lines after the notices shown so far,
+// as a failed read of the usual window's loop does.
+TEST_F(DaysAhead, ANoticeReadsItsRecordAgainAsItIsShown) {
+    console::FixedClock clock(dateOf(2027, 3, 1));
+    // Reads 1 to n build the view, n+1 to 2n find the due birthdays, then
+    // each notice reads its record: the second notice's read fails.
+    testing::FaultyFiles files;
+    files.failAt(testing::FileStep::read, 2 * people.size() + 2, errorReadFault);
+    console::ScriptedKeyboard keyboard;
+    std::vector<std::string> lines;
+    std::vector<std::string> report;
+    const int code = runLines(366, files, keyboard, clock,
+                              {.notice = [&](const std::string& text) { lines.push_back(text); },
+                               .stopped = [&](const StoppedRun& stopped) { report = stopped.lines; }});
+    EXPECT_EQ(code, errorReadFault);
+    EXPECT_EQ(lines, std::vector<std::string>{"Heute, am Montag, hat Erster M\x84rz Geburtstag und wird 27 Jahre alt!"});
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_TRUE(report[0].starts_with("Runtime error 161 at ")) << report[0];
+    EXPECT_EQ(files.stillOpen(), 0u);
+}
+
 // The day table has no entry for a date the calendar does not have; a run
 // on such a day finds nothing due instead of reading outside the table.
 TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
@@ -159,7 +199,7 @@ TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
             SCOPED_TRACE(std::to_string(day.day) + "." + std::to_string(day.month) + "." + std::to_string(day.year));
             console::ScriptedConsole sc(day);
             database::SystemFiles files;
-            EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = days}), 0);
+            EXPECT_EQ(runReminder(sc.console, files, days), 0);
             EXPECT_EQ(sc.keyboard.keysRead, 0u);
             EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "");
             EXPECT_EQ(texts(days, day), std::vector<std::string>{});
@@ -182,10 +222,10 @@ TEST(DaysAheadOddDates, ADayOrMonthOutOfRangeIsNeverDue) {
         SCOPED_TRACE(days);
         console::ScriptedConsole sc(dateOf(2026, 6, 15));
         database::SystemFiles files;
-        EXPECT_EQ(runReminder(sc.console, files, Options{.mode = Mode::screen, .daysAhead = days}), 0);
+        EXPECT_EQ(runReminder(sc.console, files, days), 0);
         EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "Morgen, am Dienstag, hat Echt Da Geburtstag und wird 36 Jahre alt!");
         EXPECT_EQ(trimmedRow(sc.console.screen(), 4), "");
-        EXPECT_EQ(dueNoticeTexts(Options{.mode = Mode::notify, .daysAhead = days}, files, sc.clock).size(), 1u);
+        EXPECT_EQ(dueNotices(days, files, sc.clock).size(), 1u);
     }
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/scripted.hpp"
+#include "database/database_missing.hpp"
 #include "database/file_access.hpp"
-#include "reminder/database_missing.hpp"
 #include "reminder/notices.hpp"
 #include "reminder/run.hpp"
 #include "support/child_process.hpp"
@@ -131,9 +131,9 @@ TEST_F(StartUp, SeveralSpellingsOfTheNameAreNamedOnTheErrorScreen) {
         EXPECT_EQ(at.sc.clock.asked, 0U);
         // Without a screen the report names them too, less the key.
         try {
-            (void)dueNoticeTexts(Options{}, fresh, at.sc.clock);
+            (void)dueNotices({}, fresh, at.sc.clock);
             ADD_FAILURE() << "no database taken, no lines";
-        } catch (const DatabaseMissing& stopped) {
+        } catch (const database::DatabaseMissing& stopped) {
             EXPECT_EQ(stopped.exitCode, errorFileNotFound);
             EXPECT_EQ(stopped.lines, std::vector<std::string>(expected.begin(), expected.end() - 2));
         }

@@ -5,12 +5,12 @@
 #include <stdexcept>
 
 #include "console/console_services.hpp"
-#include "reminder/calendar.hpp"
+#include "calendar/calendar.hpp"
 
 namespace zwrk::testing {
 
 inline SystemDate dateOf(int y, unsigned m, unsigned d) {
-    const auto date = reminder::calendarDate(y, static_cast<int>(m), static_cast<int>(d));
+    const auto date = calendar::calendarDate(y, static_cast<int>(m), static_cast<int>(d));
     if (!date) throw std::invalid_argument("not a calendar date");
     return *date;
 }

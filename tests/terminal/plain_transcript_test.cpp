@@ -180,8 +180,12 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
         screen.clear();
         screen.write(c.text);
         for (const ColourMode mode : {ColourMode::sixteen, ColourMode::none}) {
-            for (const bool bce : {true, false}) {
-                const std::string bytes = colourText({{screen.rowCells(Row(1)), console::Join::none}}, {mode, c.width, bce});
+            for (const auto& [bce, driver] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}}) {
+                // With the driver's CR before each LF, as on a terminal: one CR LF a line.
+                const std::string written =
+                    colourText({{screen.rowCells(Row(1)), console::Join::none}}, {mode, c.width, bce, driver});
+                const std::string bytes = driver ? zwrk::testing::afterTheDriver(written) : written;
+                EXPECT_EQ(bytes.find("\r\r\n"), std::string::npos);
                 zwrk::testing::VtEmulator vt(10, c.width);
                 vt.feed(bytes);
                 EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();

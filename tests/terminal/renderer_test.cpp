@@ -194,22 +194,35 @@ TEST(Renderer, TheTerminalShowsTheModelAfterEveryFrame) {
 }
 
 // A terminal whose description lacks ECH and CHA (vt100) gets neither, and
-// still sees the model.
+// one that also lacks EL 1 gets none of that either; both still see the
+// model, also on a larger terminal.
 TEST(Renderer, OnlySequencesTheDescriptionOffers) {
-    for (const Script& script : scripts()) {
-        SCOPED_TRACE(script.name);
-        RenderOptions options{ColourMode::sixteen, 25, 80};
+    for (const Script& script : scripts())
+    for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{30, 100}})
+    for (const bool eraseToLineStart : {true, false}) {
+        SCOPED_TRACE(std::string(script.name) + (eraseToLineStart ? "" : ", without EL 1") + " " + std::to_string(rows));
+        RenderOptions options{ColourMode::sixteen, rows, columns};
         options.eraseCharacters = false;
         options.columnAddress = false;
+        options.eraseToLineStart = eraseToLineStart;
         Screen screen;
         TerminalView view = freshView(options);
-        VtEmulator vt(25, 80);
+        VtEmulator vt(rows, columns);
         for (const Step& step : script.steps) {
             step(screen);
             const std::string bytes = renderFrame(view, screen, options);
             EXPECT_EQ(testing::sequenceFinals(bytes).find_first_of("XG"), std::string::npos);
+            if (!eraseToLineStart) {
+                EXPECT_EQ(bytes.find("\x1b[1K"), std::string::npos);
+            }
             vt.feed(bytes);
-            ASSERT_TRUE(showsModel(vt, screen, options.colours));
+            if (rows == screenRows) {
+                ASSERT_TRUE(showsModel(vt, screen, options.colours));
+            }
+        }
+        if (rows > screenRows) {
+            const int top = std::min<int>(static_cast<int>(screen.scrollCount()), rows - screenRows - 1);
+            ASSERT_TRUE(showsModel(vt, screen, options.colours, 1 + top));
         }
     }
 }
@@ -320,21 +333,27 @@ TEST(Renderer, ALargerTerminalKeepsThePictureTopLeftAndTheRestAlone) {
 
 // Whatever the terminal's height, every row the picture showed is on the
 // terminal or in its scrollback, in order, and nothing is painted beside
-// the picture.
+// the picture or on the row under it; with ECH, or with EL 1 alone.
 TEST(Renderer, ATallerTerminalLosesNoRowThatScrolledOff) {
-    for (const auto& [terminalRows, terminalColumns] : {std::pair{25, 80}, std::pair{43, 132}, std::pair{40, 80}}) {
-        SCOPED_TRACE(std::to_string(terminalColumns) + "x" + std::to_string(terminalRows));
-        const RenderOptions options{ColourMode::trueColour, terminalRows, terminalColumns};
+    for (const auto& [terminalRows, terminalColumns] : {std::pair{25, 80}, std::pair{43, 132}, std::pair{40, 80}})
+    for (const bool eraseCharacters : {true, false}) {
+        SCOPED_TRACE(std::to_string(terminalColumns) + "x" + std::to_string(terminalRows) + (eraseCharacters ? "" : " without ECH"));
+        RenderOptions options{ColourMode::trueColour, terminalRows, terminalColumns};
+        options.eraseCharacters = eraseCharacters;
         Screen screen;
         TerminalView view = freshView(options);
         VtEmulator vt(terminalRows, terminalColumns);
         noticesInColour(screen);
         vt.feed(renderFrame(view, screen, options));
+        const int rowUnder = terminalRows > screenRows ? 1 : 0;
         for (int i = 1; i <= 60; ++i) {
             line(screen, "Zeile " + std::to_string(i));
             vt.feed(renderFrame(view, screen, options));
-            const int top = std::min<int>(static_cast<int>(screen.scrollCount()), terminalRows - screenRows);
+            const int top = std::min<int>(static_cast<int>(screen.scrollCount()), terminalRows - screenRows - rowUnder);
             ASSERT_TRUE(showsModel(vt, screen, options.colours, 1 + top)) << i;
+            for (int r = top + screenRows + 1; r <= terminalRows; ++r)
+                for (int c = 1; c <= terminalColumns; ++c)
+                    ASSERT_EQ(vt.at(r, c), testing::VtCell{}) << "under the picture at " << c << "," << r;
         }
         std::vector<std::string> all = vt.scrollback();
         for (int r = 1; r <= terminalRows; ++r) all.push_back(vt.rowText(r));
@@ -437,6 +456,78 @@ TEST(Renderer, TheWayOutLeavesThePromptUnderTheOutput) {
         for (int r = c.promptRow; r <= c.terminalRows; ++r)
             for (int col = 1; col <= 80; ++col) ASSERT_EQ(vt.at(r, col), testing::VtCell{}) << col << "," << r;
     }
+}
+
+// Where the terminal's driver sends a CR before each LF, the frames and the
+// way back still show the model, and the terminal gets each line end as
+// one CR LF, also where the picture scrolls.
+TEST(Renderer, WithTheDriversCarriageReturnEachLineEndIsOneCrLf) {
+    for (const auto& [terminalRows, terminalColumns] : {std::pair{25, 80}, std::pair{40, 120}}) {
+        SCOPED_TRACE(std::to_string(terminalColumns) + "x" + std::to_string(terminalRows));
+        RenderOptions options{ColourMode::sixteen, terminalRows, terminalColumns};
+        options.newlineReturns = true;
+        Screen screen;
+        TerminalView view = freshView(options);
+        VtEmulator vt(terminalRows, terminalColumns);
+        std::string sent;
+        const auto send = [&](const std::string& bytes) {
+            sent += testing::afterTheDriver(bytes);
+            vt.feed(testing::afterTheDriver(bytes));
+        };
+        noticesInColour(screen);
+        send(renderFrame(view, screen, options));
+        for (int i = 1; i <= 40; ++i) {
+            line(screen, i % 3 == 0 ? "" : "Zeile " + std::to_string(i));
+            send(renderFrame(view, screen, options));
+            const int rowUnder = terminalRows > screenRows ? 1 : 0;
+            const int top = std::min<int>(static_cast<int>(screen.scrollCount()), terminalRows - screenRows - rowUnder);
+            ASSERT_TRUE(showsModel(vt, screen, options.colours, 1 + top)) << i;
+        }
+        send(restoreBytes(view, options));
+        EXPECT_EQ(vt.cursorColumn(), 1);
+        EXPECT_EQ(sent.find("\r\r\n"), std::string::npos);
+    }
+}
+
+// The row under the picture shows a line in the terminal's own colours
+// wherever the picture stands, leaves the picture as it is, and is empty
+// again after an empty line; a terminal of the picture's height has no
+// such row.
+TEST(Renderer, TheRowUnderThePictureFollowsIt) {
+    const std::string hint = "Weiter mit beliebiger Taste \u2026";
+    for (const int terminalColumns : {80, 120}) {
+        SCOPED_TRACE(terminalColumns);
+        for (const bool eraseCharacters : {true, false}) {
+            RenderOptions options{ColourMode::indexed256, 40, terminalColumns};
+            options.eraseCharacters = eraseCharacters;
+            Screen screen;
+            TerminalView view = freshView(options);
+            VtEmulator vt(40, terminalColumns);
+            noticesInColour(screen);
+            for (int i = 0; i <= 30; ++i) {
+                if (i > 0) line(screen, "Zeile " + std::to_string(i));
+                vt.feed(renderFrame(view, screen, options));
+                const int top = std::min<int>(static_cast<int>(screen.scrollCount()), 40 - screenRows - 1);
+                vt.feed(underPicture(view, hint, options));
+                EXPECT_EQ(vt.rowText(top + screenRows + 1), hint) << i << "\n" << vt.dump();
+                for (int c = 1; c <= terminalColumns; ++c) {
+                    ASSERT_EQ(vt.at(top + screenRows + 1, c).background, VtColour{}) << c;
+                    ASSERT_EQ(vt.at(top + screenRows + 1, c).foreground, VtColour{}) << c;
+                }
+                vt.feed(underPicture(view, "", options));
+                EXPECT_EQ(vt.rowText(top + screenRows + 1), "") << i;
+                // The frame after it knows where the cursor and the colours are.
+                vt.feed(renderFrame(view, screen, options));
+                ASSERT_TRUE(showsModel(vt, screen, options.colours, 1 + top)) << i;
+            }
+        }
+    }
+    const RenderOptions exact{ColourMode::indexed256, 25, 80};
+    Screen screen;
+    TerminalView view = freshView(exact);
+    noticesInColour(screen);
+    (void)renderFrame(view, screen, exact);
+    EXPECT_EQ(underPicture(view, hint, exact), "");
 }
 
 }  // namespace

@@ -221,9 +221,18 @@ void VtEmulator::controlSequence(std::string_view params, char final, bool priva
             }
             break;
         }
-        case 'K':
-            eraseCells(row_, column_, columns_);
+        case 'K': {
+            const int mode = n[0] < 0 ? 0 : n[0];
+            if (mode == 0)
+                eraseCells(row_, column_, columns_);
+            else if (mode == 1)
+                eraseCells(row_, 1, column_);
+            else if (mode == 2)
+                eraseCells(row_, 1, columns_);
+            else
+                faults_.push_back("unknown EL " + std::string(params));
             break;
+        }
         case 'X':
             eraseCells(row_, column_, column_ + orDefault(n, 0, 1) - 1);
             break;
@@ -319,6 +328,15 @@ std::string sequenceFinals(std::string_view bytes) {
         if (end != std::string_view::npos) finals += bytes[end];
     }
     return finals;
+}
+
+std::string afterTheDriver(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 char32_t codePointOf(std::string_view utf8) {

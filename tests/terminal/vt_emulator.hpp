@@ -36,6 +36,9 @@ struct VtCell {
 // The final bytes of the control sequences (CSI) in `bytes`, in order.
 [[nodiscard]] std::string sequenceFinals(std::string_view bytes);
 
+// What a terminal's driver with ONLCR passes on of `bytes`: a CR before each LF.
+[[nodiscard]] std::string afterTheDriver(std::string_view bytes);
+
 // The first code point of a UTF-8 text.
 [[nodiscard]] char32_t codePointOf(std::string_view utf8);
 

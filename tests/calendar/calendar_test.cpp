@@ -6,15 +6,14 @@
 #include <set>
 #include <string>
 
-#include "reminder/calendar.hpp"
+#include "calendar/calendar.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::calendar {
 namespace {
 
 TEST(DayTable, ACommonYearHasTheFixed365Entries) {
     const DayTable& table = DayTable::forYear(2023);
     ASSERT_EQ(table.size(), 365);
-    EXPECT_FALSE(table.isLeap());
     struct Row {
         std::int16_t n;
         const char* entry;
@@ -29,7 +28,6 @@ TEST(DayTable, ACommonYearHasTheFixed365Entries) {
 TEST(DayTable, ALeapYearHas366EntriesWith29FebruaryBetween) {
     const DayTable& table = DayTable::forYear(2024);
     ASSERT_EQ(table.size(), 366);
-    EXPECT_TRUE(table.isLeap());
     struct Row {
         std::int16_t n;
         const char* entry;
@@ -49,6 +47,7 @@ TEST(DayTable, LeapYearsByTheGregorianRule) {
     const Row rows[] = {{2023, 365}, {2024, 366}, {1900, 365}, {2000, 366}, {2100, 365}, {1996, 366}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.year);
+        EXPECT_EQ(isLeapYear(r.year), r.size == 366);
         EXPECT_EQ(DayTable::forYear(r.year).size(), r.size);
     }
 }
@@ -106,6 +105,50 @@ TEST(Calendar, MonthLengthsAndDatesOfTheGregorianCalendar) {
     EXPECT_EQ(daysAfter({2026, 12, 31, 4}, 1), (SystemDate{2027, 1, 1, 5}));
     EXPECT_EQ(daysAfter({2028, 2, 28, 1}, 1), (SystemDate{2028, 2, 29, 2}));
     EXPECT_EQ(daysAfter({2026, 6, 15, 1}, 366), (SystemDate{2027, 6, 16, 3}));
+}
+
+// The next day by the month lengths against the day count of the calendar
+// library, over 1900 and 2100 (no leap years) and 2000 (one), and at the
+// ends of the years a date's text holds.
+TEST(Calendar, TheNextDayByTheMonthLengthsIsTheDayAfter) {
+    const auto each = [](SystemDate date, SystemDate last) {
+        for (; date != last; date = nextDay(date)) ASSERT_EQ(nextDay(date), daysAfter(date, 1)) << dateText(date);
+    };
+    each({1899, 12, 31, 0}, {2101, 1, 1, 6});
+    each({1, 1, 1, 1}, {1, 3, 1, 4});
+    each({9999, 2, 27, 6}, {9999, 12, 31, 5});
+    EXPECT_EQ(nextDay({2026, 12, 31, 4}), (SystemDate{2027, 1, 1, 5}));
+    EXPECT_EQ(nextDay({2027, 2, 28, 0}), (SystemDate{2027, 3, 1, 1}));
+    EXPECT_EQ(nextDay({2028, 2, 28, 1}), (SystemDate{2028, 2, 29, 2}));
+}
+
+TEST(Calendar, A29FebruaryBirthdayIsCelebratedOn28FebruaryInACommonYear) {
+    struct Row {
+        std::uint16_t day, month, year;
+        SystemDate on;
+    };
+    const Row rows[] = {
+        {29, 2, 2024, {2024, 2, 29, 4}}, {29, 2, 2027, {2027, 2, 28, 0}}, {29, 2, 1900, {1900, 2, 28, 3}},
+        {29, 2, 2000, {2000, 2, 29, 2}}, {29, 2, 2100, {2100, 2, 28, 0}}, {28, 2, 2027, {2027, 2, 28, 0}},
+        {1, 3, 2027, {2027, 3, 1, 1}},   {31, 12, 9999, {9999, 12, 31, 5}}, {1, 1, 1, {1, 1, 1, 1}},
+        {17, 6, 10009, {10009, 6, 17, 3}},  // a year past what a date's text holds, ten after 9999
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.day) + "." + std::to_string(r.month) + "." + std::to_string(r.year));
+        EXPECT_EQ(celebratedIn(r.day, r.month, r.year), r.on);
+    }
+}
+
+TEST(Calendar, ADatesTextIsYearMonthDayInEightDigits) {
+    EXPECT_EQ(dateText({2026, 6, 7, 0}), "20260607");
+    EXPECT_EQ(dateText({1984, 12, 31, 1}), "19841231");
+    EXPECT_EQ(dateText({1, 1, 1, 1}), "00010101");
+    EXPECT_EQ(dateText({999, 10, 10, 4}), "09991010");
+    EXPECT_EQ(dateText({9999, 12, 31, 5}), "99991231");
+    // The day table's entry of a day: day, then month.
+    EXPECT_EQ(entryOf(1, 1), "0101");
+    EXPECT_EQ(entryOf(28, 2), "2802");
+    EXPECT_EQ(entryOf(31, 12), "3112");
 }
 
 TEST(WeekdayNames, FromSundayAtIndex0) {
@@ -223,4 +266,4 @@ TEST(AgeInYears, FullYearsByMonthAndDay) {
 }
 
 }  // namespace
-}  // namespace zwrk::reminder
+}  // namespace zwrk::calendar

@@ -1,38 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The calendar of the reminder: the day table, the weekday names, today's
-// date window and the age a person reaches.
+// The calendar's rules, in one place for the reminder, the exports and the
+// options: leap years and month lengths, the days after a date, the day a
+// birthday is celebrated on, the age a person reaches, a date's text; and
+// the reminder's tables, the day table and the weekday names, with today's
+// date window in it.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "calendar/date.hpp"
 #include "common/counted_string.hpp"
-#include "common/system_date.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::calendar {
 
 using DayEntry = CountedString<4>;  // "DDMM"
 using WeekdayName = CountedString<10>;
-
-// The days of one year as "DDMM", numbered from 1 (the dayNumber). A common
-// year has 365 entries; a leap year has 366, with "2902" between "2802" and
-// "0103", so that the window follows the real calendar.
-class DayTable {
-public:
-    [[nodiscard]] static const DayTable& forYear(std::uint16_t year);
-    [[nodiscard]] std::int16_t size() const { return size_; }
-    // Entry n, 1 <= n <= size(); a number from locateToday or the window.
-    [[nodiscard]] const DayEntry& entry(std::int16_t n) const {
-        return entries_[static_cast<std::size_t>(n - 1)];
-    }
-    [[nodiscard]] bool isLeap() const { return size_ == 366; }
-
-private:
-    explicit DayTable(bool leap);
-    std::array<DayEntry, 366> entries_{};
-    std::int16_t size_ = 0;
-};
 
 [[nodiscard]] bool isLeapYear(std::uint16_t year);
 
@@ -46,6 +31,41 @@ private:
 
 // The date `days` days after `date` (which must be a calendar date).
 [[nodiscard]] SystemDate daysAfter(const SystemDate& date, int days);
+
+// The day after `date` (a calendar date), by the month lengths: made for
+// every event's end, where the day count of daysAfter is more than needed.
+[[nodiscard]] SystemDate nextDay(const SystemDate& date);
+
+// The day of `year` on which a birthday on `day`.`month` (a day of a leap
+// year) is celebrated: its own, but the last day of February, the 28th, for
+// one on 29 February in a common year, so that it is not passed over three
+// years out of four.
+[[nodiscard]] SystemDate celebratedIn(std::uint16_t day, std::uint16_t month, std::uint16_t year);
+
+// The date as eight digits, YYYYMMDD, for the years 1 to 9999.
+[[nodiscard]] std::string dateText(const SystemDate& date);
+
+// The day table's entry of a day and month (1-31, 1-12): the day as two
+// digits, then the month as two digits, "2802" for 28 February.
+[[nodiscard]] DayEntry entryOf(std::uint16_t day, std::uint16_t month);
+
+// The days of one year as "DDMM", numbered from 1 (the dayNumber). A common
+// year has 365 entries; a leap year has 366, with "2902" between "2802" and
+// "0103", so that the window follows the real calendar.
+class DayTable {
+public:
+    [[nodiscard]] static const DayTable& forYear(std::uint16_t year);
+    [[nodiscard]] std::int16_t size() const { return size_; }
+    // Entry n, 1 <= n <= size(); a number from locateToday or the window.
+    [[nodiscard]] const DayEntry& entry(std::int16_t n) const {
+        return entries_[static_cast<std::size_t>(n - 1)];
+    }
+
+private:
+    explicit DayTable(bool leap);
+    std::array<DayEntry, 366> entries_{};
+    std::int16_t size_ = 0;
+};
 
 // Index 0 is Sunday, as the clock numbers the weekdays.
 inline const std::array<WeekdayName, 7> WeekdayNames = {
@@ -88,4 +108,4 @@ struct DateWindow {
 [[nodiscard]] std::int16_t ageInYears(const SystemDate& today, std::uint8_t day, std::uint8_t month,
                                       std::int16_t year);
 
-}  // namespace zwrk::reminder
+}  // namespace zwrk::calendar

@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
-#include "reminder/directory.hpp"
+#include "app/directory.hpp"
 #include "support/temp_dir.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::app {
 namespace {
 
 TEST(Directory, EachReasonWithTheExitCodeOfTheOpenItStandsFor) {
@@ -29,9 +31,11 @@ TEST(Directory, EachReasonWithTheExitCodeOfTheOpenItStandsFor) {
         {EXDEV, "Systemfehler 18", errorGeneralFailure},
     };
     for (const Case& c : cases) {
-        const DirectoryFailure failure = directoryFailure("/srv/adressen", c.systemError);
-        EXPECT_EQ(failure.message, std::string("zwrk-birthdays: kann nicht in das Verzeichnis \u201E/srv/adressen\u201C "
-                                               "wechseln: ") + c.reason + "\n");
+        const StoppedRun failure = directoryFailure("/srv/adressen", c.systemError);
+        EXPECT_EQ(failure.lines, std::vector<std::string>{std::string("zwrk-birthdays: kann nicht in das Verzeichnis "
+                                                                      "\u201E/srv/adressen\u201C wechseln: ") +
+                                                          c.reason});
+        EXPECT_EQ(failure.charset, StoppedRun::Charset::utf8);
         EXPECT_EQ(failure.exitCode, c.exitCode) << c.reason;
     }
 }
@@ -42,16 +46,20 @@ TEST(Directory, EachFolderIsACdFromTheOneBefore) {
     testing::TempDir dir;
     std::filesystem::create_directories(dir / "a" / "b");
     testing::ScopedWorkingDir back(std::filesystem::current_path());
-    EXPECT_EQ(enterDirectories({dir.path().string(), "a", "b"}, shown), std::nullopt);
+    EXPECT_NO_THROW(enterDirectories({dir.path().string(), "a", "b"}, shown));
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir / "a" / "b"));
-    EXPECT_EQ(enterDirectories({dir.path().string(), "a", "/"}, shown), std::nullopt) << "an absolute one starts anew";
+    EXPECT_NO_THROW(enterDirectories({dir.path().string(), "a", "/"}, shown)) << "an absolute one starts anew";
     EXPECT_EQ(std::filesystem::current_path(), "/");
 
-    EXPECT_EQ(enterDirectories({dir.path().string()}, shown), std::nullopt);
-    const auto missing = enterDirectories({"a", "fehlt", "b"}, shown);
-    ASSERT_TRUE(missing.has_value());
-    EXPECT_EQ(missing->exitCode, errorPathNotFound);
-    EXPECT_NE(missing->message.find("\u201E<fehlt>\u201C"), std::string::npos) << "names the step that failed";
+    EXPECT_NO_THROW(enterDirectories({dir.path().string()}, shown));
+    try {
+        enterDirectories({"a", "fehlt", "b"}, shown);
+        ADD_FAILURE() << "a missing folder stops the run";
+    } catch (const StoppedRun& missing) {
+        EXPECT_EQ(missing.exitCode, errorPathNotFound);
+        ASSERT_EQ(missing.lines.size(), 1u);
+        EXPECT_NE(missing.lines[0].find("\u201E<fehlt>\u201C"), std::string::npos) << "names the step that failed";
+    }
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir / "a")) << "stays where it stopped";
 }
 
@@ -63,9 +71,9 @@ TEST(Directory, AChainLongerThanAPathMayBe) {
     testing::ScopedWorkingDir back(std::filesystem::current_path());
     std::vector<std::string> chain = {dir.path().string()};
     chain.insert(chain.end(), deep.names().begin(), deep.names().end());
-    EXPECT_EQ(enterDirectories(chain, shown), std::nullopt);
+    EXPECT_NO_THROW(enterDirectories(chain, shown));
     EXPECT_TRUE(std::filesystem::exists("zwrk1_2.dat")) << "in the deepest folder";
 }
 
 }  // namespace
-}  // namespace zwrk::reminder
+}  // namespace zwrk::app

@@ -11,10 +11,11 @@
 #include <variant>
 #include <vector>
 
+#include "calendar/date.hpp"
 #include "common/colour_wish.hpp"
-#include "common/system_date.hpp"
+#include "common/stopped_run.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::app {
 
 enum class Mode {
     screen,   // the notices on the screen (the default)
@@ -94,4 +95,11 @@ using ShownText = std::function<std::string(std::string_view typed)>;
 // problem and where the help is, with its line end.
 [[nodiscard]] std::string usageErrorLine(const UsageError& error);
 
-}  // namespace zwrk::reminder
+// The stop for a usage error: its line and exitUsage.
+[[nodiscard]] StoppedRun usageStop(const UsageError& error);
+
+// The options of the command line; stops the run (usageStop) when it asks
+// for nothing the program can do. As parseOptions.
+[[nodiscard]] Options optionsOf(std::span<const std::string_view> arguments, const ShownText& shown = verbatim);
+
+}  // namespace zwrk::app

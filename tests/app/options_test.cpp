@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "reminder/options.hpp"
+#include "app/options.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::app {
 namespace {
 
 ParsedOptions parse(const std::vector<std::string_view>& arguments) { return parseOptions(arguments); }
@@ -265,4 +265,4 @@ TEST(Options, TheIntegrationModesTakeTheirSettings) {
 }
 
 }  // namespace
-}  // namespace zwrk::reminder
+}  // namespace zwrk::app

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reminder/options.hpp"
+#include "app/options.hpp"
 
 #include <getopt.h>
 
@@ -8,9 +8,9 @@
 #include <charconv>
 #include <vector>
 
-#include "reminder/calendar.hpp"
+#include "calendar/calendar.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::app {
 
 namespace {
 
@@ -212,54 +212,81 @@ private:
     }
     static UsageError missing(const KnownOption& known, bool asLong) { return missing(spelled(known, asLong), known.takes); }
 
+    // One option getopt_long took, as the user gave it: its name as a
+    // message spells it and its value ("" without one).
+    struct Given {
+        std::string option;
+        std::string_view value;
+        bool valueGiven;
+    };
+
     std::optional<UsageError> take(int code, int longIndex, const char* argument) {
         const KnownOption& known = *findCode(code);
-        const std::string option = spelled(known, longIndex);
-        const std::string_view value = argument != nullptr ? argument : "";
-        auto badValue = [&](std::string_view expected) {
-            // "--days expects a number from 1 to 366, not ..."
-            return UsageError{quoted(option) + " erwartet " + std::string(expected) + ", nicht " + shownQuoted(value)};
-        };
+        const Given given{spelled(known, longIndex), argument != nullptr ? argument : "", argument != nullptr};
         const bool needsValue = known.takes != Takes::nothing && known.takes != Takes::when;
-        if (needsValue && value.empty()) return missing(option, known.takes);
+        if (needsValue && given.value.empty()) return missing(given.option, known.takes);
         switch (known.takes) {
-            case Takes::number: {
-                const std::optional<int> days = wholeNumber(value);
-                if (!days || *days < fewestDaysAhead || *days > mostDaysAhead)
-                    return badValue("eine Zahl von 1 bis 366");  // a number from 1 to 366
-                options_.daysAhead = *days;
-                return std::nullopt;
-            }
-            case Takes::date: {
-                const std::optional<SystemDate> date = parseDate(value);
-                // a date such as ...
-                if (!date) return badValue("ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26");
-                options_.today = *date;
-                return std::nullopt;
-            }
-            case Takes::time: {
-                const std::optional<int> minutes = parseTimeOfDay(value);
-                // a time from ... to ...
-                if (!minutes) return badValue("eine Uhrzeit von 00:00 bis 23:59");
-                options_.alarmMinutes = *minutes;
-                return std::nullopt;
-            }
-            case Takes::when: {
-                // --color alone, as ls takes it, is "always".
-                const std::optional<ColourWish> wish = argument != nullptr ? colourWish(value) : ColourWish::always;
-                if (!wish) return badValue("auto, always oder never");
-                options_.colour = *wish;
-                return std::nullopt;
-            }
+            case Takes::number:
+                return takeDays(given);
+            case Takes::date:
+                return takeDate(given);
+            case Takes::time:
+                return takeAlarmTime(given);
+            case Takes::when:
+                return takeColour(given);
             case Takes::url:
-                options_.caldavUrl = std::string(value);
+                options_.caldavUrl = std::string(given.value);
                 return std::nullopt;
             case Takes::directory:
-                options_.directories.emplace_back(value);
+                options_.directories.emplace_back(given.value);
                 return std::nullopt;
             case Takes::nothing:
-                break;
+                takeSwitch(code);
+                return std::nullopt;
         }
+        return std::nullopt;
+    }
+
+    UsageError badValue(const Given& given, std::string_view expected) const {
+        // "--days expects a number from 1 to 366, not ..."
+        return UsageError{quoted(given.option) + " erwartet " + std::string(expected) + ", nicht " +
+                          shownQuoted(given.value)};
+    }
+
+    std::optional<UsageError> takeDays(const Given& given) {
+        const std::optional<int> days = wholeNumber(given.value);
+        if (!days || *days < fewestDaysAhead || *days > mostDaysAhead)
+            return badValue(given, "eine Zahl von 1 bis 366");  // a number from 1 to 366
+        options_.daysAhead = *days;
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> takeDate(const Given& given) {
+        const std::optional<SystemDate> date = parseDate(given.value);
+        // a date such as ...
+        if (!date) return badValue(given, "ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26");
+        options_.today = *date;
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> takeAlarmTime(const Given& given) {
+        const std::optional<int> minutes = parseTimeOfDay(given.value);
+        // a time from ... to ...
+        if (!minutes) return badValue(given, "eine Uhrzeit von 00:00 bis 23:59");
+        options_.alarmMinutes = *minutes;
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> takeColour(const Given& given) {
+        // --color alone, as ls takes it, is "always".
+        const std::optional<ColourWish> wish = given.valueGiven ? colourWish(given.value) : ColourWish::always;
+        if (!wish) return badValue(given, "auto, always oder never");
+        options_.colour = *wish;
+        return std::nullopt;
+    }
+
+    // An option without a value.
+    void takeSwitch(int code) {
         switch (code) {
             case codeHelp:
                 options_.mode = Mode::help;
@@ -282,7 +309,6 @@ private:
             default:
                 break;
         }
-        return std::nullopt;
     }
 
     // The modes that exclude each other; sets the mode when they do not.
@@ -338,7 +364,7 @@ std::optional<SystemDate> parseDate(std::string_view text) {
         if (year && yearDigits == 2) *year += 2000;
     }
     if (!year || !month || !day) return std::nullopt;
-    return calendarDate(*year, *month, *day);
+    return calendar::calendarDate(*year, *month, *day);
 }
 
 std::optional<int> parseTimeOfDay(std::string_view text) {
@@ -359,4 +385,12 @@ std::string usageErrorLine(const UsageError& error) {
     return "zwrk-birthdays: " + error.message + " \u2013 siehe \u201Ezwrk-birthdays --help\u201C\n";
 }
 
-}  // namespace zwrk::reminder
+StoppedRun usageStop(const UsageError& error) { return StoppedRun::saying(usageErrorLine(error), exitUsage); }
+
+Options optionsOf(std::span<const std::string_view> arguments, const ShownText& shown) {
+    ParsedOptions parsed = parseOptions(arguments, shown);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) throw usageStop(*error);
+    return std::get<Options>(std::move(parsed));
+}
+
+}  // namespace zwrk::app

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The database that cannot be opened (missing, a folder, not readable): the
-// error screen of start-up, and the stop of every run that finds it so.
+// error screen of start-up, and the stop of every run that finds it so, the
+// screen's, the plain form's and the exports'.
 
 #include <string>
 #include <vector>
 
 #include "common/stopped_run.hpp"
-#include "database/file_access.hpp"
+#include "database/database_file.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::database {
 
 // The error screen's lines (code page 850), the last of them the call for a
 // key; when the folder holds the database in several spellings, a line after
@@ -22,13 +23,13 @@ namespace zwrk::reminder {
 // and a person at a dumb terminal see the whole error screen instead and
 // answer its key.
 struct DatabaseMissing : StoppedRun {
-    explicit DatabaseMissing(database::ErrorNumber number, std::vector<std::string> spellings = {});
-    database::ErrorNumber number;
-    std::vector<std::string> spellings;  // database::rivalSpellings, which the error screen names
+    explicit DatabaseMissing(ErrorNumber number, std::vector<std::string> spellings = {});
+    ErrorNumber number;
+    std::vector<std::string> spellings;  // rivalSpellings, which the error screen names
 };
 
 // Stops the run with DatabaseMissing unless zwrk1_2.dat in the current
 // folder can be opened as the count and the reads will open it.
-void requireDatabase(database::FileAccess& files);
+void requireDatabase(Database database);
 
-}  // namespace zwrk::reminder
+}  // namespace zwrk::database

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reminder/database_missing.hpp"
+#include "database/database_missing.hpp"
 
 #include <array>
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 #include "database/database_file.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::database {
 
 namespace {
 
@@ -47,13 +47,12 @@ std::vector<std::string> errorScreen(const std::vector<std::string>& spellings) 
     return lines;
 }
 
-DatabaseMissing::DatabaseMissing(database::ErrorNumber number, std::vector<std::string> spellings)
+DatabaseMissing::DatabaseMissing(ErrorNumber number, std::vector<std::string> spellings)
     : StoppedRun(linesBeforeTheKey(spellings), number), number(number), spellings(std::move(spellings)) {}
 
-void requireDatabase(database::FileAccess& files) {
-    if (const database::ErrorNumber failure = database::openProbe(files, database::databaseName);
-        failure != database::noError)
-        throw DatabaseMissing(failure, database::rivalSpellings(files, database::databaseName));
+void requireDatabase(Database database) {
+    if (const ErrorNumber failure = database.openProbe(); failure != noError)
+        throw DatabaseMissing(failure, database.rivalSpellings());
 }
 
-}  // namespace zwrk::reminder
+}  // namespace zwrk::database

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A calendar date as the clock gives it, with its weekday: the one date type
-// of the clock, the options, the calendar and the exports.
+// of the clock, the options, the calendar and the exports. The calendar's
+// rules about dates are in calendar/calendar.hpp.
 
 #include <cstdint>
 

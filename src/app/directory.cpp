@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reminder/directory.hpp"
+#include "app/directory.hpp"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include "common/system_error_text.hpp"
 #include "database/file_access.hpp"
 
-namespace zwrk::reminder {
+namespace zwrk::app {
 
 namespace {
 
@@ -26,24 +26,23 @@ std::string reasonFor(int systemError) {
 
 }  // namespace
 
-DirectoryFailure directoryFailure(const std::string& folder, int systemError) {
+StoppedRun directoryFailure(const std::string& folder, int systemError) {
     // A missing folder is a path not found, not a file: the database in it
     // is not what is missing.
     const ExitCode code = systemError == ENOENT ? errorPathNotFound : database::errorNumberFor(systemError);
     // "cannot change into the directory ...: reason"
-    return {"zwrk-birthdays: kann nicht in das Verzeichnis \u201E" + folder + "\u201C wechseln: " + reasonFor(systemError) +
-                "\n",
-            code};
+    return StoppedRun::saying(
+        "zwrk-birthdays: kann nicht in das Verzeichnis \u201E" + folder + "\u201C wechseln: " + reasonFor(systemError),
+        code);
 }
 
-std::optional<DirectoryFailure> enterDirectories(
-    const std::vector<std::string>& folders, const std::function<std::string(const std::string&)>& shownAs) {
+void enterDirectories(const std::vector<std::string>& folders,
+                      const std::function<std::string(const std::string&)>& shownAs) {
     for (const std::string& folder : folders)
         if (::chdir(folder.c_str()) != 0) {
             const int systemError = errno;
-            return directoryFailure(shownAs(folder), systemError);
+            throw directoryFailure(shownAs(folder), systemError);
         }
-    return std::nullopt;
 }
 
-}  // namespace zwrk::reminder
+}  // namespace zwrk::app

@@ -1,13 +1,26 @@
 // SPDX-License-Identifier: MIT
-#include "reminder/calendar.hpp"
+#include "calendar/calendar.hpp"
 
 #include <chrono>
+#include <string_view>
 
-#include "textutil/text_helpers.hpp"
-
-namespace zwrk::reminder {
+namespace zwrk::calendar {
 
 namespace {
+
+// Writes the last `count` decimal digits of `value` into the `count`
+// characters that end at `end`, with zeros in front: the one way the
+// calendar writes a date's numbers.
+void putDigits(char* end, unsigned value, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k, value /= 10) *--end = static_cast<char>('0' + value % 10);
+}
+
+// A date of the calendar with its weekday.
+SystemDate withWeekday(std::uint16_t year, std::uint16_t month, std::uint16_t day) {
+    using namespace std::chrono;
+    const sys_days date{year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}}};
+    return {year, month, day, static_cast<std::uint16_t>(weekday(date).c_encoding())};
+}
 
 // Reads characters `from`..`from`+1 of an entry as a decimal number.
 // Every entry is four digits; they are read in place, for the search runs
@@ -33,12 +46,8 @@ std::optional<SystemDate> calendarDate(int year, int month, int day) {
     if (year < 1 || year > 9999 || month < 1 || month > 12) return std::nullopt;
     if (day < 1 || day > daysInMonth(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month)))
         return std::nullopt;
-    using namespace std::chrono;
-    const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                              std::chrono::day{static_cast<unsigned>(day)}};
-    return SystemDate{static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
-                               static_cast<std::uint16_t>(day),
-                               static_cast<std::uint16_t>(weekday(sys_days(date)).c_encoding())};
+    return withWeekday(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(month),
+                       static_cast<std::uint16_t>(day));
 }
 
 SystemDate daysAfter(const SystemDate& date, int days) {
@@ -50,20 +59,43 @@ SystemDate daysAfter(const SystemDate& date, int days) {
             static_cast<std::uint16_t>(unsigned(to.day())), static_cast<std::uint16_t>(weekday(sys_days(to)).c_encoding())};
 }
 
+SystemDate nextDay(const SystemDate& date) {
+    const auto weekday = static_cast<std::uint16_t>((date.weekday + 1) % 7);
+    if (date.day < daysInMonth(date.year, date.month))
+        return {date.year, date.month, static_cast<std::uint16_t>(date.day + 1), weekday};
+    if (date.month < 12) return {date.year, static_cast<std::uint16_t>(date.month + 1), 1, weekday};
+    return {static_cast<std::uint16_t>(date.year + 1), 1, 1, weekday};
+}
+
+SystemDate celebratedIn(std::uint16_t day, std::uint16_t month, std::uint16_t year) {
+    if (month == 2 && day == 29 && !isLeapYear(year)) day = 28;
+    return withWeekday(year, month, day);
+}
+
+// Made for every date of every event, so without printf.
+std::string dateText(const SystemDate& date) {
+    std::string text(8, '0');
+    putDigits(text.data() + 4, date.year, 4);
+    putDigits(text.data() + 6, date.month, 2);
+    putDigits(text.data() + 8, date.day, 2);
+    return text;
+}
+
+DayEntry entryOf(std::uint16_t day, std::uint16_t month) {
+    // Written in place: the table is made in every run, before anything is shown.
+    char text[4];
+    putDigits(text + 2, day, 2);
+    putDigits(text + 4, month, 2);
+    return DayEntry(std::string_view(text, sizeof text));
+}
+
 DayTable::DayTable(bool leap) {
     // Any year of the right kind gives the month lengths.
     const std::uint16_t year = leap ? 2000 : 2001;
     std::size_t n = 0;
-    for (int month = 1; month <= 12; ++month) {
-        const int length = daysInMonth(year, static_cast<std::uint16_t>(month));
-        // The month's two digits once, not a 255-character text per entry:
-        // the table is made in every run, before anything is shown.
-        const textutil::DigitText monthDigits = textutil::twoDigitText(static_cast<std::int16_t>(month));
-        for (int day = 1; day <= length; ++day) {
-            DayEntry& entry = entries_[n++];
-            entry.assign(textutil::twoDigitText(static_cast<std::int16_t>(day)).view());
-            entry += monthDigits.view();
-        }
+    for (std::uint16_t month = 1; month <= 12; ++month) {
+        const int length = daysInMonth(year, month);
+        for (int day = 1; day <= length; ++day) entries_[n++] = entryOf(static_cast<std::uint16_t>(day), month);
     }
     size_ = static_cast<std::int16_t>(n);
 }
@@ -121,4 +153,4 @@ std::int16_t ageInYears(const SystemDate& today, std::uint8_t day, std::uint8_t 
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(birthdayReached ? years : years - 1));
 }
 
-}  // namespace zwrk::reminder
+}  // namespace zwrk::calendar
