@@ -16,13 +16,14 @@ namespace zwrk::caldav {
 
 namespace {
 
-// A copy of one person's events is some 20 KiB and at most 2 levels below
-// its calendar; a larger one, or one of more components than any event of
-// ours has with every alarm snoozed, is not read: libical frees a
-// component's children by recursion, and needs some 30 times a text's
-// size in memory.
+// A copy of one person's events is some 20 KiB, of a few dozen
+// components at most 2 levels below its calendar; a larger one, or one
+// nested deeper or of more components than any event of ours has with
+// every alarm snoozed, is not read: libical needs some 30 times a text's
+// size in memory, and frees a component's children by recursion.
 constexpr std::size_t largestCopy = 1024 * 1024;
 constexpr std::size_t mostComponents = 1000;
+constexpr int deepestNesting = 8;
 constexpr std::size_t roomPerByte = 40;
 
 struct ComponentDeleter {
@@ -44,23 +45,61 @@ std::string upper(std::string text) {
     return text;
 }
 
-// How many components the text can begin, at most: each BEGIN: however it
-// is folded or written (line ends, spaces and tabs are skipped, so that a
-// folded one counts too, and so does any BEGIN: inside a value).
-std::size_t beginnings(std::string_view text) {
-    constexpr std::string_view word = "BEGIN:";
-    std::size_t count = 0;
-    std::size_t matched = 0;
-    for (const char c : text) {
-        if (c == '\r' || c == '\n' || c == ' ' || c == '\t') continue;
-        const char letter = capital(c);
-        matched = letter == word[matched] ? matched + 1 : (letter == word[0] ? 1 : 0);
-        if (matched == word.size()) {
-            ++count;
-            matched = 0;
-        }
+// The text's lines one by one, for libical's parser, which joins the
+// folded ones (as icalparser_string_line_generator does): each with its
+// line end, cut where it is longer than libical's buffer.
+struct Lines {
+    std::string_view rest;
+
+    static char* next(char* out, std::size_t room, void* lines) {
+        std::string_view& rest = static_cast<Lines*>(lines)->rest;
+        if (rest.empty() || room == 0) return nullptr;
+        const std::size_t end = rest.find('\n');
+        const std::size_t size = std::min(end == std::string_view::npos ? rest.size() : end + 1, room - 1);
+        rest.copy(out, size);
+        out[size] = '\0';
+        rest.remove_prefix(size);
+        return out;
     }
-    return count;
+};
+
+struct ParserDeleter {
+    void operator()(icalparser* parser) const { icalparser_free(parser); }
+};
+
+// Whether a content line is of the property `name` as libical reads its
+// name: what comes before the first ':' or ';', without the blanks at its
+// end, in any case.
+bool named(std::string_view line, std::string_view name) {
+    std::string_view found = line.substr(0, line.find_first_of(":;"));
+    if (found.size() == line.size()) return false;
+    found = found.substr(0, found.find_last_not_of(" \t\n\v\f\r") + 1);
+    if (found.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (capital(found[i]) != name[i]) return false;
+    return true;
+}
+
+// The text's one component as libical reads it, or nothing: the lines are
+// looked at as libical joined them before libical takes each, so that no
+// text nests deeper or holds more components than the limits, and none
+// makes libical say anything on standard error (it does for an END before
+// any BEGIN). Two components after each other are none either.
+icalcomponent* readWhole(std::string_view text) {
+    const std::unique_ptr<icalparser, ParserDeleter> parser(icalparser_new());
+    if (!parser) throw std::bad_alloc();
+    Lines lines{text};
+    icalparser_set_gen_data(parser.get(), &lines);
+    Calendar read;
+    int depth = 0;
+    std::size_t components = 0;
+    while (char* line = icalparser_get_line(parser.get(), &Lines::next)) {
+        const std::unique_ptr<char, void (*)(void*)> owned(line, icalmemory_free_buffer);
+        if (named(line, "BEGIN") && (read || ++depth > deepestNesting || ++components > mostComponents)) return nullptr;
+        if (named(line, "END") && --depth < 0) return nullptr;
+        if (icalcomponent* done = icalparser_add_line(parser.get(), line)) read.reset(done);
+    }
+    return depth == 0 ? read.release() : nullptr;
 }
 
 bool hasParseErrors(icalcomponent* component) {
@@ -77,13 +116,11 @@ enum class Reading { whole, lenient };
 // read whole, when libical found a line it could not read (it keeps such
 // a line as an X-LIC-ERROR property, which would pass for a client's).
 Calendar parsed(std::string_view text, Reading reading = Reading::whole) {
-    if (text.size() > largestCopy || text.find('\0') != std::string_view::npos || beginnings(text) > mostComponents)
-        return nullptr;
+    if (text.size() > largestCopy || text.find('\0') != std::string_view::npos) return nullptr;
     exporting::ensureRoom(64 * 1024 + text.size() * roomPerByte);
     // A library built to abort on its errors would abort on a bad copy.
     icalerror_set_errors_are_fatal(0);
-    const std::string terminated(text);
-    Calendar calendar(icalparser_parse_string(terminated.c_str()));
+    Calendar calendar(readWhole(text));
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) return nullptr;
     if (reading == Reading::whole && hasParseErrors(calendar.get())) return nullptr;
     return calendar;
@@ -91,15 +128,15 @@ Calendar parsed(std::string_view text, Reading reading = Reading::whole) {
 
 // A text of libical's tables: none for a kind they lack (a component of
 // an X- or unknown name).
-std::string_view named(const char* text) { return text != nullptr ? text : "?"; }
+std::string_view tableText(const char* text) { return text != nullptr ? text : "?"; }
 
 std::string nameOf(icalproperty* property) {
     const icalproperty_kind kind = icalproperty_isa(property);
-    if (kind != ICAL_X_PROPERTY) return std::string(named(icalproperty_kind_to_string(kind)));
+    if (kind != ICAL_X_PROPERTY) return std::string(tableText(icalproperty_kind_to_string(kind)));
     return upper(taken(icalproperty_get_property_name_r(property)));
 }
 
-std::string_view kindName(icalcomponent_kind kind) { return named(icalcomponent_kind_to_string(kind)); }
+std::string_view kindName(icalcomponent_kind kind) { return tableText(icalcomponent_kind_to_string(kind)); }
 
 std::string valueOf(icalproperty* property) { return taken(icalproperty_get_value_as_string_r(property)); }
 

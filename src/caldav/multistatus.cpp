@@ -3,6 +3,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <climits>
@@ -111,11 +112,19 @@ DavResource resourceOf(const xmlNode* response) {
 
 using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
 
+void silent(void* /*context*/, const char* /*message*/, ...) {}
+void silentStructured(void* /*context*/, xmlErrorPtr /*error*/) {}
+
 // The text as an XML document, or nothing: no network, no external
 // entities, no DTD loading, no messages on standard error, as the answer
 // is data and nothing it names is fetched.
 Document documentOf(std::string_view xml) {
     if (xml.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    // Not even the messages that XML_PARSE_NOERROR leaves (an encoding's
+    // conversion that fails, "encoding error : input conversion failed"):
+    // an answer that cannot be read is told in the program's own words.
+    xmlSetGenericErrorFunc(nullptr, &silent);
+    xmlSetStructuredErrorFunc(nullptr, &silentStructured);
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
     Document document(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "answer.xml", nullptr, options));
     // An answer with a document type could define entities; none has one.

@@ -51,7 +51,11 @@
     F(1, icalproperty_new)                   \
     F(2, icalproperty_set_value)             \
     F(2, icalvalue_new_from_string)          \
-    F(1, icalparser_parse_string)            \
+    F(0, icalparser_new)                     \
+    F(1, icalparser_free)                    \
+    F(2, icalparser_set_gen_data)            \
+    F(2, icalparser_get_line)                \
+    F(2, icalparser_add_line)                \
     F(1, icalerror_set_errors_are_fatal)     \
     F(1, icalproperty_get_trigger)           \
     F(1, icaldurationtype_as_int)            \

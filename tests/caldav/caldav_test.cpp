@@ -176,6 +176,13 @@ TEST(Multistatus, RefusesWhatIsNoMultistatus) {
         SCOPED_TRACE(answer);
         EXPECT_FALSE(parseMultistatus(answer));
     }
+    // Nothing of libxml2's own on standard error, not even for an encoding
+    // whose conversion fails.
+    ::testing::internal::CaptureStderr();
+    for (const char* encoding : {"ISO-2022-JP", "UCS-4", "GB18030"})
+        EXPECT_FALSE(parseMultistatus("<?xml version=\"1.0\" encoding=\"" + std::string(encoding) +
+                                      "\"?><multistatus xmlns=\"DAV:\"><response><href>/a\xF3us>\xFF\xFE\x80</href></response></multistatus>"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     const auto empty = parseMultistatus("<D:multistatus xmlns:D=\"DAV:\"/>");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());

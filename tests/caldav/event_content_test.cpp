@@ -120,6 +120,15 @@ TEST(SameContent, OnlyWhatTheEventSaysCounts) {
         {"a line libical cannot read", replaced(ours, "RRULE", "DTSTART:gestern\r\nRRULE"), false},
         {"a component of a name libical has none for", replaced(ours, "END:VEVENT", "BEGIN:VWIDGET\r\nX-A:1\r\nEND:VWIDGET\r\nEND:VEVENT"), false},
         {"a component cut off", ours.substr(0, ours.find("END:VEVENT")), false},
+        {"an END before any BEGIN", "END:VEVENT\r\n" + ours, false},
+        {"an END before any BEGIN, as libical reads it", "end \t;X=1:VEVENT\r\n" + ours, false},
+        {"a text after the calendar", ours + "END:VCALENDAR\r\n", false},
+        {"nested deeper than any event of ours", [&] {
+             std::string nested;
+             for (int level = 0; level < 7; ++level) nested = "BEGIN:VALARM\r\n" + nested + "END:VALARM\r\n";
+             return replaced(ours, "END:VEVENT", nested + "END:VEVENT");
+         }(),
+         false},
         {"two calendars", ours + ours, false},
         {"no calendar", replacedAll(replacedAll(ours, "BEGIN:VCALENDAR\r\n", ""), "END:VCALENDAR\r\n", ""), false},
         {"a NUL byte", replaced(ours, "Geburtstag: J", std::string("Geburtstag: \0J", 14)), false},
@@ -132,10 +141,13 @@ TEST(SameContent, OnlyWhatTheEventSaysCounts) {
          false},
         {"empty", "", false},
     };
+    // Nothing of libical's own on standard error, whatever the copy holds.
+    ::testing::internal::CaptureStderr();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         EXPECT_EQ(sameContent(ours, row.remote), row.same);
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     // An X- property the export writes counts like any other.
     const std::string marked = event("Geburtstag: A", "X-ZWRK-AGE:40\r\n");
     EXPECT_FALSE(sameContent(marked, event("Geburtstag: A", "X-ZWRK-AGE:41\r\n")));
@@ -228,6 +240,14 @@ TEST(NameOfRemote, TheRemovedPersonsNameComesFromTheSummary) {
         "BEGIN:VEVENT\r\nSUMMARY:Geburtstag: Anna\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     EXPECT_EQ(nameOfRemote(years), "Anna");
     EXPECT_EQ(nameOfRemote(replaced(years, "BEGIN:VEVENT\r\nSUMMARY:Geburtstag: Anna\r\nEND:VEVENT\r\n", "")), "Anna wird 47");
+    // Nested no deeper than an event may be, or deeper: not read at all.
+    for (const int levels : {6, 7}) {
+        std::string nested;
+        for (int level = 0; level < levels; ++level) nested = "BEGIN:VALARM\r\n" + nested + "END:VALARM\r\n";
+        EXPECT_EQ(nameOfRemote(replaced(years, "SUMMARY:Geburtstag: Anna\r\n", "SUMMARY:Geburtstag: Anna\r\n" + nested)),
+                  levels == 6 ? "Anna" : "")
+            << levels;
+    }
     // A line libical cannot read does not hide the name.
     EXPECT_EQ(nameOfRemote(replaced(years, "SUMMARY:Geburtstag", "DTSTART:gestern\r\nSUMMARY:Geburtstag")), "Anna");
 }
