@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "caldav/netrc.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -8,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 namespace zwrk::caldav {
@@ -16,7 +16,7 @@ namespace zwrk::caldav {
 namespace {
 
 // A netrc larger than this is not looked through for a hint.
-constexpr std::streamsize largestNetrc = 1024 * 1024;
+constexpr std::size_t largestNetrc = 1024 * 1024;
 
 // The netrc's words as libcurl reads them: separated by white space, a
 // word in double quotes may hold it, and a macro definition runs to the
@@ -70,14 +70,20 @@ std::optional<std::string> netrcProblem(const std::string& path) {
 }
 
 std::optional<std::string> netrcLoginProblem(const std::string& path, std::string_view host, std::string_view user) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
         if (errno == ENOENT) return "~/.netrc fehlt";  // ~/.netrc is missing
         return std::nullopt;
     }
     std::string text(largestNetrc, '\0');
-    in.read(text.data(), largestNetrc);
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t size = 0;
+    while (size < text.size()) {
+        const ssize_t got = ::read(descriptor, text.data() + size, text.size() - size);
+        if (got <= 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(descriptor);
+    text.resize(size);
     const std::vector<std::string> words = wordsOf(text);
     // Each entry: "machine NAME" or "default", then its "login NAME" and others.
     bool matching = false;
