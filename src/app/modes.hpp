@@ -17,6 +17,8 @@ namespace zwrk::app {
 // notification of critical urgency, since at login nobody reads standard
 // error. Nothing without libnotify, a bus or a service.
 void tellDesktop(const StoppedRun& stopped);
+// --json: the notices as one JSON array on standard output.
+[[nodiscard]] int jsonMode(RunContext& context);
 // --caldav: the calendar collection kept in step with the database.
 [[nodiscard]] int caldavMode(RunContext& context);
 

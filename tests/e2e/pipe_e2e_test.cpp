@@ -233,7 +233,7 @@ TEST(FolderLineEndToEnd, EveryFormWithoutTheScreenNamesTheFolderSearched) {
     const std::vector<std::string> latin9 = ownLocale(parent.path(), "de_DE", "ISO-8859-15");
     if (!latin9.empty())
         locales.push_back({"ISO-8859-15", latin9, "Adressen J\xFCrgen \xC4\x1B[2J\x07\t", "Adressen J\xFCrgen \xC4?[2J??"});
-    const std::vector<std::vector<std::string>> forms = {{}, {"--color=always"}, {"--ics"}, {"--notify"}};
+    const std::vector<std::vector<std::string>> forms = {{}, {"--color=always"}, {"--ics"}, {"--notify"}, {"--json"}};
     for (const Locale& locale : locales) {
         std::filesystem::create_directory(parent / locale.folder);
         const std::string line = "gesucht in: " + std::filesystem::canonical(parent.path()).string() + "/" +
