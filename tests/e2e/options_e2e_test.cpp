@@ -276,7 +276,8 @@ TEST(IcsEndToEnd, TheCalendarOnStandardOutputAndAStoppedExportOnStandardError) {
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err,
               "FEHLER!\n\nZettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.\n"
-              "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!\n");
+              "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!\n"
+              "gesucht in: " + std::filesystem::canonical(empty.path()).string() + "\n");
     // A record read that fails: the run-time error report and its number, no half calendar.
     const Finished failed = runProgram({binary(), "--ics"}, dir.path(), {},
                                        {"LD_PRELOAD=" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD), "ZWRK_FAIL_READ=3"});
