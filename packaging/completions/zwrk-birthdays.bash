@@ -20,6 +20,7 @@ _zwrk_birthdays_options=(
     '--notify         | -                   | --notify --ics --caldav'
     '--caldav         | text                | --caldav --ics --notify --days'
     '--alarm-time     | text                | --alarm-time'
+    '--alarm-days     | text                | --alarm-days'
     '--insecure-http  | -                   | --insecure-http'
     '-q --quiet       | -                   | --quiet'
     '--color --colour | [auto always never] | --color'

@@ -20,6 +20,7 @@ set -g __zwrk_birthdays_options \
     '--notify         | -                   | --notify --ics --caldav        | die fälligen Geburtstage als Desktop-Benachrichtigung senden' \
     '--caldav         | text                | --caldav --ics --notify --days | alle Geburtstage mit Erinnerung mit dem CalDAV-Kalender unter URL abgleichen' \
     '--alarm-time     | text                | --alarm-time                   | die Erinnerungen von --ics und --caldav um HH:MM auslösen' \
+    '--alarm-days     | text                | --alarm-days                   | die Erinnerungen so viele Tage vorher auslösen, wie LISTE nennt' \
     '--insecure-http  | -                   | --insecure-http                | --caldav auch über unverschlüsseltes HTTP zu einem anderen Rechner erlauben' \
     '-q --quiet       | -                   | --quiet                        | nur Fehler melden' \
     '--color --colour | [auto always never] | --color                        | Farben zeigen: auto, always oder never' \
