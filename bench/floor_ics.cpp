@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         if (!name.empty() && !second.empty()) name += " ";
         name += second;
         const bool known = b.year > 0 && (b.year < 9999 || (b.year == 9999 && !(b.month == 12 && b.day == 31)));
-        const int first = known ? std::max(b.year, 1970) : 2000;
+        const int first = known ? std::max<int>(b.year, 1970) : 2000;
         const bool leapDay = b.month == 2 && b.day == 29;
         const auto dayIn = [&](int y) { return leapDay && !leap(y) ? 28 : b.day; };
         const auto endOf = [&](int y, int m, int d, char* out) {
