@@ -276,7 +276,8 @@ def check_khal(folder, failures):
     if len(year_before) != len(born):
         failures.append(f"khal lists {len(year_before)} birthdays in 2027 for {len(born)} people: {year_before}")
     for day, title in (("2027-06-15", "Jürgen Müller wird 41"), ("2027-02-28", "Änne Köhler wird 31"),
-                       ("2028-02-29", "Änne Köhler wird 32"), ("2027-12-24", "Geburtstag: Ohne Jahr")):
+                       ("2028-02-29", "Änne Köhler wird 32"), ("2027-12-24", "Geburtstag: Ohne Jahr"),
+                       ("2027-05-17", "Alt Bekannt wird 85"), ("2027-02-28", "Schalt Sechzig wird 67")):
         if title not in titles(day):
             failures.append(f"khal list {day}: {title} missing in {titles(day)}")
 
