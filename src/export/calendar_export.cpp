@@ -70,13 +70,24 @@ void ensureRoom(std::size_t bytes) {
 // components and in their text.
 constexpr std::size_t roomForAPerson = 64 * 1024;
 
+// The words an alarm `days` before the birthday begins its text with:
+// "In einer Woche: ", "Heute: ".
+std::string alarmWhen(int days) { return std::string(calendar::dayAheadText(days).view()) + ": "; }
+
+// The days of the alarms, the earliest first: the order of an event's alarms.
+std::vector<int> alarmDaysOf(const ExportSettings& settings) {
+    std::vector<int> days;
+    for (int d = AlarmDays::mostDaysBefore; d >= 0; --d)
+        if (settings.alarmDays.has(d)) days.push_back(d);
+    return days;
+}
+
 // One alarm for each of the settings' days, the earliest first, at the
 // alarm's time of day, saying when and what as the notice of that day does:
-// "In einer Woche: Anna Schmidt wird 47", "Heute: Geburtstag von Anna Schmidt".
+// "Heute: Geburtstag von Anna Schmidt".
 void addAlarms(icalcomponent* event, std::string_view what, const ExportSettings& settings) {
-    for (int days = AlarmDays::mostDaysBefore; days >= 0; --days) {
-        if (!settings.alarmDays.has(days)) continue;
-        const std::string text = std::string(calendar::dayAheadText(days).view()) + ": " + std::string(what);
+    for (const int days : alarmDaysOf(settings)) {
+        const std::string text = alarmWhen(days) + std::string(what);
         icalcomponent* alarm = icalcomponent_new_valarm();
         icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
         icalcomponent_add_property(alarm, icalproperty_new_description(text.c_str()));
@@ -200,23 +211,21 @@ YearlyEvent yearlyEvent(const Birthday& b, icaltimetype stamp, const ExportSetti
     return yearly;
 }
 
-// An override's alarm as its text takes it: the lines before its
-// DESCRIPTION and after it (folded), and that line unfolded, which ends in
+// An alarm as its text is written: the lines before its DESCRIPTION and
+// after it (folded), and that line unfolded, which in an override ends in
 // the age of its year.
-struct AgedAlarm {
+struct AlarmText {
     std::string before;
     std::string line;
     std::string after;
 };
 
-// The alarms of an override titled `title`, made with libical.
-std::vector<AgedAlarm> agedAlarms(std::string_view title, const ExportSettings& settings) {
-    const Component holder(icalcomponent_new_vevent());
-    addAlarms(holder.get(), title, settings);
-    std::vector<AgedAlarm> alarms;
-    for (icalcomponent* c = icalcomponent_get_first_component(holder.get(), ICAL_VALARM_COMPONENT); c != nullptr;
-         c = icalcomponent_get_next_component(holder.get(), ICAL_VALARM_COMPONENT)) {
-        AgedAlarm& alarm = alarms.emplace_back();
+// The alarms of the yearly event, in their order.
+std::vector<AlarmText> alarmTexts(icalcomponent* event) {
+    std::vector<AlarmText> alarms;
+    for (icalcomponent* c = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
+        AlarmText& alarm = alarms.emplace_back();
         alarm.before = "BEGIN:VALARM\r\n";
         std::string* part = &alarm.before;
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p != nullptr;
@@ -231,6 +240,14 @@ std::vector<AgedAlarm> agedAlarms(std::string_view title, const ExportSettings& 
         alarm.after += "END:VALARM\r\n";
     }
     return alarms;
+}
+
+void appendAlarms(std::string& out, const std::vector<AlarmText>& alarms) {
+    for (const AlarmText& alarm : alarms) {
+        out += alarm.before;
+        appendLine(out, alarm.line);
+        out += alarm.after;
+    }
 }
 
 // The yearly event and, for today's year and the ten after it, an override
@@ -252,25 +269,22 @@ std::string eventsText(const Birthday& b, const ExportSettings& settings, icalti
         if (p == yearly.sharedFrom) part = &shared;
         appendProperty(*part, p);
     }
+    std::vector<AlarmText> alarms = alarmTexts(event);
     std::string text;
-    text.reserve((head.size() + shared.size() + 400 + 200 * static_cast<std::size_t>(settings.alarmDays.count())) *
-                 (yearsOfAges + 2));
+    text.reserve((head.size() + shared.size() + 160 + 200 * alarms.size()) * (yearsOfAges + 2));
     text += head;
     text += own;
     text += shared;
-    for (icalcomponent* c = icalcomponent_get_first_component(event, ICAL_ANY_COMPONENT); c != nullptr;
-         c = icalcomponent_get_next_component(event, ICAL_ANY_COMPONENT))
-        appendComponent(text, c);
+    appendAlarms(text, alarms);
     text += "END:VEVENT\r\n";
     if (!b.year) return text;
-    // The overrides' own lines and alarms, made with libical for the first of
-    // them; the later ones differ only in the date at the end of the three
-    // date lines and in the age at the end of the title and the alarms' text.
+    // The overrides' own lines, made with libical for the first of them; the
+    // later ones differ only in the date at the end of the three date lines
+    // and in the age at the end of the title and of the alarms' text.
     std::string since;
     std::string from;
     std::string until;
     std::string title;
-    std::vector<AgedAlarm> alarms;
     std::size_t ageDigits = 0;
     const auto newAge = [&](std::string& line, const std::string& number) {
         line.replace(line.size() - ageDigits, ageDigits, number);
@@ -289,7 +303,14 @@ std::string eventsText(const Birthday& b, const ExportSettings& settings, icalti
             // "Anna Schmidt wird 47": Anna Schmidt turns 47
             const std::string turns = (b.name.empty() ? "" : b.name + " ") + "wird " + number;
             title = ownLine(icalproperty_new_summary(turns.c_str()));
-            alarms = agedAlarms(turns, settings);
+            // The series' alarms naming the title ("In einer Woche: Anna
+            // Schmidt wird 47"): a text value is escaped character by
+            // character, and the day's words hold nothing to escape, so the
+            // title's escaped value follows them as it is.
+            const std::string_view escaped = std::string_view(title).substr(title.find(':') + 1);
+            const std::vector<int> days = alarmDaysOf(settings);
+            for (std::size_t k = 0; k < alarms.size(); ++k)
+                alarms[k].line = "DESCRIPTION:" + alarmWhen(days[k]) + std::string(escaped);
         } else {
             const std::string day = calendar::dateText(on);
             since.replace(since.size() - day.size(), day.size(), day);
@@ -297,17 +318,13 @@ std::string eventsText(const Birthday& b, const ExportSettings& settings, icalti
             const std::string after = calendar::dateText(calendar::nextDay(on));
             until.replace(until.size() - after.size(), after.size(), after);
             newAge(title, number);
-            for (AgedAlarm& alarm : alarms) newAge(alarm.line, number);
+            for (AlarmText& alarm : alarms) newAge(alarm.line, number);
         }
         ageDigits = number.size();
         text += head;
         for (const std::string* line : {&since, &from, &until, &title}) appendLine(text, *line);
         text += shared;
-        for (const AgedAlarm& alarm : alarms) {
-            text += alarm.before;
-            appendLine(text, alarm.line);
-            text += alarm.after;
-        }
+        appendAlarms(text, alarms);
         text += "END:VEVENT\r\n";
     }
     return text;
