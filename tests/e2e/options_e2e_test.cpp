@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -35,7 +38,7 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C"},
+        {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C (meinten Sie \u201E--help\u201C?)"},
         {{"--bunt", "-x", "datei.dat"}, "unbekannte Option \u201E--bunt\u201C"},
         {{"-v"}, "unbekannte Option \u201E-v\u201C"},
         {{"zwrk1_2.dat"}, "unerwartetes Argument \u201Ezwrk1_2.dat\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
@@ -50,6 +53,9 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
         {{"--ics", "--days", "7"}, "\u201E--ics\u201C und \u201E--days\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--caldav", "https://x/"}, "\u201E--caldav\u201C und \u201E--ics\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
+        // An option of one mode only is refused without it, not ignored.
+        {{"-q"}, "\u201E-q\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--insecure-http", "--days", "3"}, "\u201E--insecure-http\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
         {{"--ics=1"}, "die Option \u201E--ics\u201C nimmt keinen Wert"},
         {{"--da", "7"}, "die Option \u201E--da\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
         {{"--color=immer"}, "\u201E--color\u201C erwartet auto, always oder never, nicht \u201Eimmer\u201C"},
@@ -187,14 +193,15 @@ TEST(OptionsEndToEnd, TheHelpAsGnuProgramsGiveIt) {
     EXPECT_EQ(help.err, "");
     // Every option on a line of its own, with what it does.
     for (const char* option : {"-C, --directory=VERZ", "--days=N", "--date=DATUM", "--color[=WANN]", "--ics",
-                               "--notify", "--caldav=URL", "--alarm-time=HH:MM", "--alarm-days=LISTE", "--insecure-http", "-q, --quiet",
-                               "-h, --help", "--version"})
+                               "--notify", "--json", "--caldav=URL", "--alarm-time=HH:MM", "--alarm-days=LISTE",
+                               "--insecure-http", "-q, --quiet", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option << "\n" << help.out;
     EXPECT_NE(help.out.find("24.12.26"), std::string::npos) << "the short year is named";
     EXPECT_EQ(help.out.find("Ordner"), std::string::npos) << "Verzeichnis, as Debian's German tools say";
     const std::vector<std::string> lines = linesOf(help.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(lines.back().starts_with("Fehler bitte melden an: <")) << lines.back();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[lines.size() - 2].starts_with("Fehler bitte melden an: <")) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "Mehr in: man zwrk-birthdays");
     for (const std::string& line : lines) EXPECT_LE(columnsOf(line), 79u) << line;
     // -h, an abbreviation and a --help among other options give the same.
     for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
@@ -459,14 +466,23 @@ TEST_F(ColourTerminalEndToEnd, AlwaysWinsOverNoColorOnATerminal) {
 
 // Into a pager that holds the terminal: the coloured lines reach it, and
 // the program leaves the terminal's modes to the pager. It starts after the
-// pager and outlives it (more notices than the pipe holds), the order in
-// which modes it had taken would outlast the pager's own restore.
+// pager has taken the terminal (its modes are no longer the shell's) and
+// outlives it (more notices than the pipe holds), the order in which modes
+// it had taken would outlast the pager's own restore.
 TEST_F(ColourTerminalEndToEnd, AlwaysIntoAPagerLeavesTheTerminalToIt) {
     if (!onPath("less")) GTEST_SKIP() << "less is not installed";
-    testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(2000));
+    // A pipe holds 16 pages: 64 KiB with pages of 4 KiB, 1 MiB with pages
+    // of 64 KiB. A notice takes more than 75 bytes.
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const int holds = ::fcntl(pipe[0], F_GETPIPE_SZ);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    ASSERT_GT(holds, 0);
+    testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(std::clamp(2 * holds / 75, 2000, 32767)));
     TmuxPane pane(80, 24,
-                  framed("(sleep 0.3; " + programCall("TERM=xterm COLORTERM=", "--color=always") +
-                         ") | LESS= less -R"),
+                  framed("(while [ \"$(stty -g)\" = \"$(cat stty.before)\" ]; do sleep 0.02; done; " +
+                         programCall("TERM=xterm COLORTERM=", "--color=always") + ") | LESS= less -R"),
                   dir.path());
     ASSERT_TRUE(pane.waitForText(crowdNotice(3))) << pane.history();
     const testing::VtEmulator vt = pane.screen();
