@@ -188,6 +188,9 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
          "\u201E--alarm-time\u201C ist nur zusammen mit \u201E--caldav\u201C oder \u201E--ics\u201C m\u00F6glich"},
         {{"--ics", "-q"}, "\u201E--ics\u201C und \u201E-q\u201C schlie\u00DFen einander aus"},
         {{"--notify", "--alarm-time=7:00"}, "\u201E--notify\u201C und \u201E--alarm-time\u201C schlie\u00DFen einander aus"},
+        {{"--alarm-days", "0,1,7"},
+         "\u201E--alarm-days\u201C ist nur zusammen mit \u201E--caldav\u201C oder \u201E--ics\u201C m\u00F6glich"},
+        {{"--json", "--alarm-days=none"}, "\u201E--json\u201C und \u201E--alarm-days\u201C schlie\u00DFen einander aus"},
         {{"--insecure-http", "--notify"}, "\u201E--notify\u201C und \u201E--insecure-http\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--colour=never"}, "\u201E--ics\u201C und \u201E--colour\u201C schlie\u00DFen einander aus"},
         {{"--caldav=https://x/", "--color"}, "\u201E--caldav\u201C und \u201E--color\u201C schlie\u00DFen einander aus"},
@@ -220,6 +223,7 @@ TEST(Options, AMistypedLongOptionNamesTheNearestOne) {
         {"--cladav", "\u201E--caldav\u201C"},
         {"--alarmtime", "\u201E--alarm-time\u201C"},
         {"--alarm-tiem", "\u201E--alarm-time\u201C"},
+        {"--alarm-dyas", "\u201E--alarm-days\u201C"},
         {"--insecure-htttp", "\u201E--insecure-http\u201C"},
         {"--insecurehtp", "\u201E--insecure-http\u201C"},   // two edits in a long name
         {"--directroy", "\u201E--directory\u201C"},
