@@ -194,7 +194,7 @@ done < <("$binary" --help | grep -E '^ {1,8}-')
 
 # A value for each kind of value that --help names; an option with a new
 # kind needs one here.
-declare -A sample=([VERZ]=. [N]=7 [DATUM]=2026-06-15 [HH:MM]=09:00 [URL]=http://127.0.0.1:9/kalender/ [WANN]=never)
+declare -A sample=([VERZ]=. [N]=7 [DATUM]=2026-06-15 [HH:MM]=09:00 [LISTE]=0,1,7 [URL]=http://127.0.0.1:9/kalender/ [WANN]=never)
 for value in "${option_values[@]}"; do
     [ -z "$value" ] || [[ -v sample[$value] ]] || fail "no sample value for $value: add one to sample in $0"
 done

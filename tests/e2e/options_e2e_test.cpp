@@ -193,8 +193,8 @@ TEST(OptionsEndToEnd, TheHelpAsGnuProgramsGiveIt) {
     EXPECT_EQ(help.err, "");
     // Every option on a line of its own, with what it does.
     for (const char* option : {"-C, --directory=VERZ", "--days=N", "--date=DATUM", "--color[=WANN]", "--ics",
-                               "--notify", "--json", "--caldav=URL", "--alarm-time=HH:MM", "--insecure-http",
-                               "-q, --quiet", "-h, --help", "--version"})
+                               "--notify", "--json", "--caldav=URL", "--alarm-time=HH:MM", "--alarm-days=LISTE",
+                               "--insecure-http", "-q, --quiet", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option << "\n" << help.out;
     EXPECT_NE(help.out.find("24.12.26"), std::string::npos) << "the short year is named";
     EXPECT_EQ(help.out.find("Ordner"), std::string::npos) << "Verzeichnis, as Debian's German tools say";
