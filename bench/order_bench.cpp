@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 #include "order/birthday_view.hpp"
+#include "support/scripted.hpp"
 
 namespace {
 

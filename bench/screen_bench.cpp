@@ -10,8 +10,8 @@
 #include <array>
 #include <string_view>
 
-#include "console/scripted.hpp"
 #include "console/screen.hpp"
+#include "support/scripted.hpp"
 
 namespace {
 

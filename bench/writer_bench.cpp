@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "console/scripted.hpp"
+#include "support/scripted.hpp"
 #include "textutil/wrapped_writer.hpp"
 
 namespace {

@@ -40,12 +40,12 @@
 #include "app/options.hpp"
 #include "calendar/calendar.hpp"
 #include "checks.hpp"
-#include "console/scripted.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 #include "memory_files.hpp"
 #include "reminder/run.hpp"
 #include "support/faulty_files.hpp"
+#include "support/scripted.hpp"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "checks.hpp"
-#include "console/scripted.hpp"
+#include "support/scripted.hpp"
 #include "textutil/wrapped_writer.hpp"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "console/console_services.hpp"
-#include "console/scripted.hpp"
 #include "database/file_access.hpp"
 #include "order/birthday_view.hpp"
 #include "support/faulty_files.hpp"
 #include "support/record_builder.hpp"
+#include "support/scripted.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::testing {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "database/database_file.hpp"
 #include "database/file_access.hpp"
 #include "reminder/line_run.hpp"
@@ -20,6 +19,7 @@
 #include "support/faulty_files.hpp"
 #include "support/record_builder.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::reminder {

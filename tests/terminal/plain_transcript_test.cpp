@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "console/scripted.hpp"
+#include "support/scripted.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "vt_emulator.hpp"
 
