@@ -45,6 +45,7 @@
 #include "memory_files.hpp"
 #include "reminder/run.hpp"
 #include "support/faulty_files.hpp"
+#include "support/screen_text.hpp"
 #include "support/scripted.hpp"
 
 namespace {
@@ -116,7 +117,7 @@ app::Options optionsFrom(const std::uint8_t* data) {
 // The text of rows `first` to `last` of the screen, one after another.
 std::string rowsText(const console::Screen& screen, int first, int last) {
     std::string text;
-    for (int r = std::max(first, 1); r <= last; ++r) text += screen.rowText(Row(r));
+    for (int r = std::max(first, 1); r <= last; ++r) text += testing::rowText(screen, r);
     return text;
 }
 

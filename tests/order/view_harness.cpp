@@ -3,6 +3,8 @@
 
 #include <numeric>
 
+#include "support/screen_text.hpp"
+
 namespace zwrk::testing {
 
 void StatusWatch::show(const console::Screen& screen) {
@@ -19,7 +21,7 @@ std::ostream& operator<<(std::ostream& out, const ProgressCall& call) {
 }
 
 std::string captionOf(const console::Screen& screen) {
-    const std::string line = screen.rowText(Row(23)).substr(1, 78);
+    const std::string line = rowText(screen, 23).substr(1, 78);
     const auto first = line.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return line.substr(first, line.find_last_not_of(' ') - first + 1);

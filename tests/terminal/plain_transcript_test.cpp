@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "support/screen_text.hpp"
 #include "support/scripted.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "vt_emulator.hpp"
@@ -17,6 +18,7 @@ namespace {
 
 using console::Screen;
 using Console = console::ConsoleServices;
+using testing::writeBytes;
 
 void line(Console& s, std::string_view text) {
     s.writeText(text);
@@ -178,7 +180,7 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
         screen.setTextColour(14);
         screen.setBackgroundColour(1);
         screen.clear();
-        screen.write(c.text);
+        writeBytes(screen, c.text);
         for (const ColourMode mode : {ColourMode::sixteen, ColourMode::none}) {
             for (const auto& [bce, driver] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}}) {
                 // With the driver's CR before each LF, as on a terminal: one CR LF a line.
@@ -220,7 +222,7 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
 // Rows written before the clear have the terminal's own background: no band.
 TEST(ColourLines, NoBandWithoutABackgroundOfTheirOwn) {
     Screen screen;
-    screen.write("FEHLER!");
+    writeBytes(screen, "FEHLER!");
     const std::string bytes = colourText({{screen.rowCells(Row(1)), console::Join::none}}, {ColourMode::sixteen, 40, false});
     EXPECT_EQ(bytes, "FEHLER!\r\n");
 }
