@@ -142,7 +142,7 @@ TEST(OutputCharset, TheUserLocaleDecides) {
         SCOPED_TRACE(c.lcAll);
         const Environment lcAll("LC_ALL", c.lcAll);
         const OutputCharset charset = OutputCharset::ofUserLocale(Fit::text);
-        EXPECT_EQ(charset.passesThrough(), c.utf8) << charset.codeset();
+        EXPECT_EQ(charset.passesThrough(), c.utf8);
     }
 }
 
