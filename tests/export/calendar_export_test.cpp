@@ -21,6 +21,7 @@ namespace zwrk::exporting {
 namespace {
 
 using testing::Person;
+using testing::storeNumber;
 
 // Is `bytes` whole UTF-8 sequences only?
 bool isWholeUtf8(std::string_view bytes) {
@@ -110,14 +111,14 @@ TEST(UidRule, TheSerialOrTheSerialAndThePlaceForZeroAndRepeats) {
 
 TEST_F(Export, TheUidFollowsTheRecordThroughCorrectedNamesAndDates) {
     database::AddressRecord anna = testing::makeRecord({"Anna", "M\x81ller", 17, 6, 1984});
-    anna.serial.set(12);
+    storeNumber(anna.serial, 12);
     database::AddressRecord bernd = testing::makeRecord({"Bernd", "Bauer", 3, 3, 1950});
-    bernd.serial.set(13);
+    storeNumber(bernd.serial, 13);
     write({anna, bernd});
     const std::vector<CalendarEvent> before = exported();
     testing::storeText(anna.name2, "M\x81ller-L\x81" "denscheidt");
     anna.birthDate = {18, 7, {}};
-    anna.birthDate.year.set(1985);
+    storeNumber(anna.birthDate.year, 1985);
     write({anna, bernd});
     const std::vector<CalendarEvent> after = exported();
     ASSERT_EQ(before.size(), 2u);
@@ -136,7 +137,7 @@ TEST_F(Export, RepeatedAndZeroSerialsGiveDistinctUidsThatStayFromRunToRun) {
     std::vector<database::AddressRecord> records;
     for (const std::int16_t serial : {5, 0, 5, 0, 6, 5, 6}) {
         records.push_back(testing::makeRecord({"Gleich", "Name", 1, 2, 1990}));
-        records.back().serial.set(serial);
+        storeNumber(records.back().serial, serial);
     }
     records[3].remindFlag = 0;  // holds its place, gets no event
     write(records);
