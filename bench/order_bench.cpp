@@ -53,7 +53,8 @@ void sortOnly(benchmark::State& state) {
     for (auto _ : state) {
         std::iota(view.viewIndex.begin(), view.viewIndex.end(), std::int16_t{0});
         view.lastProgress = 0;
-        order::sortView(view, lastPosition, scripted.console);
+        order::ProgressDisplay display(view, scripted.console);
+        order::sortView(view, lastPosition, &display);
         benchmark::DoNotOptimize(view.viewIndex.data());
     }
     reportPerRecord(state, records);

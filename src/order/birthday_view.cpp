@@ -186,7 +186,6 @@ void ProgressDisplay::begun() { clearStatusArea(console_); }
 
 void ProgressDisplay::passDone(std::uint16_t done, std::uint16_t total) {
     showProgress(view_, console_, done, total, progressCaption);
-    if (afterProgress_) afterProgress_(done, total);
 }
 
 void ProgressDisplay::ended() { clearStatusArea(console_); }
@@ -213,12 +212,6 @@ void sortView(SortedView& view, std::int16_t lastPosition, SortProgress* progres
     if (progress != nullptr) progress->ended();
 }
 
-void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServices& console,
-              const ProgressObserver& afterProgress) {
-    ProgressDisplay display(view, console, afterProgress);
-    sortView(view, lastPosition, &display);
-}
-
 void buildBirthdayView(SortedView& view, std::int16_t lastPosition, database::Database database,
                        database::AddressRecord& currentRecord, SortProgress* progress) {
     const std::size_t count = lastPosition >= 0 ? static_cast<std::size_t>(lastPosition) + 1 : 0;
@@ -235,7 +228,7 @@ void buildBirthdayView(SortedView& view, std::int16_t lastPosition, database::Da
 }
 
 void buildBirthdayView(SortedView& view, std::int16_t lastPosition, ViewContext context) {
-    ProgressDisplay display(view, context.console, context.afterProgress);
+    ProgressDisplay display(view, context.console);
     buildBirthdayView(view, lastPosition, context.database, context.currentRecord, &display);
 }
 
