@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "common/ascii_case.hpp"
 #include "common/utf8.hpp"
 #include "terminal/locale_scope.hpp"
 
@@ -25,7 +26,7 @@ std::string canonical(std::string_view name) {
     std::string key;
     for (const char c : name)
         if (std::isalnum(static_cast<unsigned char>(c)) != 0)
-            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            key += asciiUpper(c);
     return key;
 }
 
