@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/write_all.hpp"
 #include "terminal/key_sequence.hpp"
 
 namespace zwrk::terminal::tty {
@@ -391,19 +392,9 @@ bool finishSession(std::string_view lastFrame) {
 }
 
 bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        if (gBreak) return writeWithoutWaiting(fd, bytes.data(), bytes.size());
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-            continue;
-        }
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    if (!zwrk::writeFront(fd, bytes, [] { return gBreak != 0; })) return false;
+    // After a break, a terminal that takes nothing must not hold the way out.
+    return bytes.empty() || writeWithoutWaiting(fd, bytes.data(), bytes.size());
 }
 
 bool newlineReturns(int fd) {

@@ -44,7 +44,9 @@ void restoreTerminal();
 // back; false when the write failed.
 [[nodiscard]] bool finishSession(std::string_view lastFrame);
 
-// Writes all of `bytes`; false on a write error (closed pipe, full disk, hang-up).
+// Writes all of `bytes` (see zwrk::writeAll); false on a write error
+// (closed pipe, full disk, hang-up). After a break it waits no longer for a
+// terminal that takes nothing.
 bool writeAll(int fd, std::string_view bytes);
 
 // True when the terminal on `fd` sends a CR before every LF written to it
