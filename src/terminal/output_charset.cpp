@@ -207,6 +207,11 @@ std::string typedText(std::string_view typed) {
     return shown;
 }
 
+std::string inUserCodeset(std::string_view utf8) {
+    OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
+    return charset.convert(utf8) + charset.finish();
+}
+
 std::string OutputCharset::finish() {
     if (pending_.empty()) return {};
     pending_.clear();

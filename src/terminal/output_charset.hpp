@@ -72,4 +72,8 @@ private:
 // The same in the codeset of the user's locale, as `ofUserLocale` finds it.
 [[nodiscard]] std::string typedText(std::string_view typed);
 
+// Whole UTF-8 text in the codeset of the user's locale, as `ofUserLocale`
+// finds it; a character cut at the text's end is a '?'.
+[[nodiscard]] std::string inUserCodeset(std::string_view utf8);
+
 }  // namespace zwrk::terminal
