@@ -101,4 +101,20 @@ void appendColour(std::string& params, console::Colour colour, bool background, 
     }
 }
 
+void changePen(std::string& out, std::optional<console::Attributes>& pen, console::Attributes want, ColourMode mode) {
+    if (mode == ColourMode::none) want = console::Attributes{};
+    if (pen == want) return;
+    std::string params;
+    if (!pen || (want.foreground.isDefault() && want.background.isDefault())) {
+        params = "0";
+        if (!want.foreground.isDefault()) appendColour(params, want.foreground, false, mode);
+        if (!want.background.isDefault()) appendColour(params, want.background, true, mode);
+    } else {
+        if (pen->foreground != want.foreground) appendColour(params, want.foreground, false, mode);
+        if (pen->background != want.background) appendColour(params, want.background, true, mode);
+    }
+    out += "\x1b[" + params + "m";  // SGR: colours
+    pen = want;
+}
+
 }  // namespace zwrk::terminal
