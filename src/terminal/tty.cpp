@@ -22,9 +22,8 @@ namespace zwrk::terminal::tty {
 
 namespace {
 
-// Process-wide state, shared with the signal handlers; these are the
-// program's only globals. The handlers read them and call only
-// async-signal-safe functions.
+// The terminal's process-wide state, shared with the signal handlers,
+// which read it and call only async-signal-safe functions.
 volatile std::sig_atomic_t gBreak = 0;    // Ctrl-C seen
 volatile std::sig_atomic_t gResumed = 0;  // continued after a stop
 volatile std::sig_atomic_t gResized = 0;  // window size changed
