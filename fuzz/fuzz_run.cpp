@@ -76,7 +76,8 @@ SystemDate dateFrom(const std::uint8_t* data) {
     static constexpr std::array<int, 12> offsets = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
     int y = date.year % 400 + 400;
     if (date.month < 3) --y;
-    date.weekday = static_cast<std::uint16_t>((y + y / 4 - y / 100 + y / 400 + offsets[date.month - 1U] + date.day) % 7);
+    date.weekday =
+        static_cast<std::uint16_t>((y + y / 4 - y / 100 + y / 400 + offsets[date.month - 1U] + date.day) % 7);
     return date;
 }
 

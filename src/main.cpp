@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         return internalFailure("zwrk-birthdays: Der Arbeitsspeicher reicht nicht aus.\n");  // out of memory
     } catch (...) {
-        return internalFailure("zwrk-birthdays: Interner Fehler, der Lauf wurde abgebrochen.\n");  // internal error, run broken off
+        // internal error, the run broken off
+        return internalFailure("zwrk-birthdays: Interner Fehler, der Lauf wurde abgebrochen.\n");
     }
 }

@@ -24,7 +24,9 @@ struct Look {
     bool operator==(const Look&) const = default;
 };
 
-Attributes inMode(Attributes attributes, ColourMode mode) { return mode == ColourMode::none ? Attributes{} : attributes; }
+Attributes inMode(Attributes attributes, ColourMode mode) {
+    return mode == ColourMode::none ? Attributes{} : attributes;
+}
 
 Look lookOf(const Cell& cell, ColourMode mode) {
     const Attributes a = inMode(cell.attributes, mode);

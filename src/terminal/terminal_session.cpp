@@ -179,7 +179,8 @@ private:
 
     std::string streamBytes(const Rows& rows, const console::Screen& screen) {
         if (rows.empty()) return {};
-        return colourText(rows, {options_.colours, options_.columns, options_.backColourErase, options_.newlineReturns}) +
+        return colourText(rows,
+                          {options_.colours, options_.columns, options_.backColourErase, options_.newlineReturns}) +
                bells(screen);
     }
 

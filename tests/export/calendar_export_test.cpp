@@ -81,7 +81,9 @@ protected:
         forEachCalendarEvent(files, settings, [&](const CalendarEvent& e) { events.push_back(e); });
         return events;
     }
-    void write(const std::vector<database::AddressRecord>& records) { testing::writeDatabase(dir / "zwrk1_2.dat", records); }
+    void write(const std::vector<database::AddressRecord>& records) {
+        testing::writeDatabase(dir / "zwrk1_2.dat", records);
+    }
     void write(const std::vector<Person>& people) { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
 
     testing::TempDir dir;
@@ -106,7 +108,8 @@ TEST(UidRule, TheSerialOrTheSerialAndThePlaceForZeroAndRepeats) {
         {-32768, 7, "zwrk-birthdays--32768-7@zettelwerk.invalid"},
         {8, 8, "zwrk-birthdays-8@zettelwerk.invalid"},
     };
-    for (const auto& row : rows) EXPECT_EQ(rule.next(row.serial, row.record), row.uid) << row.serial << " " << row.record;
+    for (const auto& row : rows)
+        EXPECT_EQ(rule.next(row.serial, row.record), row.uid) << row.serial << " " << row.record;
 }
 
 TEST_F(Export, TheUidFollowsTheRecordThroughCorrectedNamesAndDates) {
@@ -144,9 +147,10 @@ TEST_F(Export, RepeatedAndZeroSerialsGiveDistinctUidsThatStayFromRunToRun) {
     const std::vector<CalendarEvent> first = exported();
     std::vector<std::string> uids;
     for (const CalendarEvent& e : first) uids.push_back(e.uid);
-    EXPECT_EQ(uids, (std::vector<std::string>{"zwrk-birthdays-5@zettelwerk.invalid", "zwrk-birthdays-0-1@zettelwerk.invalid",
-                                              "zwrk-birthdays-5-2@zettelwerk.invalid", "zwrk-birthdays-6@zettelwerk.invalid",
-                                              "zwrk-birthdays-5-5@zettelwerk.invalid", "zwrk-birthdays-6-6@zettelwerk.invalid"}));
+    EXPECT_EQ(uids, (std::vector<std::string>{
+                        "zwrk-birthdays-5@zettelwerk.invalid", "zwrk-birthdays-0-1@zettelwerk.invalid",
+                        "zwrk-birthdays-5-2@zettelwerk.invalid", "zwrk-birthdays-6@zettelwerk.invalid",
+                        "zwrk-birthdays-5-5@zettelwerk.invalid", "zwrk-birthdays-6-6@zettelwerk.invalid"}));
     const std::vector<CalendarEvent> second = exported();
     for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i].text, first[i].text) << i;
 }
@@ -236,13 +240,18 @@ TEST_F(Export, DatesOfEveryStoredYear) {
         std::vector<std::string> overrides;  // RECURRENCE-IDs, first and last
         std::vector<std::string> titles;     // their SUMMARYs, first and last
     } rows[] = {
-        {{"Lea", "Schalt", 29, 2, 1996}, "19960229", "19960301", true, {"20260228", "20360229"}, {"Lea Schalt wird 30", "Lea Schalt wird 40"}},
-        {{"Kai", "Gemein", 29, 2, 1997}, "19970228", "19970301", true, {"20260228", "20360229"}, {"Kai Gemein wird 29", "Kai Gemein wird 39"}},
+        {{"Lea", "Schalt", 29, 2, 1996}, "19960229", "19960301", true, {"20260228", "20360229"},
+         {"Lea Schalt wird 30", "Lea Schalt wird 40"}},
+        {{"Kai", "Gemein", 29, 2, 1997}, "19970228", "19970301", true, {"20260228", "20360229"},
+         {"Kai Gemein wird 29", "Kai Gemein wird 39"}},
         {{"Ohne", "Jahr", 29, 2, 0}, "20000229", "20000301", false, {}, {}},
         {{"Minus", "Jahr", 3, 5, -4}, "20000503", "20000504", false, {}, {}},
-        {{"Jahr", "Eins", 1, 1, 1}, "00010101", "00010102", true, {"20260101", "20360101"}, {"Jahr Eins wird 2025", "Jahr Eins wird 2035"}},
-        {{"Neu", "Geboren", 31, 12, 2026}, "20261231", "20270101", true, {"20271231", "20361231"}, {"Neu Geboren wird 1", "Neu Geboren wird 10"}},
-        {{"Bald", "Geboren", 1, 1, 2030}, "20300101", "20300102", true, {"20310101", "20360101"}, {"Bald Geboren wird 1", "Bald Geboren wird 6"}},
+        {{"Jahr", "Eins", 1, 1, 1}, "00010101", "00010102", true, {"20260101", "20360101"},
+         {"Jahr Eins wird 2025", "Jahr Eins wird 2035"}},
+        {{"Neu", "Geboren", 31, 12, 2026}, "20261231", "20270101", true, {"20271231", "20361231"},
+         {"Neu Geboren wird 1", "Neu Geboren wird 10"}},
+        {{"Bald", "Geboren", 1, 1, 2030}, "20300101", "20300102", true, {"20310101", "20360101"},
+         {"Bald Geboren wird 1", "Bald Geboren wird 6"}},
         {{"Jahr", "Dreitausend", 15, 6, 3000}, "30000615", "30000616", true, {}, {}},
         {{"Jahr", "Danach", 15, 6, 3001}, "30010615", "30010616", true, {}, {}},
         {{"Letztes", "Jahr", 30, 12, 9999}, "99991230", "99991231", true, {}, {}},
@@ -262,8 +271,9 @@ TEST_F(Export, DatesOfEveryStoredYear) {
         const std::vector<std::string> starts = valuesOf(lines, "DTSTART");
         EXPECT_EQ(starts[0], row.start);
         EXPECT_EQ(valuesOf(lines, "DTEND")[0], row.end);
-        EXPECT_EQ(valuesOf(lines, "RRULE"),
-                  std::vector<std::string>{row.person.day == 29 ? "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2" : "FREQ=YEARLY"});
+        EXPECT_EQ(
+            valuesOf(lines, "RRULE"),
+            std::vector<std::string>{row.person.day == 29 ? "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2" : "FREQ=YEARLY"});
         const std::vector<std::string> described = valuesOf(lines, "DESCRIPTION");
         const bool hasBorn = !described.empty() && described[0].starts_with("Geboren am ");
         EXPECT_EQ(hasBorn, row.described);
@@ -325,7 +335,8 @@ TEST_F(Export, EveryLineFoldsRightForEveryNameLengthAndAlignment) {
             database::AddressRecord record = testing::makeRecord({"", "", 9, 9, 1990});
             std::uint8_t* name1 = record.bytes() + offsetof(database::AddressRecord, name1);
             name1[0] = static_cast<std::uint8_t>(length);
-            for (int k = 0; k < length; ++k) name1[1 + k] = static_cast<std::uint8_t>(pattern[static_cast<std::size_t>(k) % pattern.size()]);
+            for (int k = 0; k < length; ++k)
+                name1[1 + k] = static_cast<std::uint8_t>(pattern[static_cast<std::size_t>(k) % pattern.size()]);
             records.push_back(record);
             const Text first = database::textOf(record, record.name1);
             const Text second = database::textOf(record, record.name2);

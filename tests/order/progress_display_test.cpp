@@ -44,7 +44,8 @@ TEST(ShowProgress, DrawsTheCentredCaptionLineAndTheBar) {
         const console::Screen& screen = h.console.screen();
 
         const std::string trail(static_cast<std::size_t>(78 - c.lead) - c.line.size(), ' ');
-        EXPECT_EQ(testing::rowText(screen, 23), mark + std::string(static_cast<std::size_t>(c.lead), ' ') + c.line + trail + mark);
+        EXPECT_EQ(testing::rowText(screen, 23),
+                  mark + std::string(static_cast<std::size_t>(c.lead), ' ') + c.line + trail + mark);
         for (int column = 2; column <= 79; ++column)
             ASSERT_EQ(screen.cell(Column(column), Row(23)).attributes, blackOnBlack) << "column " << column;
 

@@ -180,7 +180,8 @@ TEST_F(FileFaultsInARun, AFaultAtAnyStepEndsWithItsReportAndNumber) {
             }
             for (int r = run.screen.row().value; r <= screenRows; ++r) EXPECT_EQ(trimmedRow(run.screen, r), "");
 
-            const std::string step = (std::string(f.where) == "count" ? "count " : "read ") + std::string(nameOf(f.step));
+            const std::string step =
+                (std::string(f.where) == "count" ? "count " : "read ") + std::string(nameOf(f.step));
             const auto [known, fresh] = locations.try_emplace(step, location);
             if (!fresh) {
                 EXPECT_EQ(known->second, location) << "one location per step";

@@ -104,7 +104,8 @@ TEST(OutputCharset, UnchangedWhereTheCodesetHoldsThemAll) {
         const char32_t code = codePointOf(glyphUtf8(static_cast<unsigned char>(byte)));
         if (code < 0xA0 || code > 0xFF) continue;
         SCOPED_TRACE(byte);
-        EXPECT_EQ(charset.convert(glyphUtf8(static_cast<unsigned char>(byte))), std::string(1, static_cast<char>(code)));
+        EXPECT_EQ(charset.convert(glyphUtf8(static_cast<unsigned char>(byte))),
+                  std::string(1, static_cast<char>(code)));
     }
 }
 

@@ -170,7 +170,8 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
         {"broken at the last space", "eins zwei drei vier", 10, {"eins zwei", "drei vier"}},
         {"a space just past the width", "eins zwei drei", 9, {"eins zwei", "drei"}},
         {"several spaces go with the break", "eins    zwei", 6, {"eins", "zwei"}},
-        {"a word longer than the width is cut", "Hohenzollern-Sigmaringen ja", 10, {"Hohenzolle", "rn-Sigmari", "ngen ja"}},
+        {"a word longer than the width is cut", "Hohenzollern-Sigmaringen ja", 10,
+         {"Hohenzolle", "rn-Sigmari", "ngen ja"}},
         {"an empty row stays", "", 10, {""}},
         {"trailing blanks go", "Ende   \xFF", 10, {"Ende"}},
     };
@@ -223,7 +224,8 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
 TEST(ColourLines, NoBandWithoutABackgroundOfTheirOwn) {
     Screen screen;
     writeBytes(screen, "FEHLER!");
-    const std::string bytes = colourText({{screen.rowCells(Row(1)), console::Join::none}}, {ColourMode::sixteen, 40, false});
+    const std::string bytes =
+        colourText({{screen.rowCells(Row(1)), console::Join::none}}, {ColourMode::sixteen, 40, false});
     EXPECT_EQ(bytes, "FEHLER!\r\n");
 }
 

@@ -67,10 +67,10 @@ char32_t shownGlyph(unsigned char byte) { return showsBlank(byte) ? U' ' : testi
             if (got.glyph != glyph || got.background != expectedColour(want.attributes.background, mode) ||
                 (glyph != U' ' && got.foreground != expectedColour(want.attributes.foreground, mode))) {
                 return ::testing::AssertionFailure()
-                       << "model cell (" << c << "," << r << ") shows U+" << std::hex << static_cast<unsigned>(got.glyph)
-                       << std::dec << " fg " << describe(got.foreground) << " bg " << describe(got.background)
-                       << ", wanted U+" << std::hex << static_cast<unsigned>(glyph) << std::dec << " fg "
-                       << describe(expectedColour(want.attributes.foreground, mode)) << " bg "
+                       << "model cell (" << c << "," << r << ") shows U+" << std::hex
+                       << static_cast<unsigned>(got.glyph) << std::dec << " fg " << describe(got.foreground) << " bg "
+                       << describe(got.background) << ", wanted U+" << std::hex << static_cast<unsigned>(glyph)
+                       << std::dec << " fg " << describe(expectedColour(want.attributes.foreground, mode)) << " bg "
                        << describe(expectedColour(want.attributes.background, mode)) << "\n"
                        << vt.dump();
             }
@@ -167,7 +167,8 @@ std::vector<Script> scripts() {
               for (int i = 21; i <= 23; ++i) line(s, "Zeile " + std::to_string(i));
           },
           [](Screen& s) {
-              for (int i = 24; i <= 60; ++i) line(s, "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '-'));
+              for (int i = 24; i <= 60; ++i)
+                  line(s, "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '-'));
           }}},
         {"names full of escape bytes", {[](Screen& s) {
              s.clear();
@@ -202,7 +203,8 @@ TEST(Renderer, OnlySequencesTheDescriptionOffers) {
     for (const Script& script : scripts())
     for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{30, 100}})
     for (const bool eraseToLineStart : {true, false}) {
-        SCOPED_TRACE(std::string(script.name) + (eraseToLineStart ? "" : ", without EL 1") + " " + std::to_string(rows));
+        SCOPED_TRACE(std::string(script.name) + (eraseToLineStart ? "" : ", without EL 1") + " " +
+                     std::to_string(rows));
         RenderOptions options{ColourMode::sixteen, rows, columns};
         options.eraseCharacters = false;
         options.columnAddress = false;
@@ -339,7 +341,8 @@ TEST(Renderer, ALargerTerminalKeepsThePictureTopLeftAndTheRestAlone) {
 TEST(Renderer, ATallerTerminalLosesNoRowThatScrolledOff) {
     for (const auto& [terminalRows, terminalColumns] : {std::pair{25, 80}, std::pair{43, 132}, std::pair{40, 80}})
     for (const bool eraseCharacters : {true, false}) {
-        SCOPED_TRACE(std::to_string(terminalColumns) + "x" + std::to_string(terminalRows) + (eraseCharacters ? "" : " without ECH"));
+        SCOPED_TRACE(std::to_string(terminalColumns) + "x" + std::to_string(terminalRows) +
+                     (eraseCharacters ? "" : " without ECH"));
         RenderOptions options{ColourMode::trueColour, terminalRows, terminalColumns};
         options.eraseCharacters = eraseCharacters;
         Screen screen;
