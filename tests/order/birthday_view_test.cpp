@@ -16,8 +16,8 @@ namespace zwrk::order {
 namespace {
 
 using testing::Person;
-using testing::storeNumber;
 using testing::ProgressCall;
+using testing::storeNumber;
 using testing::ViewHarness;
 
 Person bornOn(int day, int month) {
