@@ -28,13 +28,20 @@ int runAsAsked(int argc, char** argv) {
         say(versionText());
         return exitNormal;
     }
-    enterDirectories(options.directories, typedForMessage);
+    try {
+        enterDirectories(options.directories, typedForMessage);
+    } catch (const StoppedRun& stopped) {
+        if (options.mode == Mode::notify) tellDesktop(stopped);
+        throw;
+    }
     RunContext context(options);
     switch (options.mode) {
         case Mode::ics:
             return icsMode(context);
         case Mode::notify:
             return notifyMode(context);
+        case Mode::json:
+            return jsonMode(context);
         case Mode::caldav:
             return caldavMode(context);
         default:

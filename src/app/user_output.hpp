@@ -15,9 +15,8 @@
 namespace zwrk::app {
 
 // From the user's side of the terminal: UTF-8 text in the user's codeset,
-// bytes on standard output, the lines of a stopped run on standard error.
+// bytes on standard output.
 using terminal::inUserCodeset;
-using terminal::tellStopped;
 using terminal::writeOut;
 
 // What the user typed (an argument, in the locale's codeset), as a message
@@ -33,5 +32,17 @@ using terminal::writeOut;
 // UTF-8 text on standard output, in the user's codeset; throws writeFailure
 // when it cannot be written.
 void say(std::string_view text);
+
+// What a stopped run says on standard error, as UTF-8 text of whole lines:
+// its lines, and after those of a database that cannot be opened the folder
+// it was looked for in ("gesucht in: /home/ich/Adressen"), for a reader who
+// does not have the folder before their eyes (a pipe, cron's mail, the
+// journal of the sync).
+[[nodiscard]] std::string stoppedText(const StoppedRun& stopped);
+
+// The lines of a stopped run on standard error (stoppedText), in the
+// user's codeset (terminal::tellOnStandardError). A failure there has
+// nowhere to be told.
+void tellStopped(const StoppedRun& stopped);
 
 }  // namespace zwrk::app

@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
 
-#include "common/cp850.hpp"
 #include "terminal/output_charset.hpp"
 #include "terminal/tty.hpp"
 
@@ -18,12 +16,8 @@ int writeOut(std::string_view bytes) {
     return errno != 0 ? errno : EIO;
 }
 
-void tellStopped(const StoppedRun& stopped) {
-    if (stopped.lines.empty()) return;
-    std::string text;
-    for (const std::string& line : stopped.lines)
-        text += (stopped.charset == StoppedRun::Charset::screen ? textUtf8(line) : line) + "\n";
-    (void)tty::writeAll(STDERR_FILENO, inUserCodeset(text));
+void tellOnStandardError(std::string_view utf8) {
+    if (!utf8.empty()) (void)tty::writeAll(STDERR_FILENO, inUserCodeset(utf8));
 }
 
 }  // namespace zwrk::terminal

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The user's two standard streams, beside a session: bytes on standard
-// output with the reason when they cannot be written, and the lines of a
-// stopped run on standard error, in the codeset of the user's locale.
+// output with the reason when they cannot be written, and the program's
+// reports on standard error, in the codeset of the user's locale.
 
 #include <string_view>
-
-#include "common/stopped_run.hpp"
 
 namespace zwrk::terminal {
 
@@ -14,9 +12,8 @@ namespace zwrk::terminal {
 // errno of the write that failed (EIO when it named none).
 [[nodiscard]] int writeOut(std::string_view bytes);
 
-// The lines of a stopped run on standard error, each ending in a line
-// feed, in the user's codeset (the screen's bytes as their glyphs). A
+// UTF-8 text of whole lines on standard error, in the user's codeset. A
 // failure there has nowhere to be told.
-void tellStopped(const StoppedRun& stopped);
+void tellOnStandardError(std::string_view utf8);
 
 }  // namespace zwrk::terminal

@@ -283,9 +283,9 @@ public:
         if (pending_.size() >= flushSize) writePending();
     }
 
-    void report(const StoppedRun& stopped) override {
+    void report(std::string_view text) override {
         writePending();
-        tellStopped(stopped);
+        tellOnStandardError(text);
     }
 
     void waitForKey() override {
