@@ -89,7 +89,9 @@ int caldavMode(RunContext& context) {
     };
     const exporting::ExportSettings settings = exportSettings(context);
     const caldav::EventSource events{
-        [&](const std::function<void(const std::string&)>& each) { exporting::forEachCalendarUid(context.database, each); },
+        [&](const std::function<void(const std::string&)>& each) {
+            exporting::forEachCalendarUid(context.database, each);
+        },
         [&](const std::function<void(const caldav::LocalEvent&)>& offer) {
             exporting::forEachCalendarEvent(context.database, settings, [&](const exporting::CalendarEvent& event) {
                 offer({event.uid, event.name, event.text});

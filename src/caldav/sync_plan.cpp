@@ -34,7 +34,8 @@ std::vector<PlannedChange> leftovers(const RemoteEvents& remote, const std::set<
 }
 
 std::optional<std::string> removalDoubt(std::size_t ours, std::size_t given, std::size_t removals) {
-    const std::string goAhead = ours == 1 ? "--force-delete entfernt ihn" : "--force-delete entfernt sie";  // removes it / them
+    const std::string goAhead =
+        ours == 1 ? "--force-delete entfernt ihn" : "--force-delete entfernt sie";  // removes it / them
     if (given == 0 && ours > 0)
         // the database holds no one with a reminder, the calendar N birthdays; nothing changed
         return "die Datenbank enth\u00E4lt niemanden mit Erinnerung, der Kalender aber " + std::to_string(ours) +

@@ -261,25 +261,28 @@ TEST(CalendarSync, WhatLooksLikeALostDatabaseChangesNothingUnlessToldToGoAhead) 
         const char* why;
         int ours;                        // the calendar holds people 1 to ours
         std::vector<LocalEvent> events;  // what the database gives
-        const char* refusal;             // "": the run goes ahead
+        std::string refusal;             // "": the run goes ahead
         SyncCounts counts;               // of the run that goes ahead, by itself or told to
     };
+    const std::string noOne = "die Datenbank enth\xC3\xA4lt niemanden mit Erinnerung, der Kalender aber ";
+    const std::string nothingChanged = "; nichts ge\xC3\xA4ndert, --force-delete entfernt ";
+    const std::string wouldRemove = "der Abgleich w\xC3\xBCrde ";
+    std::vector<LocalEvent> fourAndThreeNew = people(1, 4);
+    for (const LocalEvent& event : people(11, 13)) fourAndThreeNew.push_back(event);
     const Row rows[] = {
-        {"no one with a reminder, one of ours", 1, {},
-         "die Datenbank enth\xC3\xA4lt niemanden mit Erinnerung, der Kalender aber 1 Geburtstag; nichts ge\xC3\xA4ndert, "
-         "--force-delete entfernt ihn",
-         {0, 0, 1, 0}},
-        {"no one with a reminder, twelve of ours", 12, {},
-         "die Datenbank enth\xC3\xA4lt niemanden mit Erinnerung, der Kalender aber 12 Geburtstage; nichts ge\xC3\xA4ndert, "
-         "--force-delete entfernt sie",
-         {0, 0, 12, 0}},
+        {"no one with a reminder, one of ours", 1, {}, noOne + "1 Geburtstag" + nothingChanged + "ihn", {0, 0, 1, 0}},
+        {"no one with a reminder, twelve", 12, {}, noOne + "12 Geburtstage" + nothingChanged + "sie", {0, 0, 12, 0}},
         {"no one with a reminder, none of ours", 0, {}, "", {0, 0, 0, 0}},
-        {"seven of twelve gone", 12, people(1, 5),
-         "der Abgleich w\xC3\xBCrde 7 von 12 Geburtstagen entfernen; nichts ge\xC3\xA4ndert, --force-delete entfernt sie",
+        {"seven of twelve gone",
+         12,
+         people(1, 5),
+         wouldRemove + "7 von 12 Geburtstagen entfernen" + nothingChanged + "sie",
          {0, 0, 7, 5}},
         // Nothing is written when the run is refused, not even the new people.
-        {"six of ten gone, three new", 10, [] { auto e = people(1, 4); for (auto& n : people(11, 13)) e.push_back(n); return e; }(),
-         "der Abgleich w\xC3\xBCrde 6 von 10 Geburtstagen entfernen; nichts ge\xC3\xA4ndert, --force-delete entfernt sie",
+        {"six of ten gone, three new",
+         10,
+         fourAndThreeNew,
+         wouldRemove + "6 von 10 Geburtstagen entfernen" + nothingChanged + "sie",
          {3, 0, 6, 4}},
         {"exactly half of twelve gone", 12, people(1, 6), "", {0, 0, 6, 6}},
         {"exactly half of ten gone", 10, people(6, 10), "", {0, 0, 5, 5}},
@@ -292,7 +295,7 @@ TEST(CalendarSync, WhatLooksLikeALostDatabaseChangesNothingUnlessToldToGoAhead) 
         for (const LocalEvent& event : people(1, row.ours)) server.put(resourceNameOf(event.uid), event.text);
         const auto before = server.items;
         const SyncRun run = sync(server, row.events);
-        if (*row.refusal != '\0') {
+        if (!row.refusal.empty()) {
             ASSERT_TRUE(run.failure);
             EXPECT_EQ(run.code, exitDataError);
             EXPECT_EQ(reason(run), row.refusal);
@@ -301,7 +304,7 @@ TEST(CalendarSync, WhatLooksLikeALostDatabaseChangesNothingUnlessToldToGoAhead) 
             EXPECT_EQ(server.items.size(), before.size());
             EXPECT_TRUE(run.lines.empty());
         }
-        const SyncRun ahead = *row.refusal != '\0' ? sync(server, row.events, true) : run;
+        const SyncRun ahead = row.refusal.empty() ? run : sync(server, row.events, true);
         ASSERT_FALSE(ahead.failure) << reason(ahead);
         EXPECT_EQ(ahead.counts, row.counts);
         EXPECT_EQ(server.items.size(), 1 + row.events.size());
@@ -314,7 +317,8 @@ TEST(CalendarSync, RemovesNoMoreThanThePlanLetGo) {
     // emptied between the two readings): nothing is removed.
     FakeCalendar server;
     for (const LocalEvent& event : people(1, 3)) server.put(resourceNameOf(event.uid), event.text);
-    CalendarSync sync(server, collection(), {[](Change, std::string_view) {}, [](Change, std::string_view, std::string_view) {}});
+    CalendarSync sync(server, collection(),
+                      {[](Change, std::string_view) {}, [](Change, std::string_view, std::string_view) {}});
     sync.look();
     sync.plan({"zwrk-birthdays-1@x", "zwrk-birthdays-2@x"}, false);
     sync.offer(local("1", "Person 1"));

@@ -61,7 +61,8 @@ TEST_F(FileFaults, EveryStepStopsWithItsNumberAtItsOwnLocation) {
     const std::size_t descriptorsBefore = openDescriptors();
     std::map<std::string, CodeLocation> locations;
     for (const Operation* op : {&counting, &reading, &ending}) {
-        if (op == &ending) testing::writeDatabase(dir / "zwrk1_2.dat", {makeRecord({"Anna", "Bauer", 1, 1, 1950, 1})}, "\x1A");
+        if (op == &ending)
+            testing::writeDatabase(dir / "zwrk1_2.dat", {makeRecord({"Anna", "Bauer", 1, 1, 1950, 1})}, "\x1A");
         for (const FileStep step : op->steps) {
             const std::string where = std::string(op->name) + " " + nameOf(step);
             for (const ErrorNumber number : numbers) {
