@@ -102,7 +102,8 @@ app::Options optionsFrom(const std::uint8_t* data) {
     }
     if (words.empty()) return {};
     const std::vector<std::string_view> arguments(words.begin(), words.end());
-    const app::ParsedOptions parsed = app::parseOptions(arguments);
+    const app::ParsedOptions parsed =
+        app::parseOptions(arguments, [](std::string_view typed) { return std::string(typed); });
     if (const auto* error = std::get_if<app::UsageError>(&parsed)) {
         check(!error->message.empty(), "a refused command line without a message");
         return {};
