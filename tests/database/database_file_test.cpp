@@ -288,7 +288,7 @@ TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
 TEST_F(DatabaseFile, AFifoUnderTheNameIsRefusedWithoutHanging) {
     ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
     // In a child, so that a hanging open fails the test instead of stalling it.
-    const auto probe = testing::runInChild([&] { return openProbe(files, databaseName); }, std::chrono::seconds(5));
+    const auto probe = testing::runInChild([&] { return openProbe(files, databaseName); }, testing::patience);
     ASSERT_TRUE(probe.has_value()) << "the open hung";
     EXPECT_EQ(*probe, errorAccessDenied);
 }
@@ -326,7 +326,7 @@ TEST_F(DatabaseFile, EveryFileThatIsNotARegularOneGives5) {
                 if (::setsid() < 0) return 98;
                 return body();
             },
-            std::chrono::seconds(5));
+            testing::patience);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

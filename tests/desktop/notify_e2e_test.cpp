@@ -343,7 +343,7 @@ TEST_F(NotifyEndToEnd, NoBusOrNoServiceIsOneGermanLineAnd69) {
 
 // A service that holds its name on the bus and never answers would keep
 // the program in the bus library's calls for 25 s each; the hand-over has
-// one deadline of 5 s (the harness gives a run 10 s).
+// one deadline of 5 s (the harness gives a run far longer).
 TEST_F(NotifyEndToEnd, AServiceThatNeverAnswersEndsAtTheDeadline) {
     needBus();
     writePeople(weekOfBirthdays());

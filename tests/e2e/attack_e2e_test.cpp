@@ -143,9 +143,10 @@ TEST_F(AttackEndToEnd, AnAnswerThatNeverEndsIsDroppedAndTheNextKeyCounts) {
         const long read = program.bytesRead();
         program.type(unended);
         ASSERT_TRUE(program.waitUntilRead(read + static_cast<long>(std::string(unended).size())));
-        std::this_thread::sleep_for(300ms);  // longer than the rest of an answer may take
+        // Past the short wait for the rest of the answer.
+        ASSERT_TRUE(program.waitUntilWaiting()) << "the short wait never ran out";
         program.type("xecho hi\r");
-        ASSERT_TRUE(program.waitForExit(5s)) << "the key went into the answer";
+        ASSERT_TRUE(program.waitForExit()) << "the key went into the answer";
         EXPECT_EQ(program.exitCode, 0);
         EXPECT_EQ(program.unreadInput(), "echo hi\n");
     }
@@ -164,9 +165,9 @@ TEST_F(AttackEndToEnd, CtrlCEndsTheRunWhileTheTerminalTakesNoOutput) {
     options.arguments = {"--days", "366"};
     options.neverRead = true;
     PtyProgram program(dir.path(), options);
-    ASSERT_TRUE(program.waitUntilWriting(60s)) << "the program never filled the terminal";
+    ASSERT_TRUE(program.waitUntilWriting()) << "the program never filled the terminal";
     ASSERT_EQ(::kill(program.pid(), SIGINT), 0);
-    ASSERT_TRUE(program.waitForExit(5s)) << "still running after Ctrl-C";
+    ASSERT_TRUE(program.waitForExit()) << "still running after Ctrl-C";
     EXPECT_EQ(program.exitCode, 255);
     EXPECT_TRUE(sameModes(program.modesAtStart(), program.modes())) << "echo and line editing are back";
 }

@@ -40,7 +40,7 @@ Finished runAndWait(const std::vector<std::string>& argv, const std::filesystem:
     child.stdinPath = streams.stdinPath;
     child.stdoutPath = streams.stdoutPath;
     child.closedStdout = streams.closedPipe;
-    child.timeout = 10s;
+    child.timeout = patience;
     const testing::ChildEnd end = testing::runProgram(argv, dir.string(), env, child);
     Finished result;
     result.exitCode = end.exitCode.value_or(-1);
@@ -145,10 +145,16 @@ TmuxPane::TmuxPane(int columns, int rows, const std::string& script, const std::
 TmuxPane::~TmuxPane() {
     (void)tmux({"kill-server"});
     if (serverPid_ > 0) {
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
-        while (!processEnded(serverPid_) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);  // polling for the exit, bounded by the deadline
-        if (!processEnded(serverPid_)) ::kill(serverPid_, SIGKILL);
+        const auto endedWithin = [&](std::chrono::milliseconds deadline) {
+            const auto end = std::chrono::steady_clock::now() + deadline;
+            while (!processEnded(serverPid_) && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(5ms);  // polling for the exit, bounded by the deadline
+            return processEnded(serverPid_);
+        };
+        if (!endedWithin(patience)) {
+            ::kill(serverPid_, SIGKILL);
+            (void)endedWithin(patience);
+        }
     }
     // socketDir_ goes next, with the socket in it.
 }
@@ -245,7 +251,7 @@ std::vector<std::string> ownLocale(const std::filesystem::path& dir, const std::
         std::filesystem::create_directories(locales);
         const std::filesystem::path making = locales / (name + ".making." + std::to_string(::getpid()));
         testing::ChildStreams streams;
-        streams.timeout = std::chrono::minutes(2);
+        streams.timeout = std::chrono::minutes(10);  // GB18030 takes a loaded machine a minute and more
         const testing::ChildEnd made = testing::runProgram(
             {"localedef", "-i", language, "-f", charmap, making.string()}, dir.string(), currentEnvironment(), streams);
         std::error_code ignored;

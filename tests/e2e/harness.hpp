@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "support/patience.hpp"
 #include "support/temp_dir.hpp"
 #include "vt_emulator.hpp"
 
 namespace zwrk::e2e {
 
 using namespace std::chrono_literals;
+using testing::patience;
 
 // The binary under test, as the build passes it in.
 [[nodiscard]] std::string binary();
@@ -56,7 +58,7 @@ struct Streams {
     bool closedPipe = false;                // stdout is a pipe nobody reads
 };
 
-// Runs argv in `dir` and waits for it (10 s at most, then it is killed).
+// Runs argv in `dir` and waits for it (killed once the patience runs out).
 [[nodiscard]] Finished runProgram(const std::vector<std::string>& argv, const std::filesystem::path& dir,
                                   const Streams& streams = {}, const std::vector<std::string>& extraEnvironment = {});
 
@@ -92,12 +94,12 @@ public:
     // The screen as the program and its script left it.
     [[nodiscard]] testing::VtEmulator finalScreen() { return screen(); }
     // Polls the screen until `ok` holds or the deadline passes.
-    bool waitFor(const std::function<bool(const std::string&)>& ok, std::chrono::milliseconds deadline = 10s);
-    bool waitForText(const std::string& text, std::chrono::milliseconds deadline = 10s);
+    bool waitFor(const std::function<bool(const std::string&)>& ok, std::chrono::milliseconds deadline = patience);
+    bool waitForText(const std::string& text, std::chrono::milliseconds deadline = patience);
     void sendKeys(const std::vector<std::string>& keys);  // tmux key names: "x", "Up", "C-c", "Enter"
     void sendText(const std::string& text);               // literally
     // Waits for the script's "rc=N" line.
-    bool waitForExit(std::chrono::milliseconds deadline = 10s);
+    bool waitForExit(std::chrono::milliseconds deadline = patience);
     [[nodiscard]] bool dead();  // the script has reported
     [[nodiscard]] int exitStatus();
     [[nodiscard]] std::string query(const std::string& format);

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -55,15 +58,67 @@ protected:
         return program;
     }
 
-    // Types `bytes` and waits until the program has read all of them (or ended).
-    static void typeAndWaitForRead(PtyProgram& program, const std::string& bytes) {
-        const long read = program.bytesRead();
-        program.type(bytes);
-        EXPECT_TRUE(program.waitUntilRead(read + static_cast<long>(bytes.size())));
+    // A key or an answer in two parts, the second typed after the program
+    // has read the first: once its short wait for the rest has run out, or
+    // while it still sleeps in it.
+    struct Piece {
+        const char* name;
+        const char* first;
+        const char* second;
+        bool pastTheWait;
+    };
+
+    // Runs `check` on a fresh program that got `piece`. The second part is
+    // within the short wait only when the machine typed it in time; a try
+    // that was too late does not count and is made again.
+    void withPieceTyped(const Piece& piece, const PtyOptions& options,
+                        const std::function<void(PtyProgram&)>& check) {
+        for (int attempt = 1;; ++attempt) {
+            auto program = start(options);
+            if (HasFailure()) return;
+            if (typeInTwoParts(*program, piece)) {
+                check(*program);
+                return;
+            }
+            ASSERT_LT(attempt, 20) << "the second part never came within the program's short wait";
+        }
     }
 
     testing::TempDir dir;
     termios before{};
+
+private:
+    // Less than the program's 150 ms wait for the rest of a sequence, with
+    // room for the terminal to pass the bytes on.
+    static constexpr std::chrono::milliseconds inTime{100};
+
+    // Types both parts and waits until the program has read them (or has
+    // ended). False when the second part may have come after the short wait.
+    static bool typeInTwoParts(PtyProgram& program, const Piece& piece) {
+        const auto typed = std::chrono::steady_clock::now();
+        const long read = program.bytesRead();
+        const long first = static_cast<long>(std::strlen(piece.first));
+        const long second = static_cast<long>(std::strlen(piece.second));
+        program.type(piece.first);
+        EXPECT_TRUE(program.waitUntilRead(read + first));
+        bool inWait = true;
+        if (piece.pastTheWait) {
+            EXPECT_TRUE(program.waitUntilWaiting()) << "the short wait never ran out";
+            program.type(piece.second);
+        } else {
+            // The short wait begins after the read, so it has not run out
+            // while less than its length has passed since the first part was typed.
+            const auto left = [&] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(typed + inTime -
+                                                                             std::chrono::steady_clock::now());
+            };
+            if (!program.waitUntilWaitingForTheRest(left())) return false;
+            program.type(piece.second);
+            inWait = std::chrono::steady_clock::now() - typed < inTime;
+        }
+        EXPECT_TRUE(program.waitUntilRead(read + first + second));
+        return inWait;
+    }
 };
 
 TEST_F(PtyEndToEnd, ATerminalThatNeverAnswersGetsTheNoticesAndTheKeyWait) {
@@ -77,57 +132,41 @@ TEST_F(PtyEndToEnd, ATerminalThatNeverAnswersGetsTheNoticesAndTheKeyWait) {
 }
 
 TEST_F(PtyEndToEnd, AnswersThatComeLateAndInPiecesAreNoKey) {
-    struct Piece {
-        const char* name;
-        const char* first;
-        const char* second;
-        std::chrono::milliseconds gap;  // past the first part's read
-    };
     // A control sequence waits for its end however long it takes; a string
     // (ESC ]) only while its bytes keep coming, as it takes any key along.
     const Piece pieces[] = {
-        {"cursor report", "\x1b[12;", "40R", 200ms},
-        {"device attributes", "\x1b[?62;", "22c", 200ms},
-        {"background colour", "\x1b]11;rgb:0000/", "0000/0000\x1b\\", 50ms},
+        {"cursor report", "\x1b[12;", "40R", true},
+        {"device attributes", "\x1b[?62;", "22c", true},
+        {"background colour", "\x1b]11;rgb:0000/", "0000/0000\x1b\\", false},
     };
     PtyOptions options;
     options.answerLate = true;
-    auto program = start(options);
     for (const Piece& p : pieces) {
         SCOPED_TRACE(p.name);
-        typeAndWaitForRead(*program, p.first);
-        std::this_thread::sleep_for(p.gap);
-        typeAndWaitForRead(*program, p.second);
-        EXPECT_TRUE(program->waitUntilWaiting()) << "the wait ended";
+        withPieceTyped(p, options, [&](PtyProgram& program) {
+            EXPECT_TRUE(program.waitUntilWaiting()) << "the wait ended";
+            program.type("x");
+            ASSERT_TRUE(program.waitForExit());
+            EXPECT_EQ(program.exitCode, 0);
+            EXPECT_EQ(visible(program.unreadInput()), "");
+        });
     }
-    program->type("x");
-    ASSERT_TRUE(program->waitForExit());
-    EXPECT_EQ(program->exitCode, 0);
-    EXPECT_EQ(program->unreadInput(), "");
 }
 
 TEST_F(PtyEndToEnd, AKeyInTwoPartsIsOneKeyAndNothingIsLeft) {
-    struct Case {
-        const char* name;
-        const char* first;
-        const char* second;
-        std::chrono::milliseconds gap;  // past the first part's read
+    const Piece cases[] = {
+        {"ESC, then [A", "\x1b", "[A", false},
+        {"a character cut in two", "\xC3", "\xA4", false},
+        {"Ctrl-Up cut after its parameters", "\x1b[1;", "5A", true},
     };
-    const Case cases[] = {
-        {"ESC, then [A", "\x1b", "[A", 50ms},
-        {"a character cut in two", "\xC3", "\xA4", 50ms},
-        {"Ctrl-Up cut after its parameters", "\x1b[1;", "5A", 300ms},
-    };
-    for (const Case& c : cases) {
+    for (const Piece& c : cases) {
         SCOPED_TRACE(c.name);
-        auto program = start();
-        typeAndWaitForRead(*program, c.first);
-        std::this_thread::sleep_for(c.gap);
-        program->type(c.second);
-        ASSERT_TRUE(program->waitForExit());
-        EXPECT_EQ(program->exitCode, 0);
-        EXPECT_EQ(visible(program->unreadInput()), "");
-        EXPECT_TRUE(sameModes(before, program->modes()));
+        withPieceTyped(c, {}, [&](PtyProgram& program) {
+            ASSERT_TRUE(program.waitForExit());
+            EXPECT_EQ(program.exitCode, 0);
+            EXPECT_EQ(visible(program.unreadInput()), "");
+            EXPECT_TRUE(sameModes(before, program.modes()));
+        });
     }
 }
 
@@ -174,7 +213,7 @@ TEST_F(PtyEndToEnd, SigtermEndsPromptlyWhileTheTerminalTakesNoOutput) {
     auto program = start();
     ASSERT_TRUE(program->stopOutput());
     ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
-    const bool ended = program->waitForExit(5s);
+    const bool ended = program->waitForExit();
     program->startOutput();
     ASSERT_TRUE(ended) << "still waiting on the stopped terminal";
     EXPECT_EQ(program->signal, SIGTERM);
@@ -187,7 +226,7 @@ TEST_F(PtyEndToEnd, ASignalDuringTheLastWriteStillRestoresTheTerminal) {
     program->type("x");  // the key: the program writes its last frame, which cannot go out
     ASSERT_TRUE(program->waitUntilWriting());
     ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
-    const bool ended = program->waitForExit(5s);
+    const bool ended = program->waitForExit();
     program->startOutput();
     ASSERT_TRUE(ended);
     EXPECT_EQ(program->signal, SIGTERM);
@@ -209,7 +248,7 @@ TEST_F(PtyEndToEnd, APlainFormOnATerminalWritesNoControlByteOnASignal) {
         if (c.signal == SIGTSTP) {
             // Alone in its session, the program cannot stop: it goes on
             // waiting, in raw mode again, and takes a key without Enter.
-            EXPECT_TRUE(program->waitUntilWaiting());
+            EXPECT_TRUE(program->waitUntilTaken(c.signal));
             program->type("x");
         }
         ASSERT_TRUE(program->waitForExit());
@@ -245,9 +284,10 @@ TEST_F(PtyEndToEnd, ATerminalThatRefusesRawModeGetsTheNoticesWithoutAWait) {
 // Typed while the program starts: the first key ends the wait at once, the
 // rest stays for the shell.
 TEST_F(PtyEndToEnd, TypeAheadFromBeforeTheStartGivesOneKeyAndKeepsTheRest) {
-    PtyProgram program(dir.path());
-    // Typed before anything is painted: the line discipline holds it.
-    program.type("x\x1b[Aecho hi\r");
+    PtyOptions options;
+    // Typed before the program starts: the line discipline holds it.
+    options.typedAhead = "x\x1b[Aecho hi\r";
+    PtyProgram program(dir.path(), options);
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.exitCode, 0);
     EXPECT_NE(program.output().find("Geburtstag"), std::string::npos);

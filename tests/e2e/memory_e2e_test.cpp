@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/exit_codes.hpp"
 #include "harness.hpp"
 #include "pty_program.hpp"
 #include "support/record_builder.hpp"
@@ -19,6 +21,39 @@ namespace zwrk::e2e {
 namespace {
 
 const std::string outOfMemory = "zwrk-birthdays: Der Arbeitsspeicher reicht nicht aus.\n";
+
+// Address-space limits in KiB, as ulimit -v takes them, on both sides of
+// what a run needs.
+struct Limits {
+    long tooLittle;
+    long enough;
+};
+
+// Halves between the two until they are `step` apart; `isEnough` runs the
+// program at a limit. What a run needs depends on the machine, so no fixed
+// figure is right everywhere.
+void halve(Limits& limits, long step, const std::function<bool(long)>& isEnough) {
+    while (limits.enough - limits.tooLittle > step && !::testing::Test::HasFailure()) {
+        const long limit = (limits.enough + limits.tooLittle) / 2;
+        (isEnough(limit) ? limits.enough : limits.tooLittle) = limit;
+    }
+}
+
+// From a limit that is too little, doubled until one is enough, then halved.
+Limits limitsAround(long tooLittle, long step, const std::function<bool(long)>& isEnough) {
+    constexpr long most = 64L << 20;  // 64 GiB
+    Limits limits{tooLittle, 2 * tooLittle};
+    while (!isEnough(limits.enough)) {
+        if (::testing::Test::HasFailure() || limits.enough >= most) {
+            ADD_FAILURE() << "no limit up to " << limits.enough << " KiB is enough";
+            return limits;
+        }
+        limits.tooLittle = limits.enough;
+        limits.enough *= 2;
+    }
+    halve(limits, step, isEnough);
+    return limits;
+}
 
 class MemoryEndToEnd : public ::testing::Test {
 protected:
@@ -69,74 +104,56 @@ TEST_F(MemoryEndToEnd, TheCalendarEndsWithALineAnd70WhenMemoryRunsShort) {
         }
         return run;
     };
-    long enough = 200000;  // KiB, as ulimit -v takes it
-    long tooLittle = 10000;
-    ASSERT_EQ(exportWithin(enough).exitCode, 0);
     int lastShortCode = -1;
     std::string lastShortError;
-    while (enough - tooLittle > 32 && !HasFailure()) {
-        const long limit = (enough + tooLittle) / 2;
+    const Limits limits = limitsAround(10000, 32, [&](long limit) {
         const Finished run = exportWithin(limit);
-        if (run.exitCode == 0) {
-            enough = limit;
-        } else {
-            tooLittle = limit;
-            lastShortCode = run.exitCode;
-            lastShortError = run.err;
-        }
-    }
-    EXPECT_EQ(lastShortCode, 70) << "at " << tooLittle << " KiB: " << lastShortError;
+        if (run.exitCode == 0) return true;
+        lastShortCode = run.exitCode;
+        lastShortError = run.err;
+        return false;
+    });
+    EXPECT_EQ(lastShortCode, 70) << "at " << limits.tooLittle << " KiB: " << lastShortError;
     // Just above what loading libical needs, its first calls are the ones
     // to run short: the lowest limit with libical loaded, and the ones
     // above it in small steps.
     const auto loaded = [](const Finished& run) { return run.signal != 0 || (run.exitCode != 69 && run.exitCode != 127); };
-    long unloaded = 10000;
-    long withLibical = tooLittle;
-    while (withLibical - unloaded > 32 && !HasFailure()) {
-        const long limit = (withLibical + unloaded) / 2;
-        (loaded(exportWithin(limit)) ? withLibical : unloaded) = limit;
-    }
-    for (long limit = withLibical; limit < withLibical + 256 && limit < enough && !HasFailure(); limit += 8)
+    Limits loading{10000, limits.tooLittle};
+    halve(loading, 32, [&](long limit) { return loaded(exportWithin(limit)); });
+    for (long limit = loading.enough; limit < loading.enough + 256 && limit < limits.enough && !HasFailure(); limit += 8)
         (void)exportWithin(limit);
 }
 
 // The screen run on the largest database (its view the largest the run
 // keeps), under limits found by halving: every one ends in the notices and
-// their key, or in the line and 70 with the terminal given back before it,
-// never by a signal.
+// their key, which it gets, or in the line and 70 with the terminal given
+// back before it, never by a signal. The highest that is too little ends in
+// the line.
 TEST_F(MemoryEndToEnd, TheScreenRunGivesTheTerminalBackBeforeTheLine) {
-    // The exit code of a run within `limit` KiB.
-    const auto runWithin = [&](long limit) {
+    const auto lastLines = [](const std::string& output) {
+        return output.substr(output.size() > 600 ? output.size() - 600 : 0);
+    };
+    int lastShortCode = -1;
+    const Limits limits = limitsAround(1000, 32, [&](long limit) {
         SCOPED_TRACE(limit);
         PtyOptions options;
         options.addressSpaceKiB = limit;
         PtyProgram program(dir.path(), options);
         // Short, it ends by itself; with enough it waits for its key.
-        bool waiting = false;
-        for (int round = 0; round < 2000 && !waiting && program.running(); ++round)
-            waiting = program.waitUntilWaiting(10ms);
-        if (waiting) program.type("x");
-        EXPECT_TRUE(program.waitForExit(20s)) << program.output();
+        if (program.waitUntilWaiting()) program.type("x");
+        EXPECT_TRUE(program.waitForExit()) << lastLines(program.output());
         EXPECT_EQ(program.signal, 0);
         EXPECT_TRUE(sameModes(program.modes(), program.modesAtStart()));
         // Below what the dynamic loader needs the program never starts (127).
         if (program.exitCode != 0 && program.exitCode != 127) {
-            EXPECT_EQ(program.exitCode, 70);
-            EXPECT_TRUE(program.output().ends_with("Der Arbeitsspeicher reicht nicht aus.\r\n")) << program.output();
+            EXPECT_EQ(program.exitCode, exitInternalError);
+            EXPECT_TRUE(program.output().ends_with("Der Arbeitsspeicher reicht nicht aus.\r\n"))
+                << lastLines(program.output());
         }
-        return program.exitCode;
-    };
-    long enough = 200000;  // KiB, as ulimit -v takes it
-    long tooLittle = 1000;
-    ASSERT_EQ(runWithin(enough), 0);
-    int highestShort = -1;  // the code of the run just under what is enough
-    while (enough - tooLittle > 32 && !HasFailure()) {
-        const long limit = (enough + tooLittle) / 2;
-        const int code = runWithin(limit);
-        (code == 0 ? enough : tooLittle) = limit;
-        if (code != 0) highestShort = code;
-    }
-    EXPECT_EQ(highestShort, 70) << "at " << tooLittle << " KiB";
+        if (program.exitCode != 0) lastShortCode = program.exitCode;
+        return program.exitCode == 0;
+    });
+    EXPECT_EQ(lastShortCode, exitInternalError) << "at " << limits.tooLittle << " KiB";
 }
 
 }  // namespace

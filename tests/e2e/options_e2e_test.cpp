@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -459,14 +462,23 @@ TEST_F(ColourTerminalEndToEnd, AlwaysWinsOverNoColorOnATerminal) {
 
 // Into a pager that holds the terminal: the coloured lines reach it, and
 // the program leaves the terminal's modes to the pager. It starts after the
-// pager and outlives it (more notices than the pipe holds), the order in
-// which modes it had taken would outlast the pager's own restore.
+// pager has taken the terminal (its modes are no longer the shell's) and
+// outlives it (more notices than the pipe holds), the order in which modes
+// it had taken would outlast the pager's own restore.
 TEST_F(ColourTerminalEndToEnd, AlwaysIntoAPagerLeavesTheTerminalToIt) {
     if (!onPath("less")) GTEST_SKIP() << "less is not installed";
-    testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(2000));
+    // A pipe holds 16 pages: 64 KiB with pages of 4 KiB, 1 MiB with pages
+    // of 64 KiB. A notice takes more than 75 bytes.
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    const int holds = ::fcntl(pipe[0], F_GETPIPE_SZ);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    ASSERT_GT(holds, 0);
+    testing::writeDatabase(dir / "zwrk1_2.dat", crowdToday(std::clamp(2 * holds / 75, 2000, 32767)));
     TmuxPane pane(80, 24,
-                  framed("(sleep 0.3; " + programCall("TERM=xterm COLORTERM=", "--color=always") +
-                         ") | LESS= less -R"),
+                  framed("(while [ \"$(stty -g)\" = \"$(cat stty.before)\" ]; do sleep 0.02; done; " +
+                         programCall("TERM=xterm COLORTERM=", "--color=always") + ") | LESS= less -R"),
                   dir.path());
     ASSERT_TRUE(pane.waitForText(crowdNotice(3))) << pane.history();
     const testing::VtEmulator vt = pane.screen();

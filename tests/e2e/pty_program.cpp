@@ -96,6 +96,7 @@ PtyProgram::PtyProgram(const std::filesystem::path& dir, const PtyOptions& optio
 
     // Read before the fork: once the program runs, it changes them.
     ::tcgetattr(slave_, &modesAtStart_);
+    type(options.typedAhead);
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
@@ -147,25 +148,34 @@ void PtyProgram::pump() {
         char buffer[4096];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) continue;
-        std::string seen;
         {
             const std::lock_guard lock(mutex_);
             output_.append(buffer, static_cast<std::size_t>(n));
-            seen = output_;
         }
         if (!answerLate_) continue;
+        const std::string seen = output();
         for (const Answer& a : answers) {
             const std::size_t at = seen.find(a.query, answered);
             if (at == std::string::npos) continue;
             std::this_thread::sleep_for(500ms);  // long after any wait for an answer
-            type(a.first);
-            std::this_thread::sleep_for(100ms);
-            type(a.second);
+            answer(a.first, a.second);
             answered = std::max(answered, at + std::strlen(a.query));
         }
         // A query may be cut between two reads: its start is looked at again.
         answered = std::max(answered, seen.size() > 8 ? seen.size() - 8 : std::size_t{0});
     }
+}
+
+// The second part follows as soon as the program has read the first, with
+// no pause of its own that the short wait for the rest of a string could
+// run out in. Runs on the reader's thread, which leaves the exit status alone.
+void PtyProgram::answer(const char* first, const char* second) {
+    const long target = bytesRead() + static_cast<long>(std::strlen(first));
+    type(first);
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (!stop_ && bytesRead() >= 0 && bytesRead() < target && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);  // polling interval, bounded by the deadline
+    type(second);
 }
 
 void PtyProgram::type(std::string_view bytes) {
@@ -186,22 +196,66 @@ bool PtyProgram::waitForOutput(const std::string& text, std::chrono::millisecond
     return pollUntil([&] { return output().find(text) != std::string::npos; }, deadline);
 }
 
-bool PtyProgram::sleepsIn(long call) {
-    const std::string now = readProc(pid_, "syscall");
-    return !now.empty() && std::atol(now.c_str()) == call && now.compare(0, 7, "running") != 0;
+bool PtyProgram::waitForOutputOrExit(const std::string& text, std::chrono::milliseconds deadline) {
+    return pollUntil([&] { return !running() || output().find(text) != std::string::npos; }, deadline);
 }
 
+std::vector<unsigned long> PtyProgram::sleepingCall() {
+    // "number arg1 ... arg6 stack pc" while the program sleeps in a system
+    // call, "running" while it runs.
+    std::istringstream now(readProc(pid_, "syscall"));
+    std::vector<unsigned long> call;
+    std::string field;
+    while (call.size() < 7 && now >> field) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(field.c_str(), &end, 0);
+        if (end == field.c_str() || *end != '\0') return {};
+        call.push_back(value);
+    }
+    return call.size() == 7 ? call : std::vector<unsigned long>{};
+}
+
+bool PtyProgram::sleepsIn(long call) {
+    const std::vector<unsigned long> now = sleepingCall();
+    return !now.empty() && now[0] == static_cast<unsigned long>(call);
+}
+
+bool PtyProgram::inKeyWait(bool limited) {
+    // ppoll(fds, count, time limit, mask, mask size): the key wait passes a
+    // time limit only while it waits for the rest of a sequence.
+    const std::vector<unsigned long> now = sleepingCall();
+    int unread = 0;
+    return !now.empty() && now[0] == static_cast<unsigned long>(SYS_ppoll) && (now[3] != 0) == limited &&
+           ::ioctl(slave_, FIONREAD, &unread) == 0 && unread == 0;
+}
+
+// An ended program does not wait again: no need to wait out the deadline.
 bool PtyProgram::waitUntilWaiting(std::chrono::milliseconds deadline) {
-    return pollUntil(
-        [&] {
-            int pending = 0;
-            return running() && ::ioctl(slave_, FIONREAD, &pending) == 0 && pending == 0 && sleepsIn(SYS_ppoll);
-        },
-        deadline);
+    return pollUntil([&] { return !running() || inKeyWait(false); }, deadline) && running();
+}
+
+bool PtyProgram::waitUntilWaitingForTheRest(std::chrono::milliseconds deadline) {
+    return pollUntil([&] { return !running() || inKeyWait(true); }, deadline) && running();
+}
+
+bool PtyProgram::waitUntilTaken(int signal, std::chrono::milliseconds deadline) {
+    // The masks of the signals pending for the thread and for the process.
+    const auto pending = [&] {
+        std::istringstream status(readProc(pid_, "status"));
+        for (std::string line; std::getline(status, line);) {
+            if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:")) continue;
+            const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+            if ((mask >> (signal - 1)) & 1) return true;
+        }
+        return false;
+    };
+    // The kill woke the program: it sleeps in the key wait again only once
+    // its handler has run.
+    return pollUntil([&] { return !running() || (!pending() && inKeyWait(false)); }, deadline);
 }
 
 bool PtyProgram::waitUntilWriting(std::chrono::milliseconds deadline) {
-    return pollUntil([&] { return running() && sleepsIn(SYS_write); }, deadline);
+    return pollUntil([&] { return !running() || sleepsIn(SYS_write); }, deadline) && running();
 }
 
 long PtyProgram::bytesRead() {
@@ -247,7 +301,7 @@ bool PtyProgram::stopOutput() {
             const ssize_t n = ::write(probe, "", 1);
             return n < 0 && errno == EAGAIN;
         },
-        5s);
+        patience);
     ::close(probe);
     return stopped;
 }

@@ -18,9 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/patience.hpp"
+
 namespace zwrk::e2e {
 
 using namespace std::chrono_literals;
+using testing::patience;
 
 struct PtyOptions {
     int rows = 25;
@@ -31,9 +34,12 @@ struct PtyOptions {
     // signals); without it the program is alone in a session of its own.
     bool controlling = true;
     // Every query the program sends is answered after half a second, in two
-    // writes; otherwise no query is ever answered.
+    // writes, the second once the program has read the first; otherwise no
+    // query is ever answered.
     bool answerLate = false;
     long addressSpaceKiB = 0;            // as ulimit -v takes it; 0: no limit
+    // Typed before the program starts.
+    std::string typedAhead;
     // Nobody ever reads what the program writes, as on a hung connection:
     // once the terminal's buffer is full, every write of it waits.
     bool neverRead = false;
@@ -51,14 +57,24 @@ public:
     void type(std::string_view bytes);
     // Everything the program wrote so far.
     [[nodiscard]] std::string output();
-    bool waitForOutput(const std::string& text, std::chrono::milliseconds deadline = 10s);
-    // Until the program sleeps in its key wait with nothing left to read.
-    bool waitUntilWaiting(std::chrono::milliseconds deadline = 10s);
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds deadline = patience);
+    // True once `text` was written or the program has ended: running() tells which.
+    bool waitForOutputOrExit(const std::string& text, std::chrono::milliseconds deadline = patience);
+    // Until the program sleeps in its key wait without a time limit, with
+    // nothing left to read: no part of a key is pending, or the short wait
+    // for the rest of one has run out.
+    bool waitUntilWaiting(std::chrono::milliseconds deadline = patience);
+    // Until the program sleeps in the short wait for the rest of a key or an
+    // answer it has begun to read.
+    bool waitUntilWaitingForTheRest(std::chrono::milliseconds deadline = patience);
+    // Until the program has taken `signal` (sent, nothing pending) and
+    // sleeps in its key wait again, or has ended.
+    bool waitUntilTaken(int signal, std::chrono::milliseconds deadline = patience);
     // Until the program sleeps in a write.
-    bool waitUntilWriting(std::chrono::milliseconds deadline = 10s);
+    bool waitUntilWriting(std::chrono::milliseconds deadline = patience);
     // Bytes the program has read from files and the terminal so far.
     [[nodiscard]] long bytesRead();
-    bool waitUntilRead(long total, std::chrono::milliseconds deadline = 10s);
+    bool waitUntilRead(long total, std::chrono::milliseconds deadline = patience);
     // Typed bytes that nobody has read yet: what the shell would get.
     [[nodiscard]] std::string unreadInput();
     // The terminal's modes now.
@@ -71,14 +87,19 @@ public:
     // The terminal goes away, as when its window is closed.
     void hangUp();
 
-    bool waitForExit(std::chrono::milliseconds deadline = 10s);
+    bool waitForExit(std::chrono::milliseconds deadline = patience);
     [[nodiscard]] bool running();
     int exitCode = -1;  // once ended, -1 if by a signal
     int signal = 0;
 
 private:
     void pump();
+    void answer(const char* first, const char* second);
+    // The system call the program sleeps in and its arguments; empty while it runs.
+    [[nodiscard]] std::vector<unsigned long> sleepingCall();
     [[nodiscard]] bool sleepsIn(long call);
+    // In the key wait, its time limit given (the short wait) or not.
+    [[nodiscard]] bool inKeyWait(bool limited);
 
     int master_ = -1;
     int slave_ = -1;

@@ -85,7 +85,7 @@ PtyRun runOnPty(const std::filesystem::path& dir, int rows, int columns, const s
         ::_exit(127);
     }
     bool keySent = false;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
         if (!keySent && result.bytes.find(keyAfter) != std::string::npos && !keyAfter.empty()) {
             keySent = ::write(master, "x", 1) == 1;  // tried again next round if not

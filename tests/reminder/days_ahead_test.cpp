@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/scripted.hpp"
@@ -166,6 +167,32 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
         }
         EXPECT_EQ(files.stillOpen(), 0u);
     }
+}
+
+// Many people born on one day (more than a sort of a few elements keeps in
+// order by chance): on each day of --days they come in birthday order, as
+// the usual window, which takes them as the view holds them, shows them.
+TEST_F(DaysAhead, OnEachDayTheOrderIsTheUsualWindows) {
+    // 28 December 2026, a Monday: the window's days are 28 to 30 December
+    // and 4 January. The view holds January before December, so --days
+    // moves the days apart; the people of one day have one birth date, so
+    // the view's sort alone puts them in order.
+    std::vector<Person> crowd;
+    for (int i = 1; i <= 20; ++i)
+        for (const auto& [day, month, name] : {std::tuple{30, 12, "Dreissig"}, std::tuple{4, 1, "Vier"},
+                                               std::tuple{28, 12, "Achtundzwanzig"}})
+            crowd.push_back({"Nummer" + std::to_string(i), name, static_cast<std::uint8_t>(day),
+                             static_cast<std::uint8_t>(month), 1980});
+    testing::writeDatabase(dir / "zwrk1_2.dat", crowd);
+    console::FixedClock clock(dateOf(2026, 12, 28));
+    database::SystemFiles files;
+    const std::vector<std::string> window = dueLines(std::nullopt, files, clock);
+    std::vector<std::string> byDay;
+    for (const char* headline : {"Heute,", "In 2 Tagen,", "In einer Woche,"})
+        for (const std::string& line : window)
+            if (line.starts_with(headline)) byDay.push_back(line);
+    ASSERT_EQ(byDay.size(), crowd.size());
+    EXPECT_EQ(dueLines(7, files, clock), byDay);
 }
 
 // Under --days a notice's record is read once more as the notice is shown:

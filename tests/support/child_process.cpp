@@ -87,15 +87,18 @@ ChildEnd runChild(const std::function<int()>& body, const ChildStreams& streams)
         ::close(out[0]), ::close(out[1]);
         return end;
     }
+    if (streams.closedStdout || streams.stdoutPath) {
+        // Nobody reads, or nothing comes. Closed before the fork: a reader
+        // that went away only after it would let the child's first writes
+        // through, as long as they came before the close.
+        ::close(out[0]);
+        out[0] = -1;
+    }
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t pid = ::fork();
     if (pid == 0) child(body, streams, out[1], err[1]);
     ::close(out[1]);
     ::close(err[1]);
-    if (streams.closedStdout || streams.stdoutPath) {
-        ::close(out[0]);  // nobody reads, or nothing comes
-        out[0] = -1;
-    }
     if (pid < 0) {
         if (out[0] >= 0) ::close(out[0]);
         ::close(err[0]);

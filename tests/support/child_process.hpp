@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/patience.hpp"
+
 namespace zwrk::testing {
 
 // User nobody (group nogroup), looked up before a fork: the lookup is no
@@ -32,7 +34,7 @@ struct ChildStreams {
     std::string stdinPath = "/dev/null";    // empty: ours is passed on
     std::optional<std::string> stdoutPath;  // a file instead of a pipe
     bool closedStdout = false;              // a pipe nobody reads
-    std::chrono::milliseconds timeout = std::chrono::seconds(10);
+    std::chrono::milliseconds timeout = patience;
 };
 
 struct ChildEnd {
@@ -61,7 +63,7 @@ inline constexpr int childCannotDrop = 251;
 // The exit status of `body` run in a child, or nothing when the child did
 // not end within `timeout` (it is killed then) or died of a signal.
 [[nodiscard]] std::optional<int> runInChild(const std::function<int()>& body,
-                                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                            std::chrono::milliseconds timeout = patience);
 
 // Runs `body` in a child as an unprivileged user: as root, the child first
 // becomes user nobody; otherwise it stays the user we are. Returns
