@@ -6,9 +6,10 @@
 //
 // Checked for every input: no crash, no undefined behaviour, no leak;
 // every href of the answer placed against the collection, a member never
-// holding a '/'; an event always the same as itself, whatever the server
-// made of it; and the comparison of the export's event with the server's
-// copy, whatever that copy holds.
+// holding a '/'; the export's event compared with the server's copy,
+// whatever that copy holds, and written again with what a client added to
+// the copy: still the same as the export's, as what is kept is only what
+// the comparison leaves aside.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,11 @@
 #include <string_view>
 
 #include "caldav/collection_url.hpp"
+#include "caldav/event_content.hpp"
 #include "caldav/multistatus.hpp"
 #include "caldav/sync_plan.hpp"
 #include "checks.hpp"
+#include "loader/ical.hpp"
 
 namespace {
 
@@ -38,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view answer = input.substr(0, nul);
     const std::string_view copy = nul == std::string_view::npos ? input : input.substr(nul + 1);
 
+    static const bool loaded = !zwrk::loader::requireIcal();
+    check(loaded, "libical is not there");
     static const CollectionUrl collection =
         std::get<CollectionUrl>(checkCollectionUrl("http://127.0.0.1:5232/anna/geburtstage/", false));
     if (const auto resources = parseMultistatus(answer)) {
@@ -49,13 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::string uid = ourUidOfName(*place.member);
                 check(uid.empty() || resourceNameOf(uid) == *place.member, "a member's UID gives another name");
             }
-            check(sameContent(resource.calendarData, resource.calendarData), "calendar data unlike itself");
+            (void)sameContent(exported, resource.calendarData);
             (void)nameOfRemote(resource.calendarData);
         }
     }
-    check(sameContent(copy, copy), "an event unlike itself");
-    check(canonicalText(copy) == canonicalText(copy), "two canonical forms of one text");
     (void)sameContent(exported, copy);
+    check(sameContent(exported, withClientAdditions(exported, copy)), "an update unlike the export's event");
     (void)nameOfRemote(copy);
     (void)percentDecoded(copy);
     return 0;

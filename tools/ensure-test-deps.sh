@@ -31,16 +31,17 @@ package_packages=(dpkg-dev file)
 # (dbus, python3-dbusmock, notify-send from libnotify-bin), a real
 # notification server on a virtual X display (dunst, xvfb), the desktop file
 # checker, lintian for the package, valgrind, clang for the fuzzers, and
-# for --caldav a CalDAV server, its password hashes and a client
-# (python3-radicale, python3-passlib, python3-caldav),
+# for --caldav two CalDAV servers, the password hashes of one and a client
+# (python3-radicale, python3-passlib, xandikos, python3-caldav),
 # openssl for the tests' certificate, systemd-analyze (systemd) for the
-# user units, the time zones (tzdata) for the local midnight, and the
-# shells whose completions are tested (bash-completion, zsh, fish).
+# user units, the time zones (tzdata) for the local midnight, the
+# shells whose completions are tested (bash-completion, zsh, fish), and jq
+# for README's status bar commands on --json.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db mandoc locales
                python3-icalendar python3-dateutil python3-recurring-ical-events khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
                clang-14 libclang-rt-14-dev
-               dunst xvfb python3-radicale python3-passlib python3-caldav openssl systemd tzdata
-               bash-completion zsh fish)
+               dunst xvfb python3-radicale python3-passlib xandikos python3-caldav openssl systemd tzdata
+               bash-completion zsh fish jq)
 
 group=${1:-all}
 case $group in

@@ -35,6 +35,8 @@ int runAsAsked(int argc, char** argv) {
             return icsMode(context);
         case Mode::notify:
             return notifyMode(context);
+        case Mode::json:
+            return jsonMode(context);
         case Mode::caldav:
             return caldavMode(context);
         default:

@@ -2,6 +2,7 @@
 // The modes that write the calendar of every reminded birthday: --ics on
 // standard output, --caldav into a CalDAV collection.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -10,8 +11,7 @@
 #include "app/modes.hpp"
 #include "app/user_output.hpp"
 #include "caldav/collection_url.hpp"
-#include "caldav/curl_transport.hpp"
-#include "caldav/sync.hpp"
+#include "caldav/sync_run.hpp"
 #include "export/calendar_export.hpp"
 #include "loader/curl.hpp"
 #include "loader/ical.hpp"
@@ -25,11 +25,6 @@ namespace {
 // the clock's moment as the stamp.
 exporting::ExportSettings exportSettings(RunContext& context) {
     return {context.clock.today(), context.options.alarmMinutes, context.clock.now()};
-}
-
-// The stop of a sync that cannot go on: the collection, the reason, the code.
-StoppedRun collectionFailure(const caldav::CollectionUrl& collection, std::string_view reason, ExitCode code) {
-    return StoppedRun::saying("zwrk-birthdays: " + collection.shown + ": " + std::string(reason) + "\n", code);
 }
 
 }  // namespace
@@ -55,45 +50,38 @@ int icsMode(RunContext& context) {
 }
 
 // The calendar collection made to hold one event for each person whose
-// record asks for a reminder, and nothing else of ours. Each change is a
-// line on standard output, then a summary; nothing when nothing changed.
+// record asks for a reminder, and nothing else of ours (caldav/sync_run.hpp).
+// Each change is a line on standard output, then a summary; nothing when
+// nothing changed. Each event the server refused is a line on standard
+// error, and the run ends 73.
 int caldavMode(RunContext& context) {
     const Options& options = context.options;
     requireLibraries({&loader::requireCurl, &loader::requireXml2, &loader::requireIcal});
     const auto checked = caldav::checkCollectionUrl(*options.caldavUrl, options.insecureHttp);
     if (const auto* problem = std::get_if<caldav::UrlProblem>(&checked))
         throw usageStop({"--caldav: " + problem->message});
-    const auto& collection = std::get<caldav::CollectionUrl>(checked);
-    const std::string netrc = caldav::netrcPath();
-    if (const auto problem = caldav::netrcProblem(netrc))
-        throw collectionFailure(collection, *problem, exitNoPermission);
     // A line that cannot be written is told, and the sync goes on.
     bool unwritten = false;
-    auto tell = [&](const std::string& line) {
-        if (options.quiet) return;
-        if (const int error = writeOut(inUserCodeset(line + "\n")); error != 0) {
-            tellStopped(writeFailure(error));
-            unwritten = true;
-        }
+    const caldav::SyncOutput output{
+        [&](const std::string& line) {
+            if (const int error = writeOut(inUserCodeset(line + "\n")); error != 0) {
+                tellStopped(writeFailure(error));
+                unwritten = true;
+            }
+        },
+        [&](const std::string& line) { tellStopped(StoppedRun::saying("zwrk-birthdays: " + line + "\n", exitNormal)); },
     };
-    caldav::CurlTransport transport(netrc);
-    caldav::CalendarSync sync(transport, collection, [&](caldav::Change change, std::string_view name) {
-        tell(caldav::changeLine(change, name));
-    });
     const exporting::ExportSettings settings = exportSettings(context);
-    try {
-        sync.look();
+    const auto events = [&](const std::function<void(const caldav::LocalEvent&)>& offer) {
         exporting::forEachCalendarEvent(context.database, settings, [&](const exporting::CalendarEvent& event) {
-            sync.offer({event.uid, event.name, event.text});
+            offer({event.uid, event.name, event.text});
         });
-        sync.finish();
-    } catch (const caldav::SyncFailure& failure) {
-        throw collectionFailure(collection, failure.what(), failure.code);
-    }
-    const caldav::SyncCounts& counts = sync.counts();
-    if (counts.created + counts.updated + counts.removed > 0) tell(caldav::summaryLine(counts));
-    if (unwritten) throw StoppedRun({}, exitOutputFailed);
-    return exitNormal;
+    };
+    const caldav::SyncOutcome outcome =
+        caldav::syncCollection(std::get<caldav::CollectionUrl>(checked), options.quiet, events, output);
+    if (!outcome.failure.empty()) throw StoppedRun::saying("zwrk-birthdays: " + outcome.failure + "\n", outcome.code);
+    if (outcome.code == exitNormal && unwritten) throw StoppedRun({}, exitOutputFailed);
+    return outcome.code;
 }
 
 }  // namespace zwrk::app

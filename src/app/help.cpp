@@ -10,8 +10,10 @@ constexpr std::string_view usage =
     "Aufruf: zwrk-birthdays [-C VERZ] [--days=N] [--date=DATUM] [--color[=WANN]]\n"  // usage
     "        zwrk-birthdays [-C VERZ] [--date=DATUM] [--alarm-time=HH:MM] --ics\n"
     "        zwrk-birthdays [-C VERZ] [--days=N] [--date=DATUM] --notify\n"
-    "        zwrk-birthdays [-C VERZ] [--alarm-time=HH:MM] [-q] --caldav=URL\n"
-    "        zwrk-birthdays --help | --version\n"
+    "        zwrk-birthdays [-C VERZ] [--days=N] [--date=DATUM] --json\n"
+    "        zwrk-birthdays [-C VERZ] [--date=DATUM] [--alarm-time=HH:MM]\n"
+    "                       [--insecure-http] [-q] --caldav=URL\n"
+    "        zwrk-birthdays -h | --help | --version\n"
     "\n"
     "Zeigt, wer heute, morgen, in zwei Tagen und in einer Woche Geburtstag hat,\n"  // shows whose birthday is ...
     "aus der Zettelwerk-Datenbankdatei zwrk1_2.dat im aktuellen Verzeichnis,\n"    // from the database here
@@ -32,20 +34,24 @@ constexpr std::string_view usage =
     "                          auf die Standardausgabe schreiben\n"                    // iCalendar on stdout
     "      --notify            die f\u00E4lligen Geburtstage als\n"  // send the due birthdays as a
     "                          Desktop-Benachrichtigung senden\n"    // desktop notification
+    "      --json              die f\u00E4lligen Geburtstage als JSON-Liste auf die\n"  // write the due birthdays
+    "                          Standardausgabe schreiben (UTF-8)\n"                  // as a JSON list on stdout
     "      --caldav=URL        alle Geburtstage mit Erinnerung mit dem\n"  // keep every birthday in step
     "                          CalDAV-Kalender unter URL abgleichen\n"     // with the CalDAV calendar at URL
     "      --alarm-time=HH:MM  die Erinnerungen von --ics und --caldav um HH:MM\n"  // ring the alarms at HH:MM
     "                          ausl\u00F6sen (sonst um 09:00)\n"                   // (else at 09:00)
     "      --insecure-http     --caldav auch \u00FCber unverschl\u00FCsseltes HTTP\n"  // allow --caldav over
     "                          zu einem anderen Rechner erlauben\n"                    // plain HTTP elsewhere
-    "  -q, --quiet             nur Fehler melden\n"                     // report errors only
+    "  -q, --quiet             mit --caldav nur Fehler melden\n"       // with --caldav, errors only
     "  -h, --help              diese Hilfe zeigen und beenden\n"       // show this help and exit
     "      --version           die Versionsangabe zeigen und beenden\n"  // show the version and exit
     "\n"
     "Eine Option mit Wert nimmt ihn auch als n\u00E4chstes Argument (--days 30,\n"  // a value may also be the
-    "-C VERZ); eindeutige Abk\u00FCrzungen gen\u00FCgen (--day 30, --hel).\n"    // next argument; unambiguous
-    "\n"                                                                          // abbreviations will do
-    "Fehler bitte melden an: <" ZWRK_BUG_ADDRESS ">\n";  // report bugs to
+    "-C VERZ); eindeutige Abk\u00FCrzungen gen\u00FCgen (--day 30, --hel). Eine Option\n"  // next argument;
+    "gilt nur in den Aufrufen, die sie oben nennen.\n"  // abbreviations will do; an option only in its usage lines
+    "\n"
+    "Fehler bitte melden an: <" ZWRK_BUG_ADDRESS ">\n"  // report bugs to
+    "Mehr in: man zwrk-birthdays\n";                   // more in the manual
 
 // As GNU's programs say it: the version, the copyright, the licence.
 constexpr std::string_view version =

@@ -13,6 +13,8 @@ namespace zwrk::app {
 [[nodiscard]] int icsMode(RunContext& context);
 // --notify: the due notices as one desktop notification.
 [[nodiscard]] int notifyMode(RunContext& context);
+// --json: the notices as one JSON array on standard output.
+[[nodiscard]] int jsonMode(RunContext& context);
 // --caldav: the calendar collection kept in step with the database.
 [[nodiscard]] int caldavMode(RunContext& context);
 

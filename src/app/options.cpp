@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
 #include <vector>
 
 #include "calendar/calendar.hpp"
@@ -26,6 +27,7 @@ enum Code : int {
     codeDate,
     codeIcs,
     codeNotify,
+    codeJson,
     codeCaldav,
     codeAlarmTime,
     codeInsecureHttp,
@@ -33,26 +35,53 @@ enum Code : int {
     codeVersion,
 };
 
+// The runs an option belongs to, one bit each: an option given to a run it
+// does not belong to is a usage error, not a silent no-op.
+enum Runs : unsigned {
+    inScreen = 1U << 0,  // without a mode's option: the notices on the screen or as lines
+    inIcs = 1U << 1,
+    inNotify = 1U << 2,
+    inJson = 1U << 3,
+    inCaldav = 1U << 4,
+    inEvery = inScreen | inIcs | inNotify | inJson | inCaldav,
+};
+
 struct KnownOption {
     const char* longName;  // without the leading "--"
     int code;
     Takes takes;
+    unsigned runs;  // the runs it is taken in (Runs)
 };
 
-constexpr std::array<KnownOption, 13> optionTable = {{
-    {"directory", codeDirectory, Takes::directory},
-    {"days", codeDays, Takes::number},
-    {"date", codeDate, Takes::date},
-    {"ics", codeIcs, Takes::nothing},
-    {"notify", codeNotify, Takes::nothing},
-    {"caldav", codeCaldav, Takes::url},
-    {"alarm-time", codeAlarmTime, Takes::time},
-    {"insecure-http", codeInsecureHttp, Takes::nothing},
-    {"quiet", codeQuiet, Takes::nothing},
-    {"color", codeColour, Takes::when},
-    {"colour", codeColour, Takes::when},  // the same option: "--col" is no ambiguity
-    {"help", codeHelp, Takes::nothing},
-    {"version", codeVersion, Takes::nothing},
+constexpr std::array<KnownOption, 14> optionTable = {{
+    {"directory", codeDirectory, Takes::directory, inEvery},
+    {"days", codeDays, Takes::number, inScreen | inNotify | inJson},
+    {"date", codeDate, Takes::date, inEvery},
+    {"ics", codeIcs, Takes::nothing, inIcs},
+    {"notify", codeNotify, Takes::nothing, inNotify},
+    {"json", codeJson, Takes::nothing, inJson},
+    {"caldav", codeCaldav, Takes::url, inCaldav},
+    {"alarm-time", codeAlarmTime, Takes::time, inIcs | inCaldav},
+    {"insecure-http", codeInsecureHttp, Takes::nothing, inCaldav},
+    {"quiet", codeQuiet, Takes::nothing, inCaldav},
+    {"color", codeColour, Takes::when, inScreen},
+    {"colour", codeColour, Takes::when, inScreen},  // the same option: "--col" is no ambiguity
+    {"help", codeHelp, Takes::nothing, inEvery},
+    {"version", codeVersion, Takes::nothing, inEvery},
+}};
+
+// The options that choose a run other than the screen's, in the order a
+// message names two of them.
+struct ModeOption {
+    int code;
+    Mode mode;
+    unsigned run;
+};
+constexpr std::array<ModeOption, 4> modeOptions = {{
+    {codeCaldav, Mode::caldav, inCaldav},
+    {codeIcs, Mode::ics, inIcs},
+    {codeNotify, Mode::notify, inNotify},
+    {codeJson, Mode::json, inJson},
 }};
 // The leading ':' makes a missing value ':' rather than '?', so that it is
 // told apart from an unknown option.
@@ -124,6 +153,51 @@ std::string_view valueNoun(Takes takes) {
         default:
             return "das Verzeichnis";  // the directory
     }
+}
+
+// The edits that turn `a` into `b`: a letter left out, added, replaced, or
+// two neighbours swapped, each one edit (the optimal string alignment
+// distance), as typing slips are counted.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The long options a mistyped one was probably meant to be ("dyas" gives
+// "--days"): those fewest edits away, where that is one edit for every four
+// letters of the option's name, at least one; a guess further off would
+// only puzzle. Two spellings of one option count once.
+std::vector<std::string> nearestOptions(std::string_view typed) {
+    std::vector<std::string> nearest;
+    std::size_t fewest = std::string_view::npos;
+    std::vector<int> codes;
+    for (const KnownOption& option : optionTable) {
+        const std::string_view name = option.longName;
+        const std::size_t most = std::max<std::size_t>(1, name.size() / 4);
+        // Each letter more than the name has is an edit: a long word is
+        // no slip, and is not measured.
+        if (typed.size() > name.size() + most) continue;
+        const std::size_t edits = editDistance(typed, name);
+        if (edits > most || edits > fewest) continue;
+        if (edits < fewest) {
+            nearest.clear();
+            codes.clear();
+            fewest = edits;
+        }
+        if (std::find(codes.begin(), codes.end(), option.code) != codes.end()) continue;
+        codes.push_back(option.code);
+        nearest.push_back("--" + std::string(name));
+    }
+    std::sort(nearest.begin(), nearest.end());
+    return nearest;
 }
 
 // Digits only: a sign or a space is as wrong as a letter.
@@ -201,7 +275,13 @@ private:
             if (std::string_view(option.longName).starts_with(name)) candidates.push_back("--" + std::string(option.longName));
         std::sort(candidates.begin(), candidates.end());
         // "unknown option ..."; "option ... is ambiguous: ... or ..."
-        if (candidates.empty()) return UsageError{"unbekannte Option " + shownQuoted("--" + std::string(name))};
+        if (candidates.empty()) {
+            std::string message = "unbekannte Option " + shownQuoted("--" + std::string(name));
+            // "(did you mean ...?)"
+            if (const auto nearest = nearestOptions(name); !nearest.empty())
+                message += " (meinten Sie " + alternatives(nearest) + "?)";
+            return UsageError{message};
+        }
         return UsageError{"die Option " + shownQuoted("--" + std::string(name)) + " ist mehrdeutig: " +
                           alternatives(candidates)};
     }
@@ -223,6 +303,7 @@ private:
     std::optional<UsageError> take(int code, int longIndex, const char* argument) {
         const KnownOption& known = *findCode(code);
         const Given given{spelled(known, longIndex), argument != nullptr ? argument : "", argument != nullptr};
+        given_[code] = given.option;
         const bool needsValue = known.takes != Takes::nothing && known.takes != Takes::when;
         if (needsValue && given.value.empty()) return missing(given.option, known.takes);
         switch (known.takes) {
@@ -294,12 +375,6 @@ private:
             case codeVersion:
                 options_.mode = Mode::version;
                 break;
-            case codeIcs:
-                ics_ = true;
-                break;
-            case codeNotify:
-                notify_ = true;
-                break;
             case codeQuiet:
                 options_.quiet = true;
                 break;
@@ -311,21 +386,31 @@ private:
         }
     }
 
-    // The modes that exclude each other; sets the mode when they do not.
+    // The run the options ask for: at most one mode's option, and every
+    // other option one that this run takes. Sets the mode.
     std::optional<UsageError> conflicts() {
         // "... and ... exclude each other"
         auto exclusive = [](std::string_view a, std::string_view b) {
             return UsageError{quoted(a) + " und " + quoted(b) + " schlie\u00DFen einander aus"};
         };
-        const bool caldav = options_.caldavUrl.has_value();
-        if (ics_ && notify_) return exclusive("--ics", "--notify");
-        if (ics_ && options_.daysAhead) return exclusive("--ics", "--days");
-        if (caldav && ics_) return exclusive("--caldav", "--ics");
-        if (caldav && notify_) return exclusive("--caldav", "--notify");
-        if (caldav && options_.daysAhead) return exclusive("--caldav", "--days");
-        if (caldav) options_.mode = Mode::caldav;
-        if (ics_) options_.mode = Mode::ics;
-        if (notify_) options_.mode = Mode::notify;
+        const ModeOption* chosen = nullptr;
+        for (const ModeOption& mode : modeOptions) {
+            if (!given_.contains(mode.code)) continue;
+            if (chosen != nullptr) return exclusive(given_.at(chosen->code), given_.at(mode.code));
+            chosen = &mode;
+        }
+        const unsigned run = chosen != nullptr ? chosen->run : inScreen;
+        for (const KnownOption& known : optionTable) {
+            const auto given = given_.find(known.code);
+            if (given == given_.end() || (known.runs & run) != 0) continue;
+            if (chosen != nullptr) return exclusive(given_.at(chosen->code), given->second);
+            // "... is only possible together with ..."
+            std::vector<std::string> modes;
+            for (const ModeOption& mode : modeOptions)
+                if ((known.runs & mode.run) != 0) modes.push_back(spelled(*findCode(mode.code), true));
+            return UsageError{quoted(given->second) + " ist nur zusammen mit " + alternatives(modes) + " m\u00F6glich"};
+        }
+        if (chosen != nullptr) options_.mode = chosen->mode;
         return std::nullopt;
     }
 
@@ -333,8 +418,9 @@ private:
     std::vector<std::string> words_;
     std::vector<char*> argv_;
     Options options_;
-    bool ics_ = false;
-    bool notify_ = false;
+    // Each option given, by its code, as a message names it (the last
+    // spelling given).
+    std::map<int, std::string> given_;
 };
 
 }  // namespace

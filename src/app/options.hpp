@@ -21,6 +21,7 @@ enum class Mode {
     screen,   // the notices on the screen (the default)
     ics,      // every reminded birthday as an iCalendar file on standard output
     notify,   // the due notices as one desktop notification
+    json,     // the notices as one JSON array on standard output
     caldav,   // every reminded birthday kept in a CalDAV calendar collection
     help,     // the usage text
     version,  // the version line

@@ -3,7 +3,9 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -66,23 +68,68 @@ void readProperties(const xmlNode* prop, DavResource& resource) {
     if (const xmlNode* data = firstChild(prop, caldavNamespace, "calendar-data")) resource.calendarData = textOf(data);
 }
 
+// The names of an error element's conditions, "no-uid-conflict, ...".
+std::string conditionsOf(const xmlNode* error) {
+    std::string names;
+    for (const xmlNode* child = error != nullptr ? error->children : nullptr; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE) continue;
+        if (!names.empty()) names += ", ";
+        names += view(child->name);
+    }
+    return names;
+}
+
+// The response's description, or its error's conditions.
+void readDetail(const xmlNode* response, DavResource& resource) {
+    resource.detail = trimmed(textOf(firstChild(response, davNamespace, "responsedescription")));
+    if (resource.detail.empty()) resource.detail = conditionsOf(firstChild(response, davNamespace, "error"));
+}
+
 DavResource resourceOf(const xmlNode* response) {
     DavResource resource;
     resource.href = trimmed(textOf(firstChild(response, davNamespace, "href")));
+    readDetail(response, resource);
     if (const xmlNode* status = firstChild(response, davNamespace, "status")) {
         resource.status = statusOfLine(textOf(status));
+        resource.reason = reasonOfLine(textOf(status));
         return resource;
     }
     int firstStatus = 0;
     forChildren(response, davNamespace, "propstat", [&](const xmlNode* propstat) {
-        const int status = statusOfLine(textOf(firstChild(propstat, davNamespace, "status")));
-        if (firstStatus == 0) firstStatus = status;
+        const std::string line = textOf(firstChild(propstat, davNamespace, "status"));
+        const int status = statusOfLine(line);
+        if (firstStatus == 0) {
+            firstStatus = status;
+            resource.reason = reasonOfLine(line);
+        }
         if (status < 200 || status > 299) return;
         resource.status = 200;
         if (const xmlNode* prop = firstChild(propstat, davNamespace, "prop")) readProperties(prop, resource);
     });
     if (resource.status == 0) resource.status = firstStatus;
     return resource;
+}
+
+using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
+
+void silent(void* /*context*/, const char* /*message*/, ...) {}
+void silentStructured(void* /*context*/, xmlErrorPtr /*error*/) {}
+
+// The text as an XML document, or nothing: no network, no external
+// entities, no DTD loading, no messages on standard error, as the answer
+// is data and nothing it names is fetched.
+Document documentOf(std::string_view xml) {
+    if (xml.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    // Not even the messages that XML_PARSE_NOERROR leaves (an encoding's
+    // conversion that fails, "encoding error : input conversion failed"):
+    // an answer that cannot be read is told in the program's own words.
+    xmlSetGenericErrorFunc(nullptr, &silent);
+    xmlSetStructuredErrorFunc(nullptr, &silentStructured);
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+    Document document(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "answer.xml", nullptr, options));
+    // An answer with a document type could define entities; none has one.
+    if (document && document->intSubset != nullptr) return nullptr;
+    return document;
 }
 
 }  // namespace
@@ -100,16 +147,26 @@ int statusOfLine(std::string_view line) {
     return status;
 }
 
+std::string reasonOfLine(std::string_view line) {
+    line = trimmed(line);
+    if (statusOfLine(line) == 0) return "";
+    const std::size_t space = line.find(' ');
+    return std::string(trimmed(line.substr(std::min(line.size(), space + 4))));
+}
+
+std::string errorDetail(std::string_view body) {
+    constexpr std::size_t shortText = 1000;
+    if (const Document document = documentOf(body)) {
+        const xmlNode* root = xmlDocGetRootElement(document.get());
+        return is(root, davNamespace, "error") ? conditionsOf(root) : "";
+    }
+    if (body.size() > shortText || body.find('<') != std::string_view::npos) return "";
+    return std::string(trimmed(body.substr(0, body.find('\n'))));
+}
+
 std::optional<std::vector<DavResource>> parseMultistatus(std::string_view xml) {
-    if (xml.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-    // No network, no external entities, no DTD loading, no messages on
-    // standard error: the answer is data, nothing it names is fetched.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-    std::unique_ptr<xmlDoc, DocumentDeleter> document(
-        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "multistatus.xml", nullptr, options));
+    const Document document = documentOf(xml);
     if (!document) return std::nullopt;
-    // An answer with a document type could define entities; none has one.
-    if (document->intSubset != nullptr) return std::nullopt;
     const xmlNode* root = xmlDocGetRootElement(document.get());
     if (!is(root, davNamespace, "multistatus")) return std::nullopt;
     std::vector<DavResource> resources;

@@ -6,8 +6,10 @@
 // was looked at (If-None-Match: *, If-Match), so a run stopped anywhere
 // leaves each event old or new, and the next run completes it.
 
+#include <chrono>
 #include <functional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,40 +33,58 @@ struct SyncCounts {
     int updated = 0;
     int removed = 0;
     int unchanged = 0;
+    int refused = 0;  // changes the server refused for good
     bool operator==(const SyncCounts&) const = default;
 };
 
-// Told of each change as soon as the server has taken it; the name is UTF-8.
-using ChangeReport = std::function<void(Change, std::string_view name)>;
+// Told of each change as soon as the server has taken it, and of each that
+// it refused for good, with why ("403 Forbidden: ..."); in UTF-8.
+struct SyncReport {
+    std::function<void(Change, std::string_view name)> changed;
+    std::function<void(Change, std::string_view name, std::string_view why)> refused;
+};
 
-// The failure for an answer with this status, or nothing for a 2xx.
-// 401 and 403 refuse (77), 404 and every other unexpected answer make the
-// calendar unavailable (69), 5xx, 408 and 429 are worth another try (75).
-[[nodiscard]] std::optional<SyncFailure> failureOfStatus(long status);
+// A Retry-After of at most this long is waited for, once for each
+// request, before the run gives up.
+inline constexpr std::chrono::seconds longestRetryAfter{60};
+
+// Whether an ETag can go into a request's If-Match as it came: no control
+// byte (below 0x20, or 0x7F) that would end the header line or begin
+// another.
+[[nodiscard]] bool isSafeEtag(std::string_view etag);
 
 class CalendarSync {
 public:
-    CalendarSync(Transport& transport, CollectionUrl collection, ChangeReport report);
+    CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report);
     // Lists the collection and reads our events in it. Throws SyncFailure.
     void look();
-    // One event of the export, created or updated when it differs. Throws
-    // SyncFailure.
+    // One event of the export, created or updated when it differs. A
+    // change the server refuses for good (a 403 or 409 for this event, a
+    // UID in use elsewhere, no room) is reported and the sync goes on with
+    // the others. Throws SyncFailure for what stops the run.
     void offer(const LocalEvent& event);
     // Removes our events that were not offered. Only after every event of
     // the database was offered: a run that stopped on the database removes
     // nothing. Throws SyncFailure.
     void finish();
     [[nodiscard]] const SyncCounts& counts() const { return counts_; }
+    // The run's end when nothing stopped it: 0, or 73 when the server
+    // refused a change.
+    [[nodiscard]] ExitCode exitCode() const { return counts_.refused > 0 ? exitCantCreate : exitNormal; }
 
 private:
-    HttpResponse send(HttpRequest request);
+    struct WriteAnswer;
+    HttpResponse send(const HttpRequest& request);
+    [[nodiscard]] SyncFailure collectionFailure(long status) const;
+    [[nodiscard]] WriteAnswer writeAnswer(const HttpResponse& answer) const;
+    void remember(const std::string& uid, RemoteEvent event);
     void readEvents(const std::vector<std::string>& uids);
     void apply(Change change, const std::string& uid, const LocalEvent* event);
     bool tryChange(Change change, const std::string& uid, const LocalEvent* event);
 
     Transport& transport_;
     CollectionUrl collection_;
-    ChangeReport report_;
+    SyncReport report_;
     RemoteEvents remote_;
     std::set<std::string, std::less<>> offered_;
     SyncCounts counts_;
@@ -72,7 +92,11 @@ private:
 
 // The line for one change: "neu: Name", "geändert: Name", "entfernt: Name".
 [[nodiscard]] std::string changeLine(Change change, std::string_view name);
-// "Kalender abgeglichen: 1 neu, 2 geändert, 0 entfernt, 10 unverändert."
+// The line for a change refused: "nicht angenommen: Name (403 Forbidden)",
+// "nicht entfernt: Name (...)" for a removal.
+[[nodiscard]] std::string refusalLine(Change change, std::string_view name, std::string_view why);
+// "Kalender abgeglichen: 1 neu, 2 geändert, 0 entfernt, 10 unverändert.",
+// and ", 1 nicht angenommen" before the stop when the server refused one.
 [[nodiscard]] std::string summaryLine(const SyncCounts& counts);
 
 }  // namespace zwrk::caldav

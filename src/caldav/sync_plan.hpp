@@ -2,11 +2,11 @@
 #pragma once
 // What a sync changes, decided from what the collection holds and what the
 // database gives, without a network: the calendar's resources of our UID
-// prefix against the events of the export, compared by content.
+// prefix against the events of the export, compared by content
+// (event_content.hpp).
 
 #include <map>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,23 +38,6 @@ using RemoteEvents = std::map<std::string, RemoteEvent, std::less<>>;
 [[nodiscard]] std::string ourUidOfName(std::string_view memberName);
 [[nodiscard]] std::string resourceNameOf(std::string_view uid);
 
-// The iCalendar text in a form where what does not change the event is
-// gone: lines unfolded, property and parameter names in capitals,
-// parameters, properties and components in one order, durations as
-// seconds (a server writes -P1W as -P7D), and no DTSTAMP,
-// CREATED, LAST-MODIFIED, SEQUENCE or PRODID (the server's or the
-// moment's). `alsoIgnored` names more properties to leave out.
-[[nodiscard]] std::string canonicalText(std::string_view text, const std::set<std::string, std::less<>>& alsoIgnored = {});
-
-// Whether the server's copy says what the export says. X- properties that
-// the server or a client added (and the export does not write) do not count.
-[[nodiscard]] bool sameContent(std::string_view local, std::string_view remote);
-
-// The person's name in the server's copy, for the line about its removal:
-// the SUMMARY of the series' event (not a year's override), unescaped,
-// without "Geburtstag: ".
-[[nodiscard]] std::string nameOfRemote(std::string_view data);
-
 enum class Change { none, create, update, remove };
 
 // One UID: the export's event against the server's (either may be missing).
@@ -68,9 +51,5 @@ struct PlannedChange {
 
 // Our resources that the export no longer gives: removed, in UID order.
 [[nodiscard]] std::vector<PlannedChange> leftovers(const RemoteEvents& remote, const std::set<std::string, std::less<>>& offered);
-
-// The whole plan at once: each export event in its order, then the
-// leftovers; unchanged events are left out.
-[[nodiscard]] std::vector<PlannedChange> planSync(const RemoteEvents& remote, std::span<const LocalEvent> local);
 
 }  // namespace zwrk::caldav

@@ -3,6 +3,8 @@
 // The one interface to the network: an HTTP request and its answer. The
 // real one is libcurl's (curl_transport.hpp); tests give scripted answers.
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -22,6 +24,8 @@ struct HttpResponse {
     long status = 0;
     std::string etag;  // the ETag header, quotes kept
     std::string body;
+    std::string reason;                     // the status line's reason phrase, as the server wrote it
+    std::optional<std::chrono::seconds> retryAfter;  // the Retry-After header, from now
 };
 
 // The request never got an answer: why, in German, and the exit code that
@@ -37,6 +41,12 @@ class Transport {
 public:
     virtual ~Transport() = default;
     virtual HttpResult send(const HttpRequest& request) = 0;
+    // Waits as long as a server asked; false, without waiting, when the
+    // run would then take longer than it may.
+    virtual bool pause(std::chrono::seconds wait) = 0;
+    // Why the server may have refused the login (401), in German, as far
+    // as this side can tell: no credentials for it, say.
+    [[nodiscard]] virtual std::optional<std::string> loginProblem() const { return std::nullopt; }
 };
 
 }  // namespace zwrk::caldav

@@ -31,10 +31,16 @@ inline constexpr ExitCode exitUnavailable = 69;
 // The run ended on a failure it has no answer for, such as memory running
 // short (sysexits' EX_SOFTWARE).
 inline constexpr ExitCode exitInternalError = 70;
+// --caldav: the server refused to take one event or more for good (a 403
+// or 409 for it, a UID in use elsewhere, no room), each named; the others
+// were synced (sysexits' EX_CANTCREAT).
+inline constexpr ExitCode exitCantCreate = 73;
 // --caldav: the server failed for a moment or did not answer in time (a
-// 5xx, a timeout), so that a timer tries again (sysexits' EX_TEMPFAIL).
+// 5xx, a timeout, the run's time limit), or another sync of the calendar
+// went on too long, so that a timer tries again (sysexits' EX_TEMPFAIL).
 inline constexpr ExitCode exitTemporaryFailure = 75;
-// --caldav: the server refuses the login or the access (401, 403), or
+// --caldav: the server refuses the login or the access to the calendar
+// (401, 403), or
 // ~/.netrc is readable by others (sysexits' EX_NOPERM).
 inline constexpr ExitCode exitNoPermission = 77;
 // The output could not be written (a closed pipe, a full disk), when the

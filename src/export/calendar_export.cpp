@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "export/calendar_export.hpp"
+#include "export/ical_text.hpp"
 
 #include <libical/ical.h>
 
@@ -53,6 +54,8 @@ icalproperty* dateProperty(icalproperty_kind kind, const SystemDate& date) {
     return property;
 }
 
+}  // namespace
+
 // libical does not survive running out of memory (its own error path
 // allocates, and crashes when that fails too), so the room a person's
 // events will take is asked for before libical makes them: a shortage is
@@ -63,6 +66,8 @@ void ensureRoom(std::size_t bytes) {
     if (room == nullptr) throw std::bad_alloc();
     std::free(room);
 }
+
+namespace {
 
 // More than one person's event, its overrides and alarms take, in libical's
 // components and in their text.
@@ -86,15 +91,21 @@ void addAlarms(icalcomponent* event, const std::string& text, int alarmMinutes) 
     }
 }
 
+}  // namespace
+
 // One property as a content line, unfolded: libical 3.0 folds a line
 // whose last word is long in the middle of a UTF-8 sequence and with stray
 // line ends, so only its unfolded pieces are taken (the name, parameters
 // and the escaped value) and foldedLine folds them.
 std::string contentLine(icalproperty* property) {
-    std::string line = icalproperty_kind_to_string(icalproperty_isa(property));
+    // Through its name, so that an X- property keeps the name it has.
+    const Buffer name(icalproperty_get_property_name_r(property));
+    std::string line = name ? name.get() : "";
     for (icalparameter* q = icalproperty_get_first_parameter(property, ICAL_ANY_PARAMETER); q != nullptr;
          q = icalproperty_get_next_parameter(property, ICAL_ANY_PARAMETER)) {
+        // None for a parameter libical read without a value.
         const Buffer parameter(icalparameter_as_ical_string_r(q));
+        if (!parameter) continue;
         line += ';';
         line += parameter.get();
     }
@@ -122,6 +133,8 @@ void appendLine(std::string& out, std::string_view line) {
     out += "\r\n";
 }
 
+namespace {
+
 void appendProperty(std::string& out, icalproperty* property) { appendLine(out, contentLine(property)); }
 
 // The line of a property made for it and freed again.
@@ -130,6 +143,8 @@ std::string ownLine(icalproperty* property) {
     icalproperty_free(property);
     return line;
 }
+
+}  // namespace
 
 void appendComponent(std::string& out, icalcomponent* component) {
     const char* kind = icalcomponent_kind_to_string(icalcomponent_isa(component));
@@ -146,6 +161,8 @@ void appendComponent(std::string& out, icalcomponent* component) {
     out += kind;
     out += "\r\n";
 }
+
+namespace {
 
 // The yearly event, made with libical, and where its properties change
 // roles: the first that an override has of its own (DTSTART) and the first

@@ -29,7 +29,8 @@
     F(1, curl_url_cleanup)    \
     F(4, curl_url_set)        \
     F(4, curl_url_get)        \
-    F(6, curl_easy_header)
+    F(6, curl_easy_header)    \
+    F(2, curl_getdate)
 
 // Looked up with the others, forwarded by hand.
 #define ZWRK_CURL_VARIADIC(F)       \

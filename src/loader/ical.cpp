@@ -47,9 +47,20 @@
     F(1, icalproperty_get_value_as_string_r) \
     F(1, icalproperty_isa)                   \
     F(1, icalproperty_kind_to_string)        \
+    F(1, icalproperty_get_property_name_r)   \
     F(1, icalproperty_new)                   \
     F(2, icalproperty_set_value)             \
-    F(2, icalvalue_new_from_string)
+    F(2, icalvalue_new_from_string)          \
+    F(0, icalparser_new)                     \
+    F(1, icalparser_free)                    \
+    F(2, icalparser_set_gen_data)            \
+    F(2, icalparser_get_line)                \
+    F(2, icalparser_add_line)                \
+    F(1, icalerror_set_errors_are_fatal)     \
+    F(1, icalproperty_get_trigger)           \
+    F(1, icaldurationtype_as_int)            \
+    F(1, icaltime_is_null_time)              \
+    F(1, icalproperty_get_summary)
 
 ZWRK_LOADER_LIBRARY(ZWRK_ICAL_FUNCTIONS, zwrk::loader::icalSoname, zwrk::loader::icalPackage)
 

@@ -19,7 +19,9 @@
     F(1, xmlFreeDoc)           \
     F(1, xmlDocGetRootElement) \
     F(1, xmlNodeGetContent)    \
-    F(2, xmlStrcmp)
+    F(2, xmlStrcmp)            \
+    F(2, xmlSetGenericErrorFunc) \
+    F(2, xmlSetStructuredErrorFunc)
 
 // What frees the library's strings: a variable in this libxml2 build, a
 // function that gives the thread's one in a build with per-thread

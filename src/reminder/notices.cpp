@@ -205,7 +205,7 @@ private:
 
 Notice noticeOn(const LookedAtDay& day, const database::AddressRecord& record, std::optional<std::int16_t> age) {
     auto [headline, colour] = lookAhead(day.ahead);
-    return {headline, colour, day.date.weekday, displayedName(record), age, day.ahead};
+    return {headline, colour, day.date.weekday, displayedName(record), age, day.ahead, day.date};
 }
 
 // Reads the records in birthday order and hands every due birthday that

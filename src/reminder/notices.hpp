@@ -39,6 +39,7 @@ struct Notice {
     Text name;                  // " " + name1 + " " + name2, code page 850
     std::optional<std::int16_t> age;  // the age reached that day; none without a stored birth year
     int daysAhead = 0;                // the announced day, 0 = today
+    SystemDate date{};                // the announced day: the day the birthday falls on
     bool operator==(const Notice&) const = default;
 };
 

@@ -58,8 +58,11 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"-C", "a", "-C", "b"}, with(Mode::screen, {}, {}, {"a", "b"})},  // one cd after another
         {{"-C", "a", "-C", "/b"}, with(Mode::screen, {}, {}, {"a", "/b"})},
         {{"-C", "-x"}, with(Mode::screen, {}, {}, {"-x"})},  // a value may look like an option
-        {{"-qC", "d"}, Options{.directories = {"d"}, .quiet = true}},  // short options cluster
-        {{"-qCd"}, Options{.directories = {"d"}, .quiet = true}},
+        // Short options cluster.
+        {{"-qC", "d", "--caldav=https://x/"},
+         Options{.mode = Mode::caldav, .directories = {"d"}, .caldavUrl = "https://x/", .quiet = true}},
+        {{"-qCd", "--caldav=https://x/"},
+         Options{.mode = Mode::caldav, .directories = {"d"}, .caldavUrl = "https://x/", .quiet = true}},
         // Long options abbreviated as far as they stay unambiguous.
         {{"--day", "7"}, with(Mode::screen, 7)},
         {{"--dat=24.12.2026"}, with(Mode::screen, {}, christmasEve)},
@@ -72,7 +75,6 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"--colour=always"}, coloured(ColourWish::always)},
         {{"--color=always", "--color=auto"}, coloured(ColourWish::automatic)},
         {{"--color", "never"}, std::nullopt},  // an optional value only after '='
-        {{"-q"}, Options{.quiet = true}},
         {{"--ics"}, with(Mode::ics)},
         {{"--ics", "-C", "d"}, with(Mode::ics, {}, {}, {"d"})},
         {{"--ics", "--date", "2095-01-01"}, with(Mode::ics, {}, SystemDate{2095, 1, 1, 6})},
@@ -109,11 +111,11 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C"},
+        {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C (meinten Sie \u201E--help\u201C?)"},
         {{"-x"}, "unbekannte Option \u201E-x\u201C"},
         {{"-V"}, "unbekannte Option \u201E-V\u201C"},
-        {{"--hlep=3"}, "unbekannte Option \u201E--hlep\u201C"},
-        {{"--directoryx", "d"}, "unbekannte Option \u201E--directoryx\u201C"},
+        {{"--hlep=3"}, "unbekannte Option \u201E--hlep\u201C (meinten Sie \u201E--help\u201C?)"},
+        {{"--directoryx", "d"}, "unbekannte Option \u201E--directoryx\u201C (meinten Sie \u201E--directory\u201C?)"},
         // An abbreviation of two options names both.
         {{"--da", "7"}, "die Option \u201E--da\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
         {{"--c"}, "die Option \u201E--c\u201C ist mehrdeutig: \u201E--caldav\u201C, \u201E--color\u201C oder "
@@ -157,6 +159,20 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"--alarm-time=9"}, "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E9\u201C"},
         {{"-qx"}, "unbekannte Option \u201E-x\u201C"},  // -q, then -x
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
+        {{"--notify", "--caldav=https://x/"}, "\u201E--caldav\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
+        // An option of one mode only, without it or with another one: it
+        // would do nothing.
+        {{"-q"}, "\u201E-q\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--days", "3", "--quiet"}, "\u201E--quiet\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--insecure-http"}, "\u201E--insecure-http\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--alarm-time", "7:00"},
+         "\u201E--alarm-time\u201C ist nur zusammen mit \u201E--caldav\u201C oder \u201E--ics\u201C m\u00F6glich"},
+        {{"--ics", "-q"}, "\u201E--ics\u201C und \u201E-q\u201C schlie\u00DFen einander aus"},
+        {{"--notify", "--alarm-time=7:00"}, "\u201E--notify\u201C und \u201E--alarm-time\u201C schlie\u00DFen einander aus"},
+        {{"--insecure-http", "--notify"}, "\u201E--notify\u201C und \u201E--insecure-http\u201C schlie\u00DFen einander aus"},
+        {{"--ics", "--colour=never"}, "\u201E--ics\u201C und \u201E--colour\u201C schlie\u00DFen einander aus"},
+        {{"--caldav=https://x/", "--color"}, "\u201E--caldav\u201C und \u201E--color\u201C schlie\u00DFen einander aus"},
+        {{"--notify", "--color=auto"}, "\u201E--notify\u201C und \u201E--color\u201C schlie\u00DFen einander aus"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
@@ -166,6 +182,52 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
     }
     EXPECT_EQ(usageErrorLine({"unbekannte Option \u201E-x\u201C"}),
               "zwrk-birthdays: unbekannte Option \u201E-x\u201C \u2013 siehe \u201Ezwrk-birthdays --help\u201C\n");
+}
+
+// A slip of a letter or two names the option it was probably meant to be;
+// a word further off names none.
+TEST(Options, AMistypedLongOptionNamesTheNearestOne) {
+    struct Case {
+        std::string_view typed;
+        std::string nearest;  // "" for none
+    };
+    const Case cases[] = {
+        {"--dyas", "\u201E--days\u201C"},                // two letters swapped
+        {"--dayz=30", "\u201E--days\u201C"},             // one replaced, with a value
+        {"--hlep", "\u201E--help\u201C"},
+        {"--verison", "\u201E--version\u201C"},
+        {"--quite", "\u201E--quiet\u201C"},
+        {"--notfy", "\u201E--notify\u201C"},             // one left out
+        {"--cladav", "\u201E--caldav\u201C"},
+        {"--alarmtime", "\u201E--alarm-time\u201C"},
+        {"--alarm-tiem", "\u201E--alarm-time\u201C"},
+        {"--insecure-htttp", "\u201E--insecure-http\u201C"},
+        {"--insecurehtp", "\u201E--insecure-http\u201C"},   // two edits in a long name
+        {"--directroy", "\u201E--directory\u201C"},
+        {"--colr", "\u201E--color\u201C"},
+        {"--clour", "\u201E--colour\u201C"},
+        {"--coluor", "\u201E--color\u201C"},             // as near to --colour: one option, named once
+        {"--is", "\u201E--ics\u201C"},
+        {"--dats", "\u201E--date\u201C oder \u201E--days\u201C"},  // as near to both
+        {"--bunt", ""},
+        {"--farbe", ""},
+        {"--datum", ""},                                    // two edits from a short name
+        {"--tage", ""},
+        {"--x", ""},
+        {"--hilfe", ""},
+        {"--dy", ""},
+        {"--versionen", ""},
+        {"--insecure-https-everywhere", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const ParsedOptions parsed = parse({c.typed});
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+        const std::string_view name = c.typed.substr(0, c.typed.find('='));
+        std::string message = "unbekannte Option \u201E" + std::string(name) + "\u201C";
+        if (!c.nearest.empty()) message += " (meinten Sie " + c.nearest + "?)";
+        EXPECT_EQ(std::get<UsageError>(parsed).message, message);
+    }
 }
 
 TEST(Options, DatesInBothFormsAndOnlyDaysOfTheCalendar) {
@@ -215,7 +277,7 @@ TEST(Options, EveryParseStartsAfresh) {
     for (const auto& stopper : stoppers) {
         SCOPED_TRACE(joined(stopper));
         (void)parse(stopper);
-        EXPECT_EQ(std::get<Options>(parse({"-q", "--days", "5"})), (Options{.daysAhead = 5, .quiet = true}));
+        EXPECT_EQ(std::get<Options>(parse({"-Cd", "--days", "5"})), (Options{.daysAhead = 5, .directories = {"d"}}));
         EXPECT_EQ(std::get<Options>(parse({})), Options{});
         EXPECT_EQ(std::get<UsageError>(parse({"-x"})).message, "unbekannte Option \u201E-x\u201C");
     }
@@ -231,7 +293,7 @@ TEST(Options, AMessageShowsWhatWasTypedThroughTheGivenConversion) {
     };
     const Case cases[] = {
         {{"--days", "x\x1b"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E<x\x1b>\u201C"},
-        {{"--hlep"}, "unbekannte Option \u201E<--hlep>\u201C"},
+        {{"--hlep"}, "unbekannte Option \u201E<--hlep>\u201C (meinten Sie \u201E--help\u201C?)"},
         {{"-\x07"}, "unbekannte Option \u201E<-\x07>\u201C"},
         {{"--da"}, "die Option \u201E<--da>\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
         {{"datei\xe4"}, "unerwartetes Argument \u201E<datei\xe4>\u201C (das Verzeichnis der Datenbank mit -C angeben)"},

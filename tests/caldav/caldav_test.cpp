@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The pure parts of --caldav: the URL rules, the WebDAV answers, the
-// comparison of an event with the server's copy and the plan.
+// names of our resources, the server's words as a line shows them.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "caldav/collection_url.hpp"
 #include "caldav/multistatus.hpp"
+#include "caldav/shown_text.hpp"
 #include "caldav/sync_plan.hpp"
 
 namespace zwrk::caldav {
@@ -175,6 +176,13 @@ TEST(Multistatus, RefusesWhatIsNoMultistatus) {
         SCOPED_TRACE(answer);
         EXPECT_FALSE(parseMultistatus(answer));
     }
+    // Nothing of libxml2's own on standard error, not even for an encoding
+    // whose conversion fails.
+    ::testing::internal::CaptureStderr();
+    for (const char* encoding : {"ISO-2022-JP", "UCS-4", "GB18030"})
+        EXPECT_FALSE(parseMultistatus("<?xml version=\"1.0\" encoding=\"" + std::string(encoding) +
+                                      "\"?><multistatus xmlns=\"DAV:\"><response><href>/a\xF3us>\xFF\xFE\x80</href></response></multistatus>"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     const auto empty = parseMultistatus("<D:multistatus xmlns:D=\"DAV:\"/>");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
@@ -190,89 +198,58 @@ TEST(Multistatus, StatusLinesAndEscapes) {
     EXPECT_EQ(xmlEscaped("/a&b/<c>.ics"), "/a&amp;b/&lt;c&gt;.ics");
 }
 
-// An event as the export writes it, with `change` in place of the alarm's
-// trigger line and `extra` lines in the VEVENT.
-std::string event(std::string_view summary = "Geburtstag: J\xC3\xBCrgen M\xC3\xBCller", std::string_view extra = "") {
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//zwrk-birthdays//Geburtstage//DE\r\nBEGIN:VEVENT\r\n"
-           "UID:zwrk-birthdays-1@zwrk-birthdays\r\nDTSTAMP:20261224T071842Z\r\nDTSTART;VALUE=DATE:19861224\r\n"
-           "RRULE:FREQ=YEARLY\r\nSUMMARY:" +
-           std::string(summary) + "\r\n" + std::string(extra) +
-           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P1W\r\nEND:VALARM\r\n"
-           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P6DT15H\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+TEST(Multistatus, WhatTheServerSaysOfARefusal) {
+    const auto resources = parseMultistatus(
+        "<ns0:multistatus xmlns:ns0=\"DAV:\" xmlns:ns1=\"urn:ietf:params:xml:ns:caldav\"><ns0:response>"
+        "<ns0:href>http%3A//127.0.0.1%3A8080/anna/cal/zwrk-1.ics</ns0:href><ns0:status>HTTP/1.1 412 Precondition Failed</ns0:status>"
+        "<ns0:error><ns1:no-uid-conflict /></ns0:error><ns0:responsedescription> UID already in use. </ns0:responsedescription>"
+        "</ns0:response><ns0:response><ns0:href>/b</ns0:href><ns0:propstat><ns0:prop/><ns0:status>HTTP/1.1 403 Forbidden</ns0:status>"
+        "</ns0:propstat><ns0:error><ns0:need-privileges/><ns1:valid-calendar-data/></ns0:error></ns0:response></ns0:multistatus>");
+    ASSERT_TRUE(resources);
+    ASSERT_EQ(resources->size(), 2U);
+    EXPECT_EQ((*resources)[0].status, 412);
+    EXPECT_EQ((*resources)[0].reason, "Precondition Failed");
+    EXPECT_EQ((*resources)[0].detail, "UID already in use.");
+    EXPECT_EQ((*resources)[1].status, 403);
+    EXPECT_EQ((*resources)[1].reason, "Forbidden");
+    EXPECT_EQ((*resources)[1].detail, "need-privileges, valid-calendar-data");
+
+    EXPECT_EQ(reasonOfLine("HTTP/1.1 409 Conflict\r\n"), "Conflict");
+    EXPECT_EQ(reasonOfLine("HTTP/2 409"), "");
+    EXPECT_EQ(reasonOfLine("409 Conflict"), "");
+    EXPECT_EQ(errorDetail("<D:error xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><C:no-uid-conflict><D:href>/x</D:href>"
+                          "</C:no-uid-conflict></D:error>"),
+              "no-uid-conflict");
+    EXPECT_EQ(errorDetail("Conflict: the UID is taken\nmore"), "Conflict: the UID is taken");
+    EXPECT_EQ(errorDetail("<html><body>Forbidden</body></html>"), "");
+    EXPECT_EQ(errorDetail(std::string(2000, 'x')), "");
+    EXPECT_EQ(errorDetail(""), "");
 }
 
-TEST(SameContent, OnlyWhatTheEventSaysCounts) {
-    const std::string ours = event();
+TEST(ShownText, NothingFromTheServerSteersTheTerminal) {
     struct Row {
-        const char* why;
-        std::string remote;
-        bool same;
-    };
-    auto replaced = [&](std::string_view from, std::string_view to) {
-        std::string text = ours;
-        text.replace(text.find(from), from.size(), to);
-        return text;
+        std::string text;
+        std::string shown;
     };
     const Row rows[] = {
-        {"the same text", ours, true},
-        {"another DTSTAMP", replaced("DTSTAMP:20261224T071842Z", "DTSTAMP:20270101T000000Z"), true},
-        {"no DTSTAMP", replaced("DTSTAMP:20261224T071842Z\r\n", ""), true},
-        {"folded elsewhere", replaced("SUMMARY:Geburtstag: J", "SUMMARY:Geb\r\n urtstag: J"), true},
-        {"LF line ends", [&] {
-             std::string text;
-             for (const char c : ours)
-                 if (c != '\r') text += c;
-             return text;
-         }(),
-         true},
-        {"the lines in another order",
-         replaced("DTSTART;VALUE=DATE:19861224\r\nRRULE:FREQ=YEARLY\r\n", "RRULE:FREQ=YEARLY\r\nDTSTART;VALUE=DATE:19861224\r\n"),
-         true},
-        {"a week as seven days", replaced("TRIGGER:-P1W", "TRIGGER:-P7D"), true},
-        {"the duration as a parameter", replaced("TRIGGER:-P1W", "TRIGGER;VALUE=DURATION:-PT168H"), true},
-        {"the alarms swapped", [&] {
-             std::string text = ours;
-             text.replace(text.rfind("-P6DT15H"), 8, "@");
-             text.replace(text.find("-P1W"), 4, "-P6DT15H");
-             text.replace(text.find('@', text.find("TRIGGER:-P6DT15H")), 1, "-P1W");
-             return text;
-         }(),
-         true},
-        {"parameter names in small letters", replaced("DTSTART;VALUE=DATE", "dtstart;value=DATE"), true},
-        {"the server's own marks", replaced("RRULE", "X-RADICALE-NAME:x.ics\r\nLAST-MODIFIED:20270101T000000Z\r\nSEQUENCE:3\r\nRRULE"), true},
-        {"another PRODID", replaced("PRODID:-//zwrk-birthdays//Geburtstage//DE", "PRODID:-//Server//EN"), true},
-        {"another name", event("Geburtstag: J\xC3\xBCrgen M\xC3\xBCller-L\xC3\xBC" "denscheidt"), false},
-        {"another date", replaced("19861224", "19861225"), false},
-        {"a value's case", replaced("FREQ=YEARLY", "FREQ=yearly"), false},
-        {"another alarm time", replaced("-P6DT15H", "-P6DT14H"), false},
-        {"an alarm less", replaced("BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P1W\r\nEND:VALARM\r\n", ""), false},
-        {"an alarm more", replaced("END:VEVENT", "BEGIN:VALARM\r\nTRIGGER:PT0S\r\nEND:VALARM\r\nEND:VEVENT"), false},
-        {"a description the export no longer writes", replaced("RRULE", "DESCRIPTION:Geboren am 24.12.1986\r\nRRULE"), false},
-        {"an override more", replaced("END:VCALENDAR", "BEGIN:VEVENT\r\nUID:zwrk-birthdays-1@zwrk-birthdays\r\nEND:VEVENT\r\nEND:VCALENDAR"), false},
-        {"a component cut off", ours.substr(0, ours.find("END:VEVENT")), false},
-        {"empty", "", false},
+        {"J\xC3\xBCrgen M\xC3\xBCller", "J\xC3\xBCrgen M\xC3\xBCller"},
+        // C0 and DEL as the text-mode glyphs a control byte of a name shows as
+        {"\x1B]0;title\x07", "\xE2\x86\x90]0;title\xE2\x80\xA2"},
+        {"a\r\nb\tc\x7F", "a\xE2\x99\xAA\xE2\x97\x99" "b\xE2\x97\x8B" "c\xE2\x8C\x82"},
+        {std::string("a\0b", 3), "a b"},
+        // C1 (CSI, NEL), the bidi controls, what is no UTF-8: no glyph
+        {"\xC2\x9B" "31m\xC2\x85", "?31m?"},
+        {"\xE2\x80\xAE" "abc\xE2\x80\xAC\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C", "?abc?????"},
+        {"\xC3\x28\xFF\xE2\x80", "?(??"},
+        // What is near them stays.
+        {"\xC2\xA0\xE2\x80\xA9\xE2\x81\xA5\xE2\x80\x8D", "\xC2\xA0\xE2\x80\xA9\xE2\x81\xA5\xE2\x80\x8D"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.why);
-        EXPECT_EQ(sameContent(ours, row.remote), row.same);
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(shownText(row.text), row.shown);
     }
-    // An X- property the export writes counts like any other.
-    const std::string marked = event("Geburtstag: A", "X-ZWRK-AGE:40\r\n");
-    EXPECT_FALSE(sameContent(marked, event("Geburtstag: A", "X-ZWRK-AGE:41\r\n")));
-    EXPECT_FALSE(sameContent(marked, event("Geburtstag: A")));
-}
-
-TEST(SameContent, TheRemovedPersonsNameComesFromTheSummary) {
-    EXPECT_EQ(nameOfRemote(event()), "J\xC3\xBCrgen M\xC3\xBCller");
-    EXPECT_EQ(nameOfRemote(event("Geburtstag: M\xC3\xBCller\\, J\\;\\\\rgen")), "M\xC3\xBCller, J;\\rgen");
-    EXPECT_EQ(nameOfRemote(event("Party")), "Party");
-    EXPECT_EQ(nameOfRemote("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"), "");
-    // A year's override first: the series names the person.
-    const std::string years =
-        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nRECURRENCE-ID;VALUE=DATE:20270615\r\nSUMMARY:Anna wird 47\r\nEND:VEVENT\r\n"
-        "BEGIN:VEVENT\r\nSUMMARY:Geburtstag: Anna\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-    EXPECT_EQ(nameOfRemote(years), "Anna");
-    EXPECT_EQ(nameOfRemote(years.substr(0, years.find("BEGIN:VEVENT\r\nSUMMARY:Geb"))), "Anna wird 47");
+    EXPECT_EQ(shownText(std::string(300, 'x'), 5), "xxxxx\xE2\x80\xA6");
+    EXPECT_EQ(shownText("\xC3\xBC\xC3\xBC\xC3\xBC", 3), "\xC3\xBC\xC3\xBC\xE2\x80\xA6");
 }
 
 TEST(SyncPlan, OnlyNamesOfOurPrefixAreOurs) {
@@ -281,29 +258,11 @@ TEST(SyncPlan, OnlyNamesOfOurPrefixAreOurs) {
     EXPECT_EQ(ourUidOfName("zwrk-birthdays-12@zwrk-birthdays.ICS"), "");
     EXPECT_EQ(ourUidOfName("0184bc44d5f1e1d4@zwrk-birthdays.ics"), "");
     EXPECT_EQ(ourUidOfName("party.ics"), "");
+    // What real clients name theirs: a UUID, as long as our names or longer.
+    EXPECT_EQ(ourUidOfName("6f1c2d3e-4b5a-4c7d-8e9f-0a1b2c3d4e5f.ics"), "");
+    EXPECT_EQ(ourUidOfName("040000008200E00074C5B7101A82E00800000000D0C9C5A4D6A1DB01000000000000000010000000.ics"), "");
     EXPECT_EQ(ourUidOfName("Zwrk-birthdays-1.ics"), "");
     EXPECT_EQ(resourceNameOf("zwrk-birthdays-12@x"), "zwrk-birthdays-12@x.ics");
-}
-
-TEST(SyncPlan, CreatesWhatIsMissingUpdatesWhatDiffersRemovesWhatIsGone) {
-    const std::vector<LocalEvent> local = {
-        {"zwrk-birthdays-1@x", "A", event("Geburtstag: A")},
-        {"zwrk-birthdays-2@x", "B", event("Geburtstag: B")},
-        {"zwrk-birthdays-3@x", "C", event("Geburtstag: C")},
-        {"zwrk-birthdays-2@x", "B twice", event("Geburtstag: B twice")},
-    };
-    RemoteEvents remote;
-    remote["zwrk-birthdays-2@x"] = {"/c/zwrk-birthdays-2@x.ics", "\"2\"", event("Geburtstag: B")};
-    remote["zwrk-birthdays-3@x"] = {"/c/zwrk-birthdays-3@x.ics", "\"3\"", event("Geburtstag: C old")};
-    remote["zwrk-birthdays-4@x"] = {"/c/zwrk-birthdays-4@x.ics", "\"4\"", event("Geburtstag: D")};
-    const std::vector<PlannedChange> want = {
-        {Change::create, "zwrk-birthdays-1@x"},
-        {Change::update, "zwrk-birthdays-3@x"},
-        {Change::remove, "zwrk-birthdays-4@x"},
-    };
-    EXPECT_EQ(planSync(remote, local), want);
-    EXPECT_TRUE(planSync({}, {}).empty());
-    EXPECT_EQ(decide(nullptr, nullptr), Change::none);
 }
 
 }  // namespace

@@ -2,22 +2,29 @@
 # SPDX-License-Identifier: MIT
 """--caldav against a real CalDAV server, read back by a client nobody here wrote.
 
-Each case starts Debian's Radicale (python3-radicale) on 127.0.0.1 at a free
-port with htpasswd logins, makes the calendar with MKCALENDAR, runs the
-program on a database of its own (records built here) with a ~/.netrc of
-its own, reads the calendar back with python3-caldav and counts the
-program's requests in Radicale's log. Where a case needs a server that
-answers wrongly at one moment, a small proxy on 127.0.0.1 stands in front
-of Radicale. Nothing reaches beyond the loopback address, and everything
-started is stopped again.
+Each case starts Debian's Radicale (python3-radicale, with htpasswd logins)
+or Xandikos (xandikos) on 127.0.0.1 at a free port, makes the calendar with
+MKCALENDAR, runs the program on a database of its own (records built here)
+with a ~/.netrc of its own, reads the calendar back with python3-caldav and
+counts the program's requests in the server's log. Where a case needs a
+server that answers wrongly at one moment, a small proxy on 127.0.0.1
+stands in front of it. Nothing reaches beyond the loopback address, and
+everything started is stopped again.
 
-Usage: check_caldav.py CASE BINARY, CASE one of: sync conflict failures
-interrupted https. Runs with Debian's /usr/bin/python3; exits 77 (skipped)
-when Radicale, the caldav client or (for https) openssl are missing.
+Cases that need a server to do what no real server does on request (a
+refusal of any shape, a drip, an endless answer, names that would steer a
+terminal) run against a calendar of the tests' own (own_server.py).
+
+Usage: check_caldav.py CASE BINARY [SERVER], CASE one of: sync conflict
+failures interrupted clients refused lock https, or with SERVER own: names
+refusals busy slow answers; SERVER radicale (the default), xandikos or own.
+Runs with Debian's /usr/bin/python3; exits 77 (skipped) when the server,
+the caldav client or (for https) openssl are missing.
 """
 
 import contextlib
 import ctypes
+import fcntl
 import http.client
 import http.server
 import os
@@ -36,16 +43,23 @@ import base64
 SKIP = 77
 USER, PASSWORD = "anna", "geheim"
 PREFIX = "zwrk-birthdays-"
+COLLECTION_HREF = "/anna/geburtstage/"
+
+CASE, BINARY = sys.argv[1], os.path.abspath(sys.argv[2])
+SERVER = sys.argv[3] if len(sys.argv) > 3 else "radicale"
+XANDIKOS = "/usr/bin/xandikos"
 
 try:
     import caldav
-    import radicale  # noqa: F401  (only its presence: it runs as its own process)
+    if SERVER == "radicale":
+        import radicale  # noqa: F401  (only its presence: it runs as its own process)
     from passlib.hash import apr_md5_crypt
 except ImportError as missing:
     print(f"skipped: {missing} (tools/ensure-test-deps.sh installs python3-radicale and python3-caldav)")
     sys.exit(SKIP)
-
-CASE, BINARY = sys.argv[1], os.path.abspath(sys.argv[2])
+if SERVER == "xandikos" and not os.access(XANDIKOS, os.X_OK):
+    print(f"skipped: {XANDIKOS} is not installed (tools/ensure-test-deps.sh installs xandikos)")
+    sys.exit(SKIP)
 
 
 def fail(message):
@@ -60,6 +74,7 @@ def check(condition, message):
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from zwrk_record import record  # noqa: E402
+from own_server import OwnServer  # noqa: E402
 
 
 # serial, reminder wanted, first name, second name, day, month, year
@@ -91,17 +106,18 @@ def free_port():
         return probe.getsockname()[1]
 
 
-def wait_for_server(log_path, process, deadline=20):
+def wait_for_server(log_path, process, ready, deadline=20):
     """Whether this server came up; False when it ended at start.
 
-    Its own log says so: a connection to the port alone could reach a
-    server of a test beside this one that took the port first."""
+    Its own log says so (the line `ready`): a connection to the port alone
+    could reach a server of a test beside this one that took the port
+    first."""
     end = time.monotonic() + deadline
     while time.monotonic() < end:
         if process.poll() is not None:
             return False
         with open(log_path, errors="replace") as log:
-            if "Radicale server ready" in log.read():
+            if ready in log.read():
                 return True
         time.sleep(0.05)
     fail(f"the server did not come up in {deadline} s")
@@ -115,31 +131,23 @@ def closed_port():
         yield held.getsockname()[1]
 
 
-class Radicale:
-    """Radicale with its own folder, logins and log."""
+class Server:
+    """A real CalDAV server nobody here wrote, started on 127.0.0.1 at a
+    free port with a folder and a log of its own."""
 
-    def __init__(self, root, tls=None):
-        self.root = root
-        self.scheme = "https" if tls else "http"
-        self.authority = tls[0] if tls else None
-        with open(os.path.join(root, "users"), "w") as users:
-            users.write(f"{USER}:{apr_md5_crypt.hash(PASSWORD)}\n")
-        ssl = f"ssl = True\ncertificate = {tls[0]}\nkey = {tls[1]}\n" if tls else ""
-        self.log_path = os.path.join(root, "radicale.log")
+    authority = None
+    scheme = "http"
+
+    def start(self, command, ready, env=None):
         # A port found free may be taken by a test beside this one before
         # the server binds it: then another port.
         for _ in range(5):
             self.port = free_port()
-            with open(os.path.join(root, "config"), "w") as config:
-                config.write(f"[server]\nhosts = 127.0.0.1:{self.port}\n{ssl}"
-                             f"[auth]\ntype = htpasswd\nhtpasswd_filename = {root}/users\nhtpasswd_encryption = md5\n"
-                             f"[storage]\nfilesystem_folder = {root}/collections\n"
-                             "[logging]\nlevel = info\nmask_passwords = True\n")
             self.log = open(self.log_path, "w")
-            self.process = subprocess.Popen(["/usr/bin/python3", "-m", "radicale", "--config", f"{root}/config"],
-                                            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
-                                            preexec_fn=die_with_parent)
-            if wait_for_server(self.log_path, self.process):
+            self.process = subprocess.Popen(command(self.port), stdin=subprocess.DEVNULL, stdout=self.log,
+                                            stderr=subprocess.STDOUT, preexec_fn=die_with_parent,
+                                            env={**os.environ, **(env or {})})
+            if wait_for_server(self.log_path, self.process, ready(self.port)):
                 return
             self.log.close()
         with open(self.log_path) as log:
@@ -158,7 +166,8 @@ class Radicale:
     def url(self, path="/anna/geburtstage/", port=None):
         return f"{self.scheme}://127.0.0.1:{port or self.port}{path}"
 
-    def request(self, method, path, body=None, headers=None):
+    def exchange(self, method, path, body=None, headers=None):
+        """(status, ETag, body) of one request, as the phone would make it."""
         if self.authority:
             connection = http.client.HTTPSConnection("localhost", self.port, timeout=20,
                                                      context=ssl.create_default_context(cafile=self.authority))
@@ -167,9 +176,12 @@ class Radicale:
         token = base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
         connection.request(method, path, body=body, headers={"Authorization": f"Basic {token}", **(headers or {})})
         response = connection.getresponse()
-        response.read()
+        data = response.read()
         connection.close()
-        return response.status
+        return response.status, response.getheader("ETag"), data.decode(errors="replace")
+
+    def request(self, method, path, body=None, headers=None):
+        return self.exchange(method, path, body, headers)[0]
 
     def make_calendar(self, path="/anna/geburtstage/"):
         body = ('<?xml version="1.0" encoding="utf-8"?><C:mkcalendar xmlns:D="DAV:" '
@@ -181,8 +193,48 @@ class Radicale:
     def requests(self):
         """The program's requests so far, as (method, path)."""
         with open(self.log_path) as log:
-            text = log.read()
-        return re.findall(r"\] ([A-Z]+) request for '([^']*)'.* using 'zwrk-birthdays'", text)
+            return re.findall(self.request_line, log.read())
+
+
+class Radicale(Server):
+    """Radicale, with htpasswd logins."""
+
+    request_line = r"\] ([A-Z]+) request for '([^']*)'.* using 'zwrk-birthdays'"
+
+    def __init__(self, root, tls=None):
+        self.root = root
+        self.scheme = "https" if tls else "http"
+        self.authority = tls[0] if tls else None
+        with open(os.path.join(root, "users"), "w") as users:
+            users.write(f"{USER}:{apr_md5_crypt.hash(PASSWORD)}\n")
+        self.log_path = os.path.join(root, "radicale.log")
+
+        def command(port):
+            ssl = f"ssl = True\ncertificate = {tls[0]}\nkey = {tls[1]}\n" if tls else ""
+            with open(os.path.join(root, "config"), "w") as config:
+                config.write(f"[server]\nhosts = 127.0.0.1:{port}\n{ssl}"
+                             f"[auth]\ntype = htpasswd\nhtpasswd_filename = {root}/users\nhtpasswd_encryption = md5\n"
+                             f"[storage]\nfilesystem_folder = {root}/collections\n"
+                             "[logging]\nlevel = info\nmask_passwords = True\n")
+            return ["/usr/bin/python3", "-m", "radicale", "--config", f"{root}/config"]
+
+        self.start(command, lambda port: "Radicale server ready")
+
+
+class Xandikos(Server):
+    """Xandikos (Debian's xandikos), which takes any login; it keeps each
+    collection in git."""
+
+    request_line = r'"([A-Z]+) (\S+) HTTP/[0-9.]+" \d+ \d+ "[^"]*" "zwrk-birthdays"'
+
+    def __init__(self, root, tls=None):
+        check(tls is None, "Xandikos is started without TLS")
+        self.root = root
+        self.log_path = os.path.join(root, "xandikos.log")
+        self.start(lambda port: [XANDIKOS, "-d", f"{root}/collections", "--autocreate", "-l", "127.0.0.1", "-p", str(port),
+                                 "--current-user-principal", f"/{USER}/"],
+                   # Once the socket listens; written with print, so unbuffered.
+                   lambda port: f"Running on http://127.0.0.1:{port}", {"PYTHONUNBUFFERED": "1"})
 
 
 class Phone:
@@ -203,22 +255,27 @@ class Phone:
             found[component.uid.value] = (component.summary.value, name)
         return found
 
+    # The phone's own events: a short name, and the UUIDs real clients name
+    # theirs with, as long as ours and longer.
+    FOREIGN = ("party-4711", "6f1c2d3e-4b5a-4c7d-8e9f-0a1b2c3d4e5f",
+               "040000008200E00074C5B7101A82E00800000000D0C9C5A4D6A1DB01000000000000000010000000")
+
     def add_foreign(self):
-        text = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\nUID:party-4711\r\n"
-                "DTSTAMP:20261201T100000Z\r\nDTSTART;VALUE=DATE:20270115\r\nSUMMARY:Geburtstag: Party bei Jürgen\r\n"
-                "END:VEVENT\r\nEND:VCALENDAR\r\n")
-        self.calendar.save_event(text)
+        for uid in self.FOREIGN:
+            text = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\n"
+                    f"UID:{uid}\r\nDTSTAMP:20261201T100000Z\r\nDTSTART;VALUE=DATE:20270115\r\n"
+                    "SUMMARY:Geburtstag: Party bei Jürgen\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+            self.calendar.save_event(text)
         return self.foreign_text()
 
     def foreign_text(self):
-        for event in self.calendar.events():
-            if event.vobject_instance.vevent.uid.value == "party-4711":
-                return event.data
-        return None
+        """The phone's own events, by UID."""
+        return {event.vobject_instance.vevent.uid.value: event.data for event in self.calendar.events()
+                if event.vobject_instance.vevent.uid.value in self.FOREIGN}
 
 
 class Proxy:
-    """A pass-through to Radicale that can answer in its place or hold a request.
+    """A pass-through to the server that can answer in its place or hold a request.
 
     `hook(method, path, headers)` returns None to pass the request on, an
     HTTP status to answer with, or "hold" to keep it until the test ends."""
@@ -289,7 +346,7 @@ class Setup:
         write_database(self.database, PEOPLE)
         self.netrc(PASSWORD)
         os.makedirs(os.path.join(root, "server"))
-        self.server = Radicale(os.path.join(root, "server"), tls)
+        self.server = {"radicale": Radicale, "xandikos": Xandikos, "own": OwnServer}[SERVER](os.path.join(root, "server"), tls)
         try:
             self.server.make_calendar()
         except BaseException:
@@ -351,7 +408,8 @@ def case_sync(setup):
           f"summary: {lines[-1]}")
     events = phone.events()
     ours = {uid: value for uid, value in events.items() if uid.startswith(PREFIX)}
-    check(len(ours) == len(reminded) and len(events) == len(reminded) + 1, f"the phone sees {events}")
+    check(len(ours) == len(reminded) and len(events) == len(reminded) + len(foreign), f"the phone sees {events}")
+    check(len(foreign) == len(Phone.FOREIGN), f"the phone's own events: {foreign}")
     for uid, (summary, name) in ours.items():
         check(name in (f"{uid}.ics", f"{uid.replace('@', '%40')}.ics"), f"{uid} lies in {name}")
     exported = setup.export()
@@ -446,7 +504,15 @@ def case_failures(setup):
         return setup.server.requests()[before:]
 
     setup.netrc("falsch")
-    expect_failure(77, ["Anmeldung", "401"], "a wrong password")
+    _, err = expect_run(setup.run(), 77, "a wrong password")
+    check("Anmeldung ab (401); Benutzer und Passwort stehen in ~/.netrc" in err, f"a wrong password: {err!r}")
+    # A refused login says what the netrc lacks.
+    os.remove(os.path.join(setup.home, ".netrc"))
+    expect_failure(77, ["(401); ~/.netrc fehlt"], "no netrc")
+    with open(os.path.join(setup.home, ".netrc"), "w") as netrc:
+        netrc.write(f"machine cloud.example.org login {USER} password {PASSWORD}\n")
+    os.chmod(os.path.join(setup.home, ".netrc"), 0o600)
+    expect_failure(77, ["(401); ~/.netrc hat keinen Eintrag für 127.0.0.1"], "a netrc for another host")
     setup.netrc(PASSWORD, 0o644)
     sent = expect_failure(77, ["chmod 600", ".netrc"], "a netrc readable by others")
     check(not sent, f"with a netrc readable by others the program still sent {sent}")
@@ -539,6 +605,311 @@ def case_interrupted(setup):
         proxy.stop()
 
 
+def case_refused(setup):
+    """A client moved one of our events into a resource of its own: the
+    server refuses a second event with that UID (Radicale 409, Xandikos a
+    207 with a 412 inside), and only that one."""
+    reminded = len([p for p in PEOPLE if p[1]])
+    uid = f"{PREFIX}12@zettelwerk.invalid"
+    text = ("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//EN\r\nBEGIN:VEVENT\r\n"
+            f"UID:{uid}\r\nDTSTAMP:20261201T100000Z\r\nDTSTART;VALUE=DATE:19960229\r\n"
+            "SUMMARY:Geburtstag: Änne\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+    status = setup.server.request("PUT", "/anna/geburtstage/verschoben.ics", text.encode(),
+                                  {"Content-Type": "text/calendar; charset=utf-8", "If-None-Match": "*"})
+    check(status == 201, f"the phone's PUT answered {status}")
+    for run in range(2):
+        out, err = expect_run(setup.run(), 73, f"sync {run + 1} with a UID the server holds elsewhere")
+        lines = err.splitlines()
+        check(len(lines) == 1 and lines[0].startswith("zwrk-birthdays: nicht angenommen: Änne Köhler ("),
+              f"the refusal said {err!r}")
+        made = reminded - 1 if run == 0 else 0
+        check(out.splitlines()[-1] == f"Kalender abgeglichen: {made} neu, 0 geändert, 0 entfernt, "
+                                      f"{reminded - 1 - made} unverändert, 1 nicht angenommen.", f"the sync said {out!r}")
+    events = Phone(setup.server.url()).events()
+    check(len(events) == reminded and events[uid][1] == "verschoben.ics", f"the calendar holds {events}")
+
+
+def case_lock(setup):
+    runtime = os.path.join(setup.root, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    setup.extra_env = {"XDG_RUNTIME_DIR": runtime}
+    expect_run(setup.run(), 0, "first sync")
+    locks = os.listdir(os.path.join(runtime, "zwrk-birthdays"))
+    check(len(locks) == 1 and locks[0].startswith("sync-") and locks[0].endswith(".lock"), f"the locks: {locks}")
+    lock_path = os.path.join(runtime, "zwrk-birthdays", locks[0])
+    check(os.stat(lock_path).st_mode & 0o077 == 0, "the lock is open to others")
+
+    # Another run holds the calendar: this one waits for it, then gives up
+    # (the wait made short here) before it sends anything.
+    with open(lock_path) as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        before = len(setup.server.requests())
+        setup.extra_env["ZWRK_CALDAV_TEST_LIMITS"] = "lock=300"
+        _, err = expect_run(setup.run(), 75, "a sync while another holds the calendar")
+        check("ein anderer Abgleich dieses Kalenders läuft noch" in err, f"the sync that waited said {err!r}")
+        check(setup.server.requests()[before:] == [], "the sync that waited sent requests")
+        # Another calendar of the same server is not held.
+        setup.server.make_calendar("/anna/andere/")
+        expect_run(setup.run(url=setup.server.url("/anna/andere/")), 0, "a sync of another calendar")
+
+        # With the whole wait: the run says it waits, and goes on once the
+        # other run ends.
+        del setup.extra_env["ZWRK_CALDAV_TEST_LIMITS"]
+        before = len(setup.server.requests())
+        env = {"PATH": "/usr/bin:/bin", "HOME": setup.home, "LC_ALL": "C.UTF-8", **setup.extra_env}
+        said = os.path.join(setup.root, "waiting.err")
+
+        def waiting():
+            with open(said) as text:
+                return "warte auf sein Ende" in text.read()
+
+        with open(said, "w") as err:
+            process = subprocess.Popen([BINARY, "-C", setup.database, "--caldav", setup.server.url()], env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=err)
+            end = time.monotonic() + 30
+            while not waiting():
+                check(time.monotonic() < end and process.poll() is None, "the second run never said it waits")
+                time.sleep(0.05)
+            check(setup.server.requests()[before:] == [], "the waiting run sent requests")
+            fcntl.flock(held, fcntl.LOCK_UN)
+            out, _ = process.communicate(timeout=60)
+        check(process.returncode == 0, f"the run after the wait ended with {process.returncode}")
+        check(setup.server.requests()[before:], "the run after the wait sent nothing")
+
+
+# What clients write into our events, in their own shapes: Thunderbird
+# into the event (the last acknowledgement, a snoozed occurrence), an
+# RFC 9074 client into the alarm it acknowledged (its UID, the time),
+# with a snooze alarm that points at it, and a CLASS into the event.
+THUNDERBIRD = "X-MOZ-LASTACK:20270608T070000Z\nX-MOZ-SNOOZE-TIME-1781474400000000:20270608T071500Z\n"
+ALARM_UID = "E4C2A8F0-7B1D-4C3E-9A5F-2D8B6C1E0F37"
+ACKNOWLEDGED = f"UID:{ALARM_UID}\nX-WR-ALARMUID:{ALARM_UID}\nACKNOWLEDGED:20270608T070512Z\n"
+SNOOZE = ("BEGIN:VALARM\nUID:9B1F7C3A-2E4D-4F6A-8B0C-1D2E3F4A5B6C\nX-WR-ALARMUID:9B1F7C3A-2E4D-4F6A-8B0C-1D2E3F4A5B6C\n"
+          f"TRIGGER;VALUE=DATE-TIME:20270608T071500Z\nRELATED-TO;RELTYPE=SNOOZE:{ALARM_UID}\nACTION:DISPLAY\n"
+          "DESCRIPTION:Geburtstag\nEND:VALARM\n")
+
+
+def series_of(text):
+    """(start, end) of the series' own VEVENT (the one without RECURRENCE-ID) in text."""
+    start = 0
+    while True:
+        start = text.index("BEGIN:VEVENT", start)
+        end = text.index("END:VEVENT", start)
+        if "RECURRENCE-ID" not in text[start:end]:
+            return start, end
+        start = end
+
+
+def thunderbird(text):
+    start, _ = series_of(text)
+    at = text.index("\n", start) + 1
+    return text[:at] + THUNDERBIRD + text[at:]
+
+
+def rfc9074(text):
+    start, end = series_of(text)
+    alarm_end = text.index("END:VALARM", text.index("BEGIN:VALARM", start))
+    text = text[:end] + SNOOZE + text[end:]
+    text = text[:alarm_end] + ACKNOWLEDGED + text[alarm_end:]
+    at = text.index("\n", start) + 1
+    return text[:at] + "CLASS:PUBLIC\n" + text[at:]
+
+
+def case_clients(setup):
+    path = "/anna/geburtstage/"
+    reminded = len([p for p in PEOPLE if p[1]])
+    expect_run(setup.run("--date", "2026-12-30"), 0, "first sync")
+
+    def resource(serial):
+        return f"{path}{PREFIX}{serial}@zettelwerk.invalid.ics"
+
+    def edit(serial, change):
+        status, etag, text = setup.server.exchange("GET", resource(serial))
+        check(status == 200, f"GET {resource(serial)}: {status}")
+        text = change(text.replace("\r\n", "\n")).replace("\n", "\r\n")
+        status = setup.server.request("PUT", resource(serial), text.encode(),
+                                      {"If-Match": etag, "Content-Type": "text/calendar; charset=utf-8"})
+        check(status in (200, 201, 204), f"the phone's PUT of {resource(serial)}: {status}")
+
+    def kept(what):
+        """Whether the server's copies still hold the clients' lines, where they put them."""
+        texts = {serial: setup.server.exchange("GET", resource(serial))[2].replace("\r\n", "\n").replace("\n ", "")
+                 for serial in (11, 12)}
+        for serial, lines in ((11, THUNDERBIRD), (12, ACKNOWLEDGED + "CLASS:PUBLIC\n")):
+            start, end = series_of(texts[serial])
+            for line in lines.splitlines():
+                check(line in texts[serial][start:end], f"{what}: {line} is gone from {serial}:\n{texts[serial]}")
+        snooze = texts[12][slice(*series_of(texts[12]))]
+        check(f"RELATED-TO;RELTYPE=SNOOZE:{ALARM_UID}" in snooze, f"{what}: the snooze is gone:\n{texts[12]}")
+        alarm = snooze[snooze.index("ACKNOWLEDGED"):]
+        check(alarm.index("END:VALARM") < alarm.index("BEGIN:VALARM"), f"{what}: the acknowledgement left its alarm")
+
+    edit(11, thunderbird)
+    edit(12, rfc9074)
+
+    # What the clients added is theirs: nothing to change, nothing sent.
+    before = len(setup.server.requests())
+    out, err = expect_run(setup.run("--date", "2026-12-31"), 0, "the sync after the clients' work")
+    check(out == "" and err == "", f"the sync after the clients' work said {out!r} {err!r}")
+    check(not changed_requests(setup.server.requests()[before:]), "the clients' work was written over")
+
+    # A correction of both names: written, with what the clients added.
+    people = [(11, 1, "Jürgen", "Müller-Lüdenscheidt", 15, 6, 1986) if p[0] == 11 else
+              (12, 1, "Änne", "Köhler-Brandt", 29, 2, 1996) if p[0] == 12 else p for p in PEOPLE]
+    write_database(setup.database, people)
+    before = len(setup.server.requests())
+    out, _ = expect_run(setup.run("--date", "2026-12-31"), 0, "the sync after a correction")
+    check(len([r for r in changed_requests(setup.server.requests()[before:]) if r[0] == "PUT"]) == 2,
+          f"the correction sent {setup.server.requests()[before:]}")
+    check(out.splitlines()[-1] == f"Kalender abgeglichen: 0 neu, 2 geändert, 0 entfernt, {reminded - 2} unverändert.", out)
+    kept("after the correction")
+
+    # The new year's titles change every event with an age: the clients'
+    # work stays.
+    aged = len([p for p in PEOPLE if p[1] and p[6]])
+    out, _ = expect_run(setup.run("--date", "2027-01-01"), 0, "the sync on 1 January")
+    check(out.splitlines()[-1] == f"Kalender abgeglichen: 0 neu, {aged} geändert, 0 entfernt, {reminded - aged} unverändert.",
+          out)
+    kept("on 1 January")
+    before = len(setup.server.requests())
+    expect_run(setup.run("--date", "2027-01-02"), 0, "the sync on 2 January")
+    check(not changed_requests(setup.server.requests()[before:]), "the day after 1 January still changed something")
+
+
+# What must never reach a terminal from the server's words: C0 (ESC,
+# BEL), C1 (CSI, NEL) and the bidi overrides.
+STEERING = re.compile("[\x00-\x08\x0b-\x1f\x7f\x80-\x9f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]")
+
+TEN = [(20 + i, 1, "Person", f"Nummer {i}", 1 + i, 3, 1980) for i in range(10)]
+
+
+def resource_of(serial):
+    return f"{PREFIX}{serial}@zettelwerk.invalid.ics"
+
+
+def case_names(setup):
+    """Names in hrefs and titles that would steer the terminal are shown, never obeyed."""
+    server = setup.server
+    server.put(f"{PREFIX}\x1b]0;pwned\x07@zettelwerk.invalid.ics", "")
+    server.put(resource_of(99), "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\n"
+                                "SUMMARY:Geburtstag: \u009b31m\u202eAnna\u0085\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+    server.put("\u202e\x1b[2J.ics", "")  # not ours: never named, never touched
+    out, err = expect_run(setup.run(), 0, "a sync that removes events with such names")
+    check(not STEERING.search(out + err), f"the sync passed on what steers a terminal: {out!r} {err!r}")
+    lines = out.splitlines()
+    check(f"entfernt: {PREFIX}←]0;pwned•@zettelwerk.invalid" in lines and "entfernt: ?31m?Anna?" in lines,
+          f"the removals said {lines}")
+    check("\u202e\x1b[2J.ics" in server.items and len(server.items) == 1 + len([p for p in PEOPLE if p[1]]),
+          f"the calendar holds {sorted(server.items)}")
+
+    # A name in a failure line: no ETag for a resource named so.
+    server.put(f"{PREFIX}\x1b[31m@zettelwerk.invalid.ics", "")
+    server.items[f"{PREFIX}\x1b[31m@zettelwerk.invalid.ics"][0] = ""
+    _, err = expect_run(setup.run(), 69, "a sync with a resource without an ETag")
+    check("kein ETag" in err and f"{PREFIX}←[31m@zettelwerk.invalid.ics" in err and not STEERING.search(err),
+          f"the failure said {err!r}")
+
+
+def case_refusals(setup):
+    """One refused event among ten: the others are made, the person named, 73."""
+    write_database(setup.database, TEN)
+    server = setup.server
+
+    def refuse(handler, method, name, body):
+        if method == "PUT" and name == resource_of(23):  # Person Nummer 3: a UID in use elsewhere
+            handler.answer(207, ('<D:multistatus xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:response>'
+                                 f"<D:href>{COLLECTION_HREF}{resource_of(23)}</D:href>"
+                                 "<D:status>HTTP/1.1 412 Precondition Failed</D:status><D:error><C:no-uid-conflict/></D:error>"
+                                 "</D:response></D:multistatus>").encode())
+            return True
+        if method == "PUT" and name == resource_of(27):  # Person Nummer 7: refused with a reason that steers
+            handler.answer(403, b"", line=b"HTTP/1.1 403 Verboten\x1b]0;pwned\x07\xc2\x9b2J")
+            return True
+        return False
+
+    server.hook = refuse
+    out, err = expect_run(setup.run(), 73, "a sync with two refused events among ten")
+    check(err.splitlines() == ["zwrk-birthdays: nicht angenommen: Person Nummer 3 (412 Precondition Failed: no-uid-conflict)",
+                               "zwrk-birthdays: nicht angenommen: Person Nummer 7 (403 Verboten←]0;pwned•?2J)"],
+          f"the refusals said {err!r}")
+    check(out.splitlines()[-1] == "Kalender abgeglichen: 8 neu, 0 geändert, 0 entfernt, 0 unverändert, 2 nicht angenommen.",
+          f"the sync said {out!r}")
+    check(sorted(server.items) == sorted(resource_of(p[0]) for p in TEN if p[0] not in (23, 27)),
+          f"the calendar holds {sorted(server.items)}")
+    check(len([r for r in server.requests() if r[0] == "PUT"]) == 10, "a refused event was sent again")
+    # The next run asks again for those two alone.
+    before = len(server.requests())
+    expect_run(setup.run("--quiet"), 73, "the next sync")
+    check([r[0] for r in server.requests()[before:] if r[0] == "PUT"] == ["PUT", "PUT"], "the next sync asked again")
+
+
+def case_busy(setup):
+    """429 and 503 with Retry-After: a short one waited for once."""
+    server = setup.server
+    reminded = len([p for p in PEOPLE if p[1]])
+    answers = []
+
+    def busy(handler, method, name, body):
+        if method == "PUT" and answers:
+            status, after = answers.pop(0)
+            handler.answer(status, headers=(("Retry-After", after),))
+            return True
+        return False
+
+    server.hook = busy
+    for queued, code, puts in (([(503, "1")], 0, reminded + 1),
+                               ([(429, "0"), (429, "0")], 75, 2),
+                               ([(503, "120")], 75, 1),
+                               ([(503, "Thu, 01 Jan 1970 00:00:00 GMT")], 0, reminded + 1)):
+        server.items.clear()
+        answers[:] = queued
+        before = len(server.requests())
+        _, err = expect_run(setup.run(), code, f"a sync with {queued}")
+        sent = [r for r in server.requests()[before:] if r[0] == "PUT"]
+        check(len(sent) == puts and sent[0] == sent[1] if puts > 1 else len(sent) == puts,
+              f"with {queued} the sync sent {sent}")
+        check(code == 0 or str(queued[0][0]) in err, f"with {queued} the sync said {err!r}")
+
+
+def case_slow(setup):
+    """A drip ends with 75 within the request's limit, a slow server within the run's
+    (both made short here)."""
+    server = setup.server
+    server.hook = lambda handler, method, name, body: method == "PROPFIND" and (OwnServer.drip(handler) or True)
+    setup.extra_env = {"ZWRK_CALDAV_TEST_LIMITS": "request=1500"}
+    _, err = expect_run(setup.run(), 75, "a sync against a drip")
+    check("antwortet nicht rechtzeitig" in err, f"the drip ended with {err!r}")
+
+    def slow(handler, method, name, body):
+        time.sleep(0.5)
+        return False
+
+    server.hook = slow
+    setup.extra_env = {"ZWRK_CALDAV_TEST_LIMITS": "run=2000"}
+    _, err = expect_run(setup.run(), 75, "a sync against a slow server")
+    check("dauert länger als 2 Sekunden" in err, f"the slow server's sync ended with {err!r}")
+    check(len(server.requests()) < 2 + len([p for p in PEOPLE if p[1]]), "the slow server's sync went on to its end")
+
+
+def case_answers(setup):
+    """What the server sends is outside input: an ETag with a line end, and
+    answers beyond any size, refused (69)."""
+    server = setup.server
+    expect_run(setup.run(), 0, "the first sync")
+    people = [p if p[0] != 11 else (11, 1, "Jürgen", "Müller-Lüdenscheidt", 15, 6, 1986) for p in PEOPLE]
+    write_database(setup.database, people)
+    server.items[resource_of(11)][0] = '"1"\r\nDELETE /anna/andere/opfer.ics HTTP/1.1'
+    before = len(server.requests())
+    _, err = expect_run(setup.run(), 69, "a sync with an ETag that holds a line end")
+    check("ungültiges ETag" in err, f"the sync said {err!r}")
+    check(not changed_requests(server.requests()[before:]), "a write went out with that ETag")
+    for what, answer in (("declared", lambda handler: OwnServer.endless(handler, 65 * 1024 * 1024)),
+                         ("endless", lambda handler: OwnServer.endless(handler))):
+        server.hook = lambda handler, method, name, body: method == "PROPFIND" and (answer(handler) or True)
+        _, err = expect_run(setup.run(), 69, f"a sync with an answer beyond the cap, {what}")
+        check("größer als 64 MiB" in err, f"the {what} answer ended with {err!r}")
+
+
 def case_https(setup_root):
     if shutil.which("openssl") is None:
         print("skipped: openssl is not installed")
@@ -576,7 +947,9 @@ def main():
             setup = Setup(root)
             try:
                 {"sync": case_sync, "conflict": case_conflict, "failures": case_failures,
-                 "interrupted": case_interrupted}[CASE](setup)
+                 "interrupted": case_interrupted, "clients": case_clients, "lock": case_lock,
+                 "refused": case_refused, "names": case_names, "refusals": case_refusals, "busy": case_busy,
+                 "slow": case_slow, "answers": case_answers}[CASE](setup)
             finally:
                 setup.server.stop()
     finally:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -30,6 +31,23 @@ LocalEvent local(std::string_view number, std::string_view name) {
 
 std::string nameOf(std::string_view number) { return "zwrk-birthdays-" + std::string(number) + "@x.ics"; }
 
+HttpResponse answer(long status, std::string body = "", std::string etag = "") {
+    return HttpResponse{status, std::move(etag), std::move(body), "", std::nullopt};
+}
+
+// Text for an XML element, line ends and other control bytes as character
+// references (as they reach the parser from a server that sends them so).
+std::string xmlText(std::string_view text) {
+    std::string escaped;
+    for (const char c : xmlEscaped(text)) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            escaped += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 // A CalDAV collection as a server keeps it, with ETags and conditional
 // writes; `before` may change it, or answer in its place, before a request.
 class FakeCalendar final : public Transport {
@@ -41,7 +59,11 @@ public:
     std::map<std::string, Item> items;  // by resource name
     bool calendar = true;
     std::vector<std::string> log;  // "PUT name", ...
+    std::vector<HttpRequest> requests;
     std::function<std::optional<HttpResult>(const HttpRequest&)> before;
+    std::vector<std::chrono::seconds> pauses;
+    bool timeLeft = true;  // whether the run may still pause
+    std::optional<std::string> login;
 
     void put(const std::string& name, const std::string& data) { items[name] = {"\"" + std::to_string(++etags_) + "\"", data}; }
 
@@ -52,42 +74,51 @@ public:
     }
 
     HttpResult send(const HttpRequest& request) override {
-        const std::string name = request.url.substr(std::min(request.url.size(), base.size()));
+        const std::string name = percentDecoded(request.url.substr(std::min(request.url.size(), base.size()))).value_or("");
         log.push_back(request.method + " " + name);
+        requests.push_back(request);
         if (before)
-            if (auto answer = before(request)) return *answer;
+            if (auto replaced = before(request)) return *replaced;
         if (request.method == "PROPFIND") return listing();
         if (request.method == "REPORT") return multiget(request.body);
         const auto found = items.find(name);
         const std::string ifMatch = header(request, "If-Match");
         if ((!ifMatch.empty() && (found == items.end() || found->second.etag != ifMatch)) ||
             (header(request, "If-None-Match") == "*" && found != items.end()))
-            return HttpResponse{412, "", ""};
+            return answer(412);
         if (request.method == "DELETE") {
-            if (found == items.end()) return HttpResponse{404, "", ""};
+            if (found == items.end()) return answer(404);
             items.erase(found);
-            return HttpResponse{204, "", ""};
+            return answer(204);
         }
+        const bool created = found == items.end();
         put(name, request.body);
-        return HttpResponse{found == items.end() ? 201 : 204, items[name].etag, ""};
+        return answer(created ? 201 : 204, "", items[name].etag);
     }
 
-private:
+    bool pause(std::chrono::seconds wait) override {
+        if (timeLeft) pauses.push_back(wait);
+        return timeLeft;
+    }
+
+    std::optional<std::string> loginProblem() const override { return login; }
+
     static std::string header(const HttpRequest& request, std::string_view name) {
         for (const std::string& line : request.headers)
             if (line.starts_with(std::string(name) + ": ")) return line.substr(name.size() + 2);
         return "";
     }
 
+private:
     HttpResult listing() const {
         std::string xml = "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:response><d:href>/anna/geb/</d:href>"
                           "<d:propstat><d:prop><d:resourcetype><d:collection/>" +
                           std::string(calendar ? "<c:calendar/>" : "") +
                           "</d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
         for (const auto& [name, item] : items)
-            xml += "<d:response><d:href>/anna/geb/" + xmlEscaped(name) + "</d:href><d:propstat><d:prop><d:getetag>" +
-                   xmlEscaped(item.etag) + "</d:getetag><d:resourcetype/></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
-        return HttpResponse{207, "", xml + "</d:multistatus>"};
+            xml += "<d:response><d:href>/anna/geb/" + xmlText(percentEncoded(name)) + "</d:href><d:propstat><d:prop><d:getetag>" +
+                   xmlText(item.etag) + "</d:getetag><d:resourcetype/></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+        return answer(207, xml + "</d:multistatus>");
     }
 
     HttpResult multiget(const std::string& body) const {
@@ -102,10 +133,10 @@ private:
                 xml += "<d:status>HTTP/1.1 404 Not Found</d:status></d:response>";
                 continue;
             }
-            xml += "<d:propstat><d:prop><d:getetag>" + xmlEscaped(found->second.etag) + "</d:getetag><c:calendar-data>" +
-                   xmlEscaped(found->second.data) + "</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+            xml += "<d:propstat><d:prop><d:getetag>" + xmlText(found->second.etag) + "</d:getetag><c:calendar-data>" +
+                   xmlText(found->second.data) + "</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
         }
-        return HttpResponse{207, "", xml + "</d:multistatus>"};
+        return answer(207, xml + "</d:multistatus>");
     }
 
     int etags_ = 0;
@@ -115,23 +146,34 @@ CollectionUrl collection() { return std::get<CollectionUrl>(checkCollectionUrl(b
 
 struct SyncRun {
     SyncCounts counts;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;    // the changes
+    std::vector<std::string> refused;  // the refusals
     std::optional<SyncFailure> failure;
+    ExitCode code = exitNormal;
 };
 
 SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events) {
     SyncRun run;
-    CalendarSync sync(server, collection(), [&](Change change, std::string_view name) { run.lines.push_back(changeLine(change, name)); });
+    CalendarSync sync(server, collection(),
+                      {[&](Change change, std::string_view name) { run.lines.push_back(changeLine(change, name)); },
+                       [&](Change change, std::string_view name, std::string_view why) {
+                           run.refused.push_back(refusalLine(change, name, why));
+                       }});
     try {
         sync.look();
         for (const LocalEvent& event : events) sync.offer(event);
         sync.finish();
+        run.code = sync.exitCode();
     } catch (const SyncFailure& failure) {
         run.failure = failure;
+        run.code = failure.code;
     }
     run.counts = sync.counts();
     return run;
 }
+
+// What the failure says, or "" when the run had none.
+std::string reason(const SyncRun& run) { return run.failure ? run.failure->what() : ""; }
 
 TEST(CalendarSync, FirstRunCreatesEverythingTheSecondSendsNothing) {
     FakeCalendar server;
@@ -144,6 +186,10 @@ TEST(CalendarSync, FirstRunCreatesEverythingTheSecondSendsNothing) {
     EXPECT_EQ(first.lines, (std::vector<std::string>{"neu: J\xC3\xBCrgen", "neu: Anna"}));
     EXPECT_EQ(server.items.at(nameOf("1")).data, events[0].text);
     EXPECT_EQ(server.count("PUT"), 2);
+    for (const HttpRequest& put : server.requests)
+        if (put.method == "PUT") {
+            EXPECT_EQ(FakeCalendar::header(put, "If-None-Match"), "*");
+        }
 
     server.log.clear();
     std::vector<LocalEvent> again = events;
@@ -157,16 +203,31 @@ TEST(CalendarSync, FirstRunCreatesEverythingTheSecondSendsNothing) {
     EXPECT_EQ(summaryLine(first.counts), "Kalender abgeglichen: 2 neu, 0 ge\xC3\xA4ndert, 0 entfernt, 0 unver\xC3\xA4ndert.");
 }
 
+TEST(CalendarSync, EachUidOfOursOnceAndNoOtherUid) {
+    FakeCalendar server;
+    // A UID the database gives twice is offered once; one without our
+    // prefix would make an event that no later run knows as its own.
+    const LocalEvent foreign{"birthday-3@x", "Fremd", eventText("birthday-3@x", "Geburtstag: Fremd")};
+    const SyncRun run = sync(server, {local("1", "Anna"), local("1", "Anna zweimal"), foreign});
+    ASSERT_FALSE(run.failure);
+    EXPECT_EQ(run.counts, (SyncCounts{1, 0, 0, 0}));
+    EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "PUT " + nameOf("1")}));
+    EXPECT_EQ(server.items.at(nameOf("1")).data, local("1", "Anna").text);
+}
+
 TEST(CalendarSync, ChangesAndRemovesOnlyItsOwnEvents) {
     FakeCalendar server;
     server.put(nameOf("1"), local("1", "Anna Old").text);
     server.put(nameOf("2"), local("2", "Gone").text);
     server.put(nameOf("3"), local("3", "Same").text);
-    // Whatever the others contain, even our UIDs, they are not ours.
+    // Whatever the others contain, even our UIDs, they are not ours; real
+    // clients name theirs with a UUID, as long as our names or longer.
     const std::map<std::string, std::string> foreign = {
         {"party.ics", eventText("party-1", "Party")},
         {"copy-of-2.ics", local("2", "Gone").text},
         {"zwrk-birthdays-4@x.txt", local("4", "Not an event").text},
+        {"6f1c2d3e-4b5a-4c7d-8e9f-0a1b2c3d4e5f.ics", eventText("6f1c2d3e-4b5a-4c7d-8e9f-0a1b2c3d4e5f", "Termin")},
+        {"040000008200E00074C5B7101A82E00800000000D0C9C5A4D6A1DB01000000000000000010000000.ics", local("2", "Gone").text},
     };
     for (const auto& [name, data] : foreign) server.put(name, data);
     const SyncRun run = sync(server, {local("1", "Anna"), local("3", "Same")});
@@ -231,6 +292,30 @@ TEST(CalendarSync, AChangeMeanwhileIsLookedAtAgainNeverWrittenOverUnseen) {
     }
 }
 
+TEST(CalendarSync, WhatIsGoneBetweenTheListingAndTheReadIsNotThere) {
+    // The listing shows it; by the time the events are read, someone has
+    // removed it: the server says 404, or leaves it out of its answer.
+    for (const bool leftOut : {false, true}) {
+        SCOPED_TRACE(leftOut ? "left out of the answer" : "404");
+        FakeCalendar server;
+        server.put(nameOf("1"), local("1", "Anna").text);
+        server.put(nameOf("2"), local("2", "Bert").text);
+        server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+            if (request.method != "REPORT") return std::nullopt;
+            server.items.clear();
+            if (leftOut) return answer(207, "<d:multistatus xmlns:d=\"DAV:\"/>");
+            return std::nullopt;
+        };
+        const SyncRun run = sync(server, {local("1", "Anna")});
+        ASSERT_FALSE(run.failure) << reason(run);
+        // Made again, as a new one; the one the database no longer has is
+        // left alone.
+        EXPECT_EQ(run.counts, (SyncCounts{1, 0, 0, 0}));
+        EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "REPORT ", "PUT " + nameOf("1")}));
+        EXPECT_EQ(FakeCalendar::header(server.requests.back(), "If-None-Match"), "*");
+    }
+}
+
 TEST(CalendarSync, AnEventThatKeepsChangingIsLeftToTheNextRun) {
     FakeCalendar server;
     server.put(nameOf("1"), local("1", "Anna Old").text);
@@ -246,34 +331,157 @@ TEST(CalendarSync, AnEventThatKeepsChangingIsLeftToTheNextRun) {
     EXPECT_EQ(server.items.at(nameOf("1")).data, eventText("zwrk-birthdays-1@x", "Edit 2"));
 }
 
+TEST(CalendarSync, AnUpdateKeepsWhatAClientAdded) {
+    FakeCalendar server;
+    const std::string acknowledged = "X-MOZ-LASTACK:20270608T070000Z\r\n";
+    std::string phone = local("1", "Anna Old").text;
+    phone.insert(phone.find("END:VEVENT"), acknowledged);
+    server.put(nameOf("1"), phone);
+    std::string same = local("2", "Bert").text;
+    same.insert(same.find("END:VEVENT"), "CLASS:PUBLIC\r\n");
+    server.put(nameOf("2"), same);
+    const SyncRun run = sync(server, {local("1", "Anna"), local("2", "Bert")});
+    ASSERT_FALSE(run.failure) << reason(run);
+    EXPECT_EQ(run.counts, (SyncCounts{0, 1, 0, 1}));
+    EXPECT_EQ(server.count("PUT"), 1);
+    EXPECT_NE(server.items.at(nameOf("1")).data.find(acknowledged), std::string::npos);
+    EXPECT_NE(server.items.at(nameOf("1")).data.find("SUMMARY:Geburtstag: Anna\r\n"), std::string::npos);
+    EXPECT_EQ(server.items.at(nameOf("2")).data, same);
+}
+
+TEST(CalendarSync, AWriteCountsOnlyWhenTheServerSaysItWasWritten) {
+    const auto inner = [](std::string_view status, std::string_view extra = "") {
+        return "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:response>"
+               "<d:href>/anna/geb/zwrk-birthdays-1%40x.ics</d:href><d:status>HTTP/1.1 " +
+               std::string(status) + "</d:status>" + std::string(extra) + "</d:response></d:multistatus>";
+    };
+    const auto withReason = [](HttpResponse response, std::string reason) {
+        response.reason = std::move(reason);
+        return response;
+    };
+    enum class End { written, refused, stopped };
+    struct Row {
+        const char* why;
+        HttpResponse answer;  // to the PUT
+        End end;
+        ExitCode code;
+        const char* words;  // in the refusal or the failure
+    };
+    const Row rows[] = {
+        {"200", answer(200), End::written, exitNormal, ""},
+        {"201", answer(201), End::written, exitNormal, ""},
+        {"204", answer(204), End::written, exitNormal, ""},
+        {"a 207 that says 201", answer(207, inner("201 Created")), End::written, exitNormal, ""},
+        {"a 207 with a 412 inside, a UID in use elsewhere",
+         answer(207, inner("412 Precondition Failed", "<d:error><c:no-uid-conflict/></d:error>"
+                                                      "<d:responsedescription>UID already in use.</d:responsedescription>")),
+         End::refused, exitCantCreate, "nicht angenommen: Anna (412 Precondition Failed: UID already in use.)"},
+        {"a 207 naming the condition", answer(207, inner("403 Forbidden", "<d:error><c:no-uid-conflict/></d:error>")), End::refused,
+         exitCantCreate, "(403 Forbidden: no-uid-conflict)"},
+        {"a 207 with a server error inside", answer(207, inner("503 Service Unavailable")), End::stopped, exitTemporaryFailure, "503"},
+        {"a 207 that says nothing", answer(207, "<d:multistatus xmlns:d=\"DAV:\"/>"), End::refused, exitCantCreate, "(207)"},
+        {"a 207 that is no XML", answer(207, "<d:multistatus"), End::refused, exitCantCreate, "(207)"},
+        {"202 Accepted", withReason(answer(202), "Accepted"), End::refused, exitCantCreate, "(202 Accepted)"},
+        {"299", answer(299), End::refused, exitCantCreate, "(299)"},
+        {"300", answer(300), End::refused, exitCantCreate, "(300)"},
+        {"a conflict", withReason(answer(409, "the UID is in another calendar"), "Conflict"), End::refused, exitCantCreate,
+         "(409 Conflict: the UID is in another calendar)"},
+        {"refused on the resource, not a login problem", withReason(answer(403), "Forbidden"), End::refused, exitCantCreate,
+         "(403 Forbidden)"},
+        {"a reason that would steer the terminal", withReason(answer(403), "Forbidden\x1B[2J"), End::refused, exitCantCreate,
+         "(403 Forbidden\xE2\x86\x90[2J)"},
+        {"an event the server will not take", answer(415), End::refused, exitCantCreate, "(415)"},
+        {"no room", answer(507), End::refused, exitCantCreate, "(507)"},
+        {"a write the server cannot do at all", answer(501), End::stopped, exitUnavailable, "501"},
+        {"a server error", answer(500), End::stopped, exitTemporaryFailure, "500"},
+        {"a timeout", answer(408), End::stopped, exitTemporaryFailure, "408"},
+        {"a login refused", answer(401), End::stopped, exitNoPermission, "401"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeCalendar server;
+        server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+            if (request.method == "PUT") return row.answer;
+            return std::nullopt;
+        };
+        const SyncRun run = sync(server, {local("1", "Anna")});
+        EXPECT_EQ(run.counts.created, row.end == End::written ? 1 : 0);
+        EXPECT_EQ(run.counts.refused, row.end == End::refused ? 1 : 0);
+        EXPECT_EQ(run.lines.size(), row.end == End::written ? 1U : 0U);
+        EXPECT_EQ(run.failure.has_value(), row.end == End::stopped);
+        EXPECT_EQ(run.code, row.code);
+        const std::string said = run.refused.empty() ? reason(run) : run.refused.front();
+        EXPECT_NE(said.find(row.words), std::string::npos) << said;
+        // Refused for good: not tried again.
+        EXPECT_EQ(server.count("PUT"), 1);
+    }
+}
+
+TEST(CalendarSync, OneRefusedEventDoesNotStopTheOthers) {
+    FakeCalendar server;
+    server.put(nameOf("old"), local("old", "Alt").text);
+    std::vector<LocalEvent> events;
+    for (int n = 0; n < 10; ++n) events.push_back(local(std::to_string(n), "Person " + std::to_string(n)));
+    // The fourth is refused, and so is the removal.
+    server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+        if (request.url.ends_with(percentEncoded(nameOf("3"))) || request.method == "DELETE") {
+            HttpResponse refused = answer(403, "<D:error xmlns:D=\"DAV:\"><D:need-privileges/></D:error>");
+            refused.reason = "Forbidden";
+            return refused;
+        }
+        return std::nullopt;
+    };
+    const SyncRun run = sync(server, events);
+    ASSERT_FALSE(run.failure) << reason(run);
+    EXPECT_EQ(run.code, exitCantCreate);
+    EXPECT_EQ(run.counts, (SyncCounts{9, 0, 0, 0, 2}));
+    EXPECT_EQ(run.refused, (std::vector<std::string>{"nicht angenommen: Person 3 (403 Forbidden: need-privileges)",
+                                                     "nicht entfernt: Alt (403 Forbidden: need-privileges)"}));
+    EXPECT_EQ(server.items.size(), 10U);
+    EXPECT_FALSE(server.items.contains(nameOf("3")));
+    EXPECT_EQ(summaryLine(run.counts), "Kalender abgeglichen: 9 neu, 0 ge\xC3\xA4ndert, 0 entfernt, 0 unver\xC3\xA4ndert, 2 nicht angenommen.");
+
+    // Something worse after a refusal: the run stops with its own code.
+    server.items.clear();
+    server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+        if (request.url.ends_with(percentEncoded(nameOf("3")))) return answer(409);
+        if (request.url.ends_with(percentEncoded(nameOf("5")))) return answer(503);
+        return std::nullopt;
+    };
+    const SyncRun stopped = sync(server, events);
+    EXPECT_EQ(stopped.code, exitTemporaryFailure);
+    EXPECT_EQ(stopped.counts, (SyncCounts{4, 0, 0, 0, 1}));
+}
+
 TEST(CalendarSync, EachFailureEndsWithItsCode) {
     struct Row {
         const char* why;
         std::string method;  // the request that fails
         HttpResult answer;
         ExitCode code;
+        const char* words;  // in the reason
     };
     const std::string notCalendar = "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/anna/geb/</d:href><d:propstat><d:prop>"
                                     "<d:resourcetype><d:collection/></d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
                                     "</d:propstat></d:response></d:multistatus>";
     const Row rows[] = {
-        {"a wrong password", "PROPFIND", HttpResponse{401, "", ""}, exitNoPermission},
-        {"no access", "PROPFIND", HttpResponse{403, "", ""}, exitNoPermission},
-        {"no such collection", "PROPFIND", HttpResponse{404, "", ""}, exitUnavailable},
-        {"a redirect", "PROPFIND", HttpResponse{301, "", ""}, exitUnavailable},
-        {"a server error", "PROPFIND", HttpResponse{500, "", ""}, exitTemporaryFailure},
-        {"an overloaded server", "PROPFIND", HttpResponse{503, "", ""}, exitTemporaryFailure},
-        {"too many requests", "PROPFIND", HttpResponse{429, "", ""}, exitTemporaryFailure},
-        {"a web page", "PROPFIND", HttpResponse{200, "", "<html></html>"}, exitUnavailable},
-        {"a collection but no calendar", "PROPFIND", HttpResponse{207, "", notCalendar}, exitUnavailable},
-        {"a multistatus that is no XML", "PROPFIND", HttpResponse{207, "", "<d:multistatus"}, exitUnavailable},
-        {"no connection", "PROPFIND", TransportFailure{exitUnavailable, "refused"}, exitUnavailable},
-        {"a timeout", "PROPFIND", TransportFailure{exitTemporaryFailure, "timeout"}, exitTemporaryFailure},
-        {"a failed read of the events", "REPORT", HttpResponse{500, "", ""}, exitTemporaryFailure},
-        {"a failed write", "PUT", HttpResponse{507, "", ""}, exitTemporaryFailure},
-        {"a write refused", "PUT", HttpResponse{403, "", ""}, exitNoPermission},
-        {"an event the server will not take", "PUT", HttpResponse{415, "", ""}, exitUnavailable},
-        {"a failed removal", "DELETE", HttpResponse{502, "", ""}, exitTemporaryFailure},
+        {"a wrong password", "PROPFIND", answer(401), exitNoPermission, "~/.netrc"},
+        {"no access", "PROPFIND", answer(403), exitNoPermission, "403"},
+        {"no such collection", "PROPFIND", answer(404), exitUnavailable, "404"},
+        {"the last success", "PROPFIND", answer(299), exitUnavailable, "keine Kalendersammlung"},
+        {"the first redirect", "PROPFIND", answer(300), exitUnavailable, "leitet"},
+        {"a redirect", "PROPFIND", answer(301), exitUnavailable, "leitet"},
+        {"a server error", "PROPFIND", answer(500), exitTemporaryFailure, "500"},
+        {"an overloaded server", "PROPFIND", answer(503), exitTemporaryFailure, "503"},
+        {"too many requests", "PROPFIND", answer(429), exitTemporaryFailure, "429"},
+        {"no room for anything", "PROPFIND", answer(507), exitUnavailable, "507"},
+        {"a web page", "PROPFIND", answer(200, "<html></html>"), exitUnavailable, "keine Kalendersammlung"},
+        {"a collection but no calendar", "PROPFIND", answer(207, notCalendar), exitUnavailable, "keine Kalendersammlung"},
+        {"a multistatus that is no XML", "PROPFIND", answer(207, "<d:multistatus"), exitUnavailable, "keine Kalendersammlung"},
+        {"no connection", "PROPFIND", TransportFailure{exitUnavailable, "refused"}, exitUnavailable, "refused"},
+        {"a timeout", "PROPFIND", TransportFailure{exitTemporaryFailure, "timeout"}, exitTemporaryFailure, "timeout"},
+        {"a failed read of the events", "REPORT", answer(500), exitTemporaryFailure, "500"},
+        {"a failed removal", "DELETE", answer(502), exitTemporaryFailure, "502"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -287,7 +495,82 @@ TEST(CalendarSync, EachFailureEndsWithItsCode) {
         const SyncRun run = sync(server, {local("1", "Anna")});
         ASSERT_TRUE(run.failure);
         EXPECT_EQ(run.failure->code, row.code);
-        EXPECT_FALSE(std::string(run.failure->what()).empty());
+        EXPECT_NE(reason(run).find(row.words), std::string::npos) << reason(run);
+    }
+}
+
+TEST(CalendarSync, ARefusedLoginSaysWhatThisSideLacks) {
+    FakeCalendar server;
+    server.login = "~/.netrc hat keinen Eintrag f\xC3\xBCr 127.0.0.1";
+    server.before = [](const HttpRequest&) -> std::optional<HttpResult> { return answer(401); };
+    const SyncRun run = sync(server, {});
+    ASSERT_TRUE(run.failure);
+    EXPECT_EQ(run.failure->code, exitNoPermission);
+    EXPECT_NE(reason(run).find("(401); ~/.netrc hat keinen Eintrag f\xC3\xBCr 127.0.0.1"), std::string::npos) << reason(run);
+}
+
+TEST(CalendarSync, AShortRetryAfterIsWaitedForOnce) {
+    struct Row {
+        const char* why;
+        std::vector<HttpResponse> answers;  // to the first PUTs, then the server's own
+        bool timeLeft;
+        std::vector<std::chrono::seconds> pauses;
+        std::optional<ExitCode> failure;
+    };
+    const auto busy = [](long status, int seconds) {
+        HttpResponse response = answer(status);
+        response.retryAfter = std::chrono::seconds(seconds);
+        return response;
+    };
+    const Row rows[] = {
+        {"429, then through", {busy(429, 1)}, true, {std::chrono::seconds(1)}, {}},
+        {"503, then through", {busy(503, 60)}, true, {std::chrono::seconds(60)}, {}},
+        {"503 twice", {busy(503, 2), busy(503, 2)}, true, {std::chrono::seconds(2)}, exitTemporaryFailure},
+        {"longer than a minute", {busy(503, 61)}, true, {}, exitTemporaryFailure},
+        {"no time left in the run", {busy(429, 1)}, false, {}, exitTemporaryFailure},
+        {"without Retry-After", {answer(503)}, true, {}, exitTemporaryFailure},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeCalendar server;
+        server.timeLeft = row.timeLeft;
+        std::size_t puts = 0;
+        server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+            if (request.method == "PUT" && puts < row.answers.size()) return row.answers[puts++];
+            return std::nullopt;
+        };
+        const SyncRun run = sync(server, {local("1", "Anna")});
+        EXPECT_EQ(server.pauses, row.pauses);
+        EXPECT_EQ(run.failure ? std::optional(run.failure->code) : std::nullopt, row.failure);
+        EXPECT_EQ(run.counts.created, row.failure ? 0 : 1);
+    }
+}
+
+TEST(CalendarSync, WhatTheServerSendsIsOutsideInput) {
+    // An ETag that would end the If-Match line and begin a second request,
+    // and no ETag at all: nothing is sent, nothing written over unseen.
+    for (const auto& [etag, words] : {std::pair<std::string, std::string>{"\"1\"\r\nDELETE /anna/other/victim.ics HTTP/1.1", "ung\xC3\xBCltiges ETag"},
+                                      {"\"1\x7F\"", "ung\xC3\xBCltiges ETag"},
+                                      {"", "kein ETag"}}) {
+        SCOPED_TRACE(etag);
+        FakeCalendar server;
+        server.put(nameOf("1"), local("1", "Anna Old").text);
+        server.items.at(nameOf("1")).etag = etag;
+        const SyncRun run = sync(server, {local("1", "Anna")});
+        ASSERT_TRUE(run.failure);
+        EXPECT_EQ(run.failure->code, exitUnavailable);
+        EXPECT_NE(reason(run).find(words), std::string::npos) << reason(run);
+        EXPECT_EQ(server.count("PUT") + server.count("DELETE"), 0);
+    }
+    // Names from hrefs and titles that would steer the terminal: ESC (a
+    // window title), BEL, C1's CSI, a bidi override.
+    {
+        FakeCalendar server;
+        server.put("zwrk-birthdays-\x1B]0;pwned\x07@x.ics", "");
+        server.put(nameOf("2"), eventText("zwrk-birthdays-2@x", "Geburtstag: \xC2\x9B" "31m\xE2\x80\xAE" "Anna"));
+        const SyncRun run = sync(server, {});
+        ASSERT_FALSE(run.failure) << reason(run);
+        EXPECT_EQ(run.lines, (std::vector<std::string>{"entfernt: zwrk-birthdays-\xE2\x86\x90]0;pwned\xE2\x80\xA2@x", "entfernt: ?31m?Anna"}));
     }
 }
 

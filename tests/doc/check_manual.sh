@@ -10,10 +10,14 @@
 #       codes of README's table; as man shows it at 80 columns (and at
 #       widths from 60 to 130) no word is split by hyphenation and nothing
 #       one would type is broken across lines (line_breaks.py).
-#   check_manual.sh commandline GERMAN ENGLISH BINARY
-#       The two pages describe one command line: their synopses name the
-#       same options in each form, they give an entry to the same options,
-#       and every option that BINARY's --help lists has one.
+#   check_manual.sh commandline GERMAN ENGLISH BINARY README...
+#       The two pages describe one command line: their synopses, the usage
+#       lines of BINARY's --help and each README's (the first block of its
+#       options section) name the same options in each form, form by form;
+#       the pages give an entry to the same options, and every option that
+#       BINARY's --help lists has one. And the usage lines are what BINARY
+#       takes: each form with all its options is no usage error, and each
+#       form with an option of another form is one (64).
 #   check_manual.sh codes HEADER README... PAGE...
 #       The exit codes that the program's error-contract HEADER defines,
 #       those of each README's table (the files ending in .md) and those of
@@ -187,6 +191,95 @@ synopsis_forms() {
         while IFS= read -r form; do options_named <<<"$form" | tr '\n' ' '; echo; done
 }
 
+# The same for the usage lines of BINARY's --help: a form begins with the
+# program's name, and a line indented further goes on with it.
+usage_forms() {
+    "$1" --help | sed -n '1,/^$/p' | sed 's/^Aufruf://' |
+        awk '/^ *zwrk-birthdays / { if (form != "") print form; form = $0; next }
+             /^ +[^ ]/ { form = form " " $0 }
+             END { if (form != "") print form }' |
+        while IFS= read -r form; do options_named <<<"$form" | tr '\n' ' '; echo; done
+}
+
+# And for README's: the lines of the first code block under its Options.
+# The German README's section is "Alle Optionen"; an indented line goes on
+# with the form above it.
+readme_forms() {
+    awk '/^##+ (Options|Alle Optionen)$/ { on = 1; next } on && /^```/ { if (inside) exit; inside = 1; next } inside' "$1" |
+        awk '/^ / { form = form $0; next } { if (form != "") print form; form = $0 } END { if (form != "") print form }' |
+        while IFS= read -r form; do options_named <<<"$form" | tr '\n' ' '; echo; done
+}
+
+# The forms of two descriptions, named WHAT and WHERE, side by side where
+# they differ, one mode a line.
+same_forms() {
+    local what=$1 where=$2 want=$3 have=$4
+    [ -n "$have" ] || fail "$where gives no usage forms"
+    [ "$have" = "$want" ] && return 0
+    fail "$where names other options than $what, form by form:"$'\n'"$(diff <(echo "$want") <(echo "$have") || true)"
+}
+
+# The arguments of the usage line FORM, each option with a value for its
+# placeholder (-C VERZ, --days=N, --color[=WANN]); the folder of -C does not
+# exist, so that a run that gets past the command line stops there.
+form_arguments() {
+    local token name value
+    grep -oE -- '(^|[ [])-{1,2}[A-Za-z][A-Za-z-]*(\[?=[A-Z:]+\]?| [A-Z][A-Z:]*)?' <<<"$1" | sed 's/^[ []//' |
+    while IFS= read -r token; do
+        name=${token%%[ =[]*} value=${token#"$name"} value=${value//[][= ]/}
+        case $value in
+            '') echo "$name" ;;
+            VERZ) printf '%s\n' "$name" /nonexistent/zwrk-birthdays-forms ;;
+            N) echo "$name=7" ;;
+            DATUM) echo "$name=2027-01-02" ;;
+            HH:MM) echo "$name=09:00" ;;
+            URL) echo "$name=https://dav.example.invalid/kalender/" ;;
+            WANN) echo "$name=never" ;;
+            *) fail "no sample value for $value in $0" ;;
+        esac
+    done
+}
+
+# The exit code of BINARY with ARGUMENTS..., in an empty folder.
+exit_code() {
+    local binary=$1 code=0 folder
+    shift
+    folder=$(mktemp -d)
+    (cd "$folder" && timeout 30 "$binary" "$@" </dev/null >/dev/null 2>&1) || code=$?
+    rmdir "$folder"
+    echo "$code"
+}
+
+# Each usage line of BINARY's --help, with all its options, passes the
+# command line; with an option of another line added it is a usage error.
+usage_taken() {
+    local binary form other arguments code refused=0
+    binary=$(realpath "$1")
+    local -a forms=() extra
+    mapfile -t forms < <("$binary" --help | sed -n '1,/^$/p' | sed 's/^Aufruf://' |
+        awk '/^ *zwrk-birthdays / { if (form != "") print form; form = $0; next }
+             /^ +[^ ]/ { form = form " " $0 }
+             END { if (form != "") print form }' | grep -v -- '--help')
+    for form in "${forms[@]}"; do
+        mapfile -t arguments < <(form_arguments "$form")
+        code=$(exit_code "$binary" "${arguments[@]}")
+        [ "$code" -ne 64 ] || fail "$binary refuses its own usage line: ${arguments[*]}"
+        local -A tried=()
+        for other in "${forms[@]}"; do
+            while IFS= read -r token; do
+                [[ -v tried[$token] ]] && continue
+                tried[$token]=1
+                grep -qxF -- "$token" < <(options_named <<<"$form") && continue
+                mapfile -t extra < <(form_arguments "$(grep -oE -- "(^|[ [])$token([^] ]*| [A-Z][A-Z:]*)" <<<"$other" | head -n 1)")
+                code=$(exit_code "$binary" "${arguments[@]}" "${extra[@]}")
+                [ "$code" -eq 64 ] || fail "$binary takes ${extra[*]} beside ${arguments[*]} (exit code $code), which no usage line names"
+                refused=$((refused + 1))
+            done < <(options_named <<<"$other" | sort -u)
+        done
+    done
+    echo "ok: $binary takes each of its ${#forms[@]} usage lines and refuses $refused options beside them"
+}
+
 # The options PAGE gives an entry in its options section: the tags of its .TP items.
 option_entries() {
     awk '/^\.SH/ { on = ($0 ~ /^\.SH "?OPTION(EN|S)"?$/); next }
@@ -204,9 +297,15 @@ help_options() {
 }
 
 commandline() {
-    local german=$1 english=$2 binary=$3 want have option
-    [ "$(synopsis_forms "$german")" = "$(synopsis_forms "$english")" ] ||
-        fail "the synopses name other options:"$'\n'"$german:"$'\n'"$(synopsis_forms "$german")"$'\n'"$english:"$'\n'"$(synopsis_forms "$english")"
+    local german=$1 english=$2 binary=$3 readme want have option synopsis
+    shift 3
+    synopsis=$(synopsis_forms "$german")
+    [ -n "$synopsis" ] || fail "$german has no synopsis"
+    same_forms "$german's synopsis" "$english's synopsis" "$synopsis" "$(synopsis_forms "$english")"
+    same_forms "the synopsis" "$binary --help" "$synopsis" "$(usage_forms "$binary")"
+    for readme in "$@"; do
+        same_forms "the synopsis" "$readme" "$synopsis" "$(readme_forms "$readme")"
+    done
     want=$(option_entries "$german")
     have=$(option_entries "$english")
     [ "$have" = "$want" ] ||
@@ -218,7 +317,8 @@ commandline() {
     for option in $have; do
         grep -qxF -- "$option" <<<"$want" || fail "$binary --help lists $option, which the manual pages do not describe"
     done
-    echo "ok: $german, $english and --help describe one command line"
+    usage_taken "$binary"
+    echo "ok: $german, $english, --help and $* describe one command line ($(wc -l <<<"$synopsis") forms)"
 }
 
 # The lines of FILE's fenced blocks of one kind (```cron ... ```).
@@ -299,7 +399,7 @@ case ${1:-} in
     render) [ $# -eq 4 ] || fail "usage: $0 render PAGE LANGUAGE README"; render "$2" "$3" "$4" ;;
     codes) [ $# -ge 3 ] || fail "usage: $0 codes HEADER README... PAGE..."; shift; codes "$@" ;;
     readme) [ $# -eq 4 ] || fail "usage: $0 readme README GERMAN BINARY"; readme_de "$2" "$3" "$4" ;;
-    commandline) [ $# -eq 4 ] || fail "usage: $0 commandline GERMAN ENGLISH BINARY"; commandline "$2" "$3" "$4" ;;
+    commandline) [ $# -ge 5 ] || fail "usage: $0 commandline GERMAN ENGLISH BINARY README..."; shift; commandline "$@" ;;
     install) [ $# -eq 2 ] || fail "usage: $0 install BUILD_DIR"; install_layout "$2" ;;
-    *) fail "usage: $0 render PAGE LANGUAGE README | codes HEADER README... PAGE... | readme README GERMAN BINARY | commandline GERMAN ENGLISH BINARY | install BUILD_DIR" ;;
+    *) fail "usage: $0 render PAGE LANGUAGE README | codes HEADER README... PAGE... | readme README GERMAN BINARY | commandline GERMAN ENGLISH BINARY README... | install BUILD_DIR" ;;
 esac

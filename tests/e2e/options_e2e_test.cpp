@@ -38,7 +38,7 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C"},
+        {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C (meinten Sie \u201E--help\u201C?)"},
         {{"--bunt", "-x", "datei.dat"}, "unbekannte Option \u201E--bunt\u201C"},
         {{"-v"}, "unbekannte Option \u201E-v\u201C"},
         {{"zwrk1_2.dat"}, "unerwartetes Argument \u201Ezwrk1_2.dat\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
@@ -53,6 +53,9 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
         {{"--ics", "--days", "7"}, "\u201E--ics\u201C und \u201E--days\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--caldav", "https://x/"}, "\u201E--caldav\u201C und \u201E--ics\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
+        // An option of one mode only is refused without it, not ignored.
+        {{"-q"}, "\u201E-q\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--insecure-http", "--days", "3"}, "\u201E--insecure-http\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
         {{"--ics=1"}, "die Option \u201E--ics\u201C nimmt keinen Wert"},
         {{"--da", "7"}, "die Option \u201E--da\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
         {{"--color=immer"}, "\u201E--color\u201C erwartet auto, always oder never, nicht \u201Eimmer\u201C"},
@@ -190,14 +193,15 @@ TEST(OptionsEndToEnd, TheHelpAsGnuProgramsGiveIt) {
     EXPECT_EQ(help.err, "");
     // Every option on a line of its own, with what it does.
     for (const char* option : {"-C, --directory=VERZ", "--days=N", "--date=DATUM", "--color[=WANN]", "--ics",
-                               "--notify", "--caldav=URL", "--alarm-time=HH:MM", "--insecure-http", "-q, --quiet",
-                               "-h, --help", "--version"})
+                               "--notify", "--json", "--caldav=URL", "--alarm-time=HH:MM", "--insecure-http",
+                               "-q, --quiet", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option << "\n" << help.out;
     EXPECT_NE(help.out.find("24.12.26"), std::string::npos) << "the short year is named";
     EXPECT_EQ(help.out.find("Ordner"), std::string::npos) << "Verzeichnis, as Debian's German tools say";
     const std::vector<std::string> lines = linesOf(help.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(lines.back().starts_with("Fehler bitte melden an: <")) << lines.back();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[lines.size() - 2].starts_with("Fehler bitte melden an: <")) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "Mehr in: man zwrk-birthdays");
     for (const std::string& line : lines) EXPECT_LE(columnsOf(line), 79u) << line;
     // -h, an abbreviation and a --help among other options give the same.
     for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{

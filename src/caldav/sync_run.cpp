@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "caldav/sync_run.hpp"
+
+#include <optional>
+
+#include "caldav/calendar_lock.hpp"
+#include "caldav/curl_transport.hpp"
+#include "caldav/sync.hpp"
+
+namespace zwrk::caldav {
+
+SyncOutcome syncCollection(const CollectionUrl& collection, bool quiet, const EventSource& events, const SyncOutput& output) {
+    const auto about = [&](const std::string& reason) { return collection.shown + ": " + reason; };
+    const std::string netrc = netrcPath();
+    if (const auto problem = netrcProblem(netrc)) return {exitNoPermission, about(*problem)};
+    const TimeLimits limits = timeLimits();
+    const auto tell = [&](const std::string& line) {
+        if (!quiet) output.news(line);
+    };
+    try {
+        const CalendarLock lock(collection, limits.lockWait, [&] {
+            // another sync of this calendar is running: waiting for it
+            if (!quiet) output.problem(about("ein anderer Abgleich dieses Kalenders l\u00E4uft; warte auf sein Ende"));
+        });
+        CurlTransport transport(netrc, limits);
+        CalendarSync sync(transport, collection,
+                          {[&](Change change, std::string_view name) { tell(changeLine(change, name)); },
+                           [&](Change change, std::string_view name, std::string_view why) {
+                               output.problem(refusalLine(change, name, why));
+                           }});
+        sync.look();
+        events([&](const LocalEvent& event) { sync.offer(event); });
+        sync.finish();
+        const SyncCounts& counts = sync.counts();
+        if (counts.created + counts.updated + counts.removed + counts.refused > 0) tell(summaryLine(counts));
+        return {sync.exitCode(), ""};
+    } catch (const SyncFailure& failure) {
+        return {failure.code, about(failure.what())};
+    }
+}
+
+}  // namespace zwrk::caldav

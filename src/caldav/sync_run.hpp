@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// One whole --caldav run: the checks of ~/.netrc, the calendar's lock, the
+// sync over libcurl within its time limits, and what the run says.
+
+#include <functional>
+#include <string>
+
+#include "caldav/collection_url.hpp"
+#include "caldav/sync_plan.hpp"
+#include "common/exit_codes.hpp"
+
+namespace zwrk::caldav {
+
+// Where the run's lines go, in UTF-8, one line each without its end.
+struct SyncOutput {
+    // Standard output: each change and the summary (none at all quiet).
+    std::function<void(const std::string&)> news;
+    // Standard error: each event the server refused, the wait for another
+    // run; neither stops the run.
+    std::function<void(const std::string&)> problem;
+};
+
+// Hands each event of the database to `offer`, in the file's order.
+using EventSource = std::function<void(const std::function<void(const LocalEvent&)>& offer)>;
+
+// How the run ended: 0, 73 when the server refused an event (each named
+// by a problem line of its own), or the code of the failure that stopped
+// it, with its line ("URL: reason").
+struct SyncOutcome {
+    ExitCode code = exitNormal;
+    std::string failure;  // "" when nothing stopped the run
+};
+
+// Syncs `collection` with the events of `events`. What `events` throws
+// (the database's StoppedRun) goes through, before any event of ours was
+// removed.
+[[nodiscard]] SyncOutcome syncCollection(const CollectionUrl& collection, bool quiet, const EventSource& events,
+                                         const SyncOutput& output);
+
+}  // namespace zwrk::caldav
