@@ -21,10 +21,10 @@ namespace zwrk::app {
 
 namespace {
 
-// What the calendar is made with: the run's today, the alarms' time, and
-// the clock's moment as the stamp.
+// What the calendar is made with: the run's today, the alarms' time, the
+// clock's moment as the stamp, and the alarms' days.
 exporting::ExportSettings exportSettings(RunContext& context) {
-    return {context.clock.today(), context.options.alarmMinutes, context.clock.now()};
+    return {context.clock.today(), context.options.alarmMinutes, context.clock.now(), context.options.alarmDays};
 }
 
 }  // namespace

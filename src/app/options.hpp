@@ -14,6 +14,7 @@
 #include "calendar/date.hpp"
 #include "common/colour_wish.hpp"
 #include "common/stopped_run.hpp"
+#include "export/alarm_days.hpp"
 
 namespace zwrk::app {
 
@@ -46,6 +47,9 @@ struct Options {
     // --alarm-time HH:MM: when the calendar's alarms ring, in minutes after
     // midnight (0 to 1439).
     int alarmMinutes = defaultAlarmMinutes;
+    // --alarm-days LIST: the days before each birthday its alarms ring on
+    // (none for "none").
+    exporting::AlarmDays alarmDays = exporting::defaultAlarmDays;
     // --caldav URL: the calendar collection the birthdays are kept in.
     std::optional<std::string> caldavUrl{};
     // --insecure-http: a plain http:// URL that is not a loopback address.

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 
+#include "app/directory.hpp"
 #include "common/cp850.hpp"
 #include "common/system_error_text.hpp"
+#include "database/database_missing.hpp"
 #include "terminal/output_charset.hpp"
 #include "terminal/tty.hpp"
 
@@ -37,12 +39,18 @@ void say(std::string_view text) {
     if (const int error = writeOut(inUserCodeset(text)); error != 0) throw writeFailure(error);
 }
 
-void tellStopped(const StoppedRun& stopped) {
-    if (stopped.lines.empty()) return;
+std::string stoppedText(const StoppedRun& stopped) {
     std::string text;
     for (const std::string& line : stopped.lines)
         text += (stopped.charset == StoppedRun::Charset::screen ? textUtf8(line) : line) + "\n";
-    (void)terminal::tty::writeAll(STDERR_FILENO, inUserCodeset(text));
+    if (dynamic_cast<const database::DatabaseMissing*>(&stopped) != nullptr)
+        text += "gesucht in: " + currentFolderShown() + "\n";  // searched in
+    return text;
+}
+
+void tellStopped(const StoppedRun& stopped) {
+    if (stopped.lines.empty()) return;
+    (void)terminal::tty::writeAll(STDERR_FILENO, inUserCodeset(stoppedText(stopped)));
 }
 
 }  // namespace zwrk::app

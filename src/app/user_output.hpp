@@ -33,8 +33,15 @@ namespace zwrk::app {
 // when it cannot be written.
 void say(std::string_view text);
 
-// The lines of a stopped run on standard error, in the user's codeset. A
-// failure there has nowhere to be told.
+// What a stopped run says on standard error, as UTF-8 text of whole lines:
+// its lines, and after those of a database that cannot be opened the folder
+// it was looked for in ("gesucht in: /home/ich/Adressen"), for a reader who
+// does not have the folder before their eyes (a pipe, cron's mail, the
+// journal of the sync).
+[[nodiscard]] std::string stoppedText(const StoppedRun& stopped);
+
+// The lines of a stopped run on standard error (stoppedText), in the
+// user's codeset. A failure there has nowhere to be told.
 void tellStopped(const StoppedRun& stopped);
 
 }  // namespace zwrk::app

@@ -288,13 +288,11 @@ public:
         if (pending_.size() >= flushSize) writePending();
     }
 
-    void report(const std::vector<std::string>& lines) override {
+    void report(std::string_view text) override {
         writePending();
         OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
-        std::string text;
-        for (const std::string& l : lines) text += charset.convert(textUtf8(l) + "\n");
-        text += charset.finish();
-        (void)tty::writeAll(STDERR_FILENO, text);
+        const std::string converted = charset.convert(text) + charset.finish();
+        (void)tty::writeAll(STDERR_FILENO, converted);
     }
 
     void waitForKey() override {

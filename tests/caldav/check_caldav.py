@@ -554,6 +554,8 @@ def case_failures(setup):
     before = len(setup.server.requests())
     rc, out, err = setup.run()
     check(rc == 2 and "zwrk1_2.dat" in err, f"without a database: {rc} {err!r}")
+    # The journal of the sync's service shows where it looked.
+    check(err.endswith(f"\ngesucht in: {os.path.realpath(setup.database)}\n"), f"without a database: no folder in {err!r}")
     check(not changed_requests(setup.server.requests()[before:]), "without a database the sync changed the calendar")
     os.rename(os.path.join(setup.root, "away.dat"), os.path.join(setup.database, "zwrk1_2.dat"))
 

@@ -233,6 +233,7 @@ form_arguments() {
             N) echo "$name=7" ;;
             DATUM) echo "$name=2027-01-02" ;;
             HH:MM) echo "$name=09:00" ;;
+            LISTE) echo "$name=0,1,7" ;;
             URL) echo "$name=https://dav.example.invalid/kalender/" ;;
             WANN) echo "$name=never" ;;
             *) fail "no sample value for $value in $0" ;;

@@ -209,17 +209,23 @@ TEST_F(Export, TheYearlyEventAndTheAgeInTheTitlesOfTheYearsAhead) {
         "BEGIN:VEVENT\r\nUID:zwrk-birthdays-0-0@zettelwerk.invalid\r\nDTSTAMP:20261223T101500Z\r\n"
         "DTSTART;VALUE=DATE:19840617\r\nDTEND;VALUE=DATE:19840618\r\nRRULE:FREQ=YEARLY\r\n"
         "SUMMARY:Geburtstag: Anna Schmidt\r\nDESCRIPTION:Geboren am 17.06.1984\r\nTRANSP:TRANSPARENT\r\n";
-    std::string alarms;
-    for (const char* trigger : {"-P6DT15H", "-P1DT15H", "-PT15H", "PT9H"})
-        alarms += std::string("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Geburtstag: Anna Schmidt\r\nTRIGGER:") +
-                  trigger + "\r\nEND:VALARM\r\n";
-    std::string expected = series + alarms + "END:VEVENT\r\n";
+    // The alarms say when and what, as the notices of those days do.
+    const auto alarms = [](const std::string& what) {
+        std::string text;
+        for (const auto& [trigger, when] : {std::pair{"-P6DT15H", "In einer Woche"}, {"-P1DT15H", "In 2 Tagen"},
+                                            {"-PT15H", "Morgen"}, {"PT9H", "Heute"}})
+            text += std::string("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:") + when + ": " + what +
+                    "\r\nTRIGGER:" + trigger + "\r\nEND:VALARM\r\n";
+        return text;
+    };
+    std::string expected = series + alarms("Geburtstag von Anna Schmidt") + "END:VEVENT\r\n";
     for (int year = 2026; year <= 2036; ++year) {
         const std::string day = std::to_string(year) + "0617";
+        const std::string turns = "Anna Schmidt wird " + std::to_string(year - 1984);
         expected += "BEGIN:VEVENT\r\nUID:zwrk-birthdays-0-0@zettelwerk.invalid\r\nDTSTAMP:20261223T101500Z\r\n"
                     "RECURRENCE-ID;VALUE=DATE:" + day + "\r\nDTSTART;VALUE=DATE:" + day + "\r\nDTEND;VALUE=DATE:" +
-                    std::to_string(year) + "0618\r\nSUMMARY:Anna Schmidt wird " + std::to_string(year - 1984) +
-                    "\r\nDESCRIPTION:Geboren am 17.06.1984\r\nTRANSP:TRANSPARENT\r\n" + alarms + "END:VEVENT\r\n";
+                    std::to_string(year) + "0618\r\nSUMMARY:" + turns +
+                    "\r\nDESCRIPTION:Geboren am 17.06.1984\r\nTRANSP:TRANSPARENT\r\n" + alarms(turns) + "END:VEVENT\r\n";
     }
     EXPECT_EQ(text.substr(text.find("BEGIN:VEVENT"), text.size() - text.find("BEGIN:VEVENT") - 15), expected);
 }
@@ -239,7 +245,11 @@ TEST_F(Export, DatesOfEveryStoredYear) {
         {{"Kai", "Gemein", 29, 2, 1997}, "19970228", "19970301", true, {"20260228", "20360229"}, {"Kai Gemein wird 29", "Kai Gemein wird 39"}},
         {{"Ohne", "Jahr", 29, 2, 0}, "20000229", "20000301", false, {}, {}},
         {{"Minus", "Jahr", 3, 5, -4}, "20000503", "20000504", false, {}, {}},
-        {{"Jahr", "Eins", 1, 1, 1}, "00010101", "00010102", true, {"20260101", "20360101"}, {"Jahr Eins wird 2025", "Jahr Eins wird 2035"}},
+        {{"Jahr", "Eins", 1, 1, 1}, "19700101", "19700102", true, {"20260101", "20360101"}, {"Jahr Eins wird 2025", "Jahr Eins wird 2035"}},
+        // Series start in 1970 at the earliest; the ages keep the real year.
+        {{"Alt", "Bekannt", 17, 5, 1942}, "19700517", "19700518", true, {"20260517", "20360517"}, {"Alt Bekannt wird 84", "Alt Bekannt wird 94"}},
+        {{"Schalt", "Sechzig", 29, 2, 1960}, "19700228", "19700301", true, {"20260228", "20360229"}, {"Schalt Sechzig wird 66", "Schalt Sechzig wird 76"}},
+        {{"Erst", "Siebzig", 1, 1, 1970}, "19700101", "19700102", true, {"20260101", "20360101"}, {"Erst Siebzig wird 56", "Erst Siebzig wird 66"}},
         {{"Neu", "Geboren", 31, 12, 2026}, "20261231", "20270101", true, {"20271231", "20361231"}, {"Neu Geboren wird 1", "Neu Geboren wird 10"}},
         {{"Bald", "Geboren", 1, 1, 2030}, "20300101", "20300102", true, {"20310101", "20360101"}, {"Bald Geboren wird 1", "Bald Geboren wird 6"}},
         {{"Jahr", "Dreitausend", 15, 6, 3000}, "30000615", "30000616", true, {}, {}},
@@ -299,6 +309,75 @@ TEST_F(Export, AlarmsAtTheTimeOfDayOnTheDayAndOneTwoAndSevenDaysBefore) {
     }
 }
 
+// Each alarm says when and who, as the notice of its day does; the
+// overrides' alarms name the age of their year, the series' none.
+TEST_F(Export, AlarmsOnTheDaysAskedSayWhenAndWho) {
+    write(std::vector<Person>{{"Oma", "K\x84the", 5, 5, 0}, {"J\x81rgen", "M\x81ller", 3, 1, 1987}});
+    const struct {
+        std::vector<int> days;
+        std::vector<std::string> triggers;  // the earliest first
+        std::vector<std::string> whens;
+    } rows[] = {
+        {{7, 2, 1, 0}, {"-P6DT15H", "-P1DT15H", "-PT15H", "PT9H"}, {"In einer Woche", "In 2 Tagen", "Morgen", "Heute"}},
+        {{0, 14, 3}, {"-P13DT15H", "-P2DT15H", "PT9H"}, {"In 14 Tagen", "In 3 Tagen", "Heute"}},
+        {{28, 21, 14, 7, 3, 2, 1, 0},
+         {"-P27DT15H", "-P20DT15H", "-P13DT15H", "-P6DT15H", "-P2DT15H", "-P1DT15H", "-PT15H", "PT9H"},
+         {"In 28 Tagen", "In 21 Tagen", "In 14 Tagen", "In einer Woche", "In 3 Tagen", "In 2 Tagen", "Morgen", "Heute"}},
+        {{}, {}, {}},  // none
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.days.size());
+        ExportSettings settings = onChristmasEve;
+        settings.alarmDays = {};
+        for (const int days : row.days) settings.alarmDays.add(days);
+        const std::vector<CalendarEvent> events = exported(settings);
+        ASSERT_EQ(events.size(), 2u);
+        const auto alarmTexts = [&](const std::string& what) {
+            std::vector<std::string> texts;
+            for (const std::string& when : row.whens) texts.push_back(when + ": " + what);
+            return texts;
+        };
+        const std::vector<std::string> oma = unfoldedLines(events[0].text);
+        EXPECT_EQ(valuesOf(oma, "DESCRIPTION"), alarmTexts("Geburtstag von Oma K\u00E4the"));
+        EXPECT_EQ(valuesOf(oma, "TRIGGER"), row.triggers);
+        // The series, then the overrides of 2026 to 2036, each with its alarms.
+        std::vector<std::string> descriptions;
+        std::vector<std::string> triggers;
+        for (int year = 2025; year <= 2036; ++year) {
+            descriptions.emplace_back("Geboren am 03.01.1987");
+            const std::vector<std::string> texts = alarmTexts(
+                year == 2025 ? "Geburtstag von J\u00FCrgen M\u00FCller" : "J\u00FCrgen M\u00FCller wird " + std::to_string(year - 1987));
+            descriptions.insert(descriptions.end(), texts.begin(), texts.end());
+            triggers.insert(triggers.end(), row.triggers.begin(), row.triggers.end());
+        }
+        const std::vector<std::string> jurgen = unfoldedLines(events[1].text);
+        EXPECT_EQ(valuesOf(jurgen, "DESCRIPTION"), descriptions);
+        EXPECT_EQ(valuesOf(jurgen, "TRIGGER"), triggers);
+        EXPECT_EQ(events[1].text.find("VALARM") == std::string::npos, row.days.empty());
+    }
+}
+
+// Someone born before 1970 has the series from their birthday in 1970, and
+// no override in a year before it, when --date lies before 1970.
+TEST_F(Export, NoOverrideBeforeTheSeriesBegins) {
+    write(std::vector<Person>{{"Alt", "Bekannt", 17, 5, 1942}, {"Schalt", "Sechzig", 29, 2, 1960}});
+    ExportSettings settings = onChristmasEve;
+    settings.today = {1965, 6, 1, 2};
+    const std::vector<CalendarEvent> events = exported(settings);
+    ASSERT_EQ(events.size(), 2u);
+    const std::vector<std::string> old = unfoldedLines(events[0].text);
+    EXPECT_EQ(valuesOf(old, "DTSTART").front(), "19700517");
+    EXPECT_EQ(valuesOf(old, "RECURRENCE-ID"),
+              (std::vector<std::string>{"19700517", "19710517", "19720517", "19730517", "19740517", "19750517"}));
+    EXPECT_EQ(valuesOf(old, "SUMMARY")[1], "Alt Bekannt wird 28");
+    EXPECT_EQ(valuesOf(old, "DESCRIPTION")[0], "Geboren am 17.05.1942");
+    const std::vector<std::string> leap = unfoldedLines(events[1].text);
+    EXPECT_EQ(valuesOf(leap, "DTSTART").front(), "19700228");
+    EXPECT_EQ(valuesOf(leap, "RECURRENCE-ID"),
+              (std::vector<std::string>{"19700228", "19710228", "19720229", "19730228", "19740228", "19750228"}));
+    EXPECT_EQ(valuesOf(leap, "SUMMARY")[1], "Schalt Sechzig wird 10");
+}
+
 TEST(Folding, ALineIsFoldedAt75OctetsOutsideUtf8Sequences) {
     const std::string ascii(200, 'a');
     EXPECT_EQ(foldedLine(ascii.substr(0, 75)), ascii.substr(0, 75));
@@ -339,9 +418,12 @@ TEST_F(Export, EveryLineFoldsRightForEveryNameLengthAndAlignment) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         SCOPED_TRACE(i);
         const std::vector<std::string> lines = unfoldedLines(events[i].text);
-        const std::string title = "Geburtstag: " + names[i];
-        EXPECT_EQ(valuesOf(lines, "SUMMARY")[0], title);
-        EXPECT_EQ(valuesOf(lines, "DESCRIPTION")[1], title) << "the first alarm's text";
+        EXPECT_EQ(valuesOf(lines, "SUMMARY")[0], "Geburtstag: " + names[i]);
+        EXPECT_EQ(valuesOf(lines, "DESCRIPTION")[1],
+                  "In einer Woche: Geburtstag" + (names[i].empty() ? "" : " von " + names[i]))
+            << "the first alarm's text";
+        EXPECT_EQ(valuesOf(lines, "DESCRIPTION").back(), "Heute: " + (names[i].empty() ? "" : names[i] + " ") + "wird 46")
+            << "the last override's last alarm";
         if (::testing::Test::HasFailure()) break;
     }
 }
