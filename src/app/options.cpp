@@ -463,8 +463,6 @@ private:
 
 }  // namespace
 
-std::string verbatim(std::string_view typed) { return std::string(typed); }
-
 std::optional<SystemDate> parseDate(std::string_view text) {
     auto part = [&](std::size_t from, std::size_t to, std::size_t fewest, std::size_t most) -> std::optional<int> {
         const std::string_view digits = text.substr(from, to - from);

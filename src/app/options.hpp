@@ -73,8 +73,6 @@ using ParsedOptions = std::variant<Options, UsageError>;
 // How a message shows what the user typed (a value, an argument): the
 // typed bytes in, the text for the message out.
 using ShownText = std::function<std::string(std::string_view typed)>;
-// The typed bytes as they are.
-[[nodiscard]] std::string verbatim(std::string_view typed);
 
 // The arguments after the program's name, as GNU's getopt_long takes them:
 // -h, -q and -C with its value attached or next; long options with "=VALUE"
@@ -85,7 +83,7 @@ using ShownText = std::function<std::string(std::string_view typed)>;
 // called any number of times; not from two threads at once (getopt's state
 // is the C library's).
 [[nodiscard]] ParsedOptions parseOptions(std::span<const std::string_view> arguments,
-                                         const ShownText& shown = verbatim);
+                                         const ShownText& shown);
 
 // A date as --date takes it: "2026-12-24", "24.12.2026" or "24.12.26" (day
 // and month may have one digit in the German form, a year of two digits is
@@ -105,6 +103,6 @@ using ShownText = std::function<std::string(std::string_view typed)>;
 
 // The options of the command line; stops the run (usageStop) when it asks
 // for nothing the program can do. As parseOptions.
-[[nodiscard]] Options optionsOf(std::span<const std::string_view> arguments, const ShownText& shown = verbatim);
+[[nodiscard]] Options optionsOf(std::span<const std::string_view> arguments, const ShownText& shown);
 
 }  // namespace zwrk::app

@@ -1,32 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "app/user_output.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "app/directory.hpp"
 #include "common/cp850.hpp"
 #include "common/system_error_text.hpp"
 #include "database/database_missing.hpp"
-#include "terminal/output_charset.hpp"
-#include "terminal/tty.hpp"
 
 namespace zwrk::app {
 
-std::string inUserCodeset(std::string_view text) {
-    using terminal::OutputCharset;
-    OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
-    return charset.convert(text) + charset.finish();
-}
-
 std::string typedForMessage(std::string_view typed) { return terminal::typedText(typed); }
-
-int writeOut(std::string_view bytes) {
-    errno = 0;
-    if (terminal::tty::writeAll(STDOUT_FILENO, bytes)) return 0;
-    return errno != 0 ? errno : EIO;
-}
 
 StoppedRun writeFailure(int systemError, ExitCode code) {
     if (systemError == EPIPE) return {{}, code};
@@ -50,7 +34,7 @@ std::string stoppedText(const StoppedRun& stopped) {
 
 void tellStopped(const StoppedRun& stopped) {
     if (stopped.lines.empty()) return;
-    (void)terminal::tty::writeAll(STDERR_FILENO, inUserCodeset(stoppedText(stopped)));
+    terminal::tellOnStandardError(stoppedText(stopped));
 }
 
 }  // namespace zwrk::app

@@ -36,10 +36,6 @@ DatabaseTooLarge::DatabaseTooLarge(std::uint64_t records)
                  exitDatabaseTooLarge),
       records(records) {}
 
-std::string runTimeErrorReport(ErrorNumber number, CodeLocation location) {
-    return reportLine(number, location) + "\r\n";
-}
-
 void ioCheck(ErrorNumber result, CodeLocation location) {
     if (result != noError) throw RunTimeError(result, location);
 }

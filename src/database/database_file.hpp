@@ -28,8 +28,8 @@ struct CodeLocation {
     constexpr bool operator==(const CodeLocation&) const = default;
 };
 
-// A failed file step: the run stops with the report as its one line and
-// `number` as the exit code.
+// A failed file step: the run stops with the report, "Runtime error NNN at
+// SSSS:OOOO.", as its one line and `number` as the exit code.
 struct RunTimeError : StoppedRun {
     RunTimeError(ErrorNumber number, CodeLocation location);
     ErrorNumber number;
@@ -42,9 +42,6 @@ struct DatabaseTooLarge : StoppedRun {
     explicit DatabaseTooLarge(std::uint64_t records);
     std::uint64_t records;
 };
-
-// "Runtime error NNN at SSSS:OOOO." followed by carriage return and line feed.
-[[nodiscard]] std::string runTimeErrorReport(ErrorNumber number, CodeLocation location);
 
 // Stops the run when the step before it failed.
 void ioCheck(ErrorNumber result, CodeLocation location);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/write_all.hpp"
 #include "terminal/output_charset.hpp"
 
 namespace zwrk::desktop {
@@ -137,16 +138,6 @@ NotifyResult decoded(const std::string& answer) {
     const int delivery = answer.empty() ? -1 : answer[0] - '0';
     if (delivery < 0 || delivery > static_cast<int>(Delivery::failed)) return {Delivery::failed, {}, {}};
     return {static_cast<Delivery>(delivery), answer.substr(1), {}};
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 struct ChildAnswer {

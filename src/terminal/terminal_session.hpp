@@ -4,7 +4,6 @@
 // screen model, and the keyboard.
 
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "common/colour_wish.hpp"

@@ -12,7 +12,10 @@
 namespace zwrk::app {
 namespace {
 
-ParsedOptions parse(const std::vector<std::string_view>& arguments) { return parseOptions(arguments); }
+// What was typed, as the messages show it here: unchanged.
+std::string verbatim(std::string_view typed) { return std::string(typed); }
+
+ParsedOptions parse(const std::vector<std::string_view>& arguments) { return parseOptions(arguments, verbatim); }
 
 std::string joined(const std::vector<std::string_view>& arguments) {
     std::string text;

@@ -191,9 +191,21 @@ class Server:
         check(status == 201, f"MKCALENDAR {path} answered {status}")
 
     def requests(self):
-        """The program's requests so far, as (method, path)."""
-        with open(self.log_path) as log:
-            return re.findall(self.request_line, log.read())
+        """The program's requests so far, as (method, path). A server may log
+        a request only after its answer went out, when the program may have
+        ended already: so the log is read once it holds a request of the
+        test's own, made after the program's."""
+        self.marks = getattr(self, "marks", 0) + 1
+        mark = f"/logged-{self.marks}/"
+        self.request("GET", mark)
+        give_up = time.monotonic() + 60
+        while True:
+            with open(self.log_path, errors="replace") as log:
+                text = log.read()
+            if mark in text:
+                return re.findall(self.request_line, text)
+            check(time.monotonic() < give_up, f"the server never logged {mark}")
+            time.sleep(0.02)
 
 
 class Radicale(Server):

@@ -75,7 +75,7 @@ TEST_F(FileFaults, EveryStepStopsWithItsNumberAtItsOwnLocation) {
                     continue;
                 } catch (const RunTimeError& stop) {
                     EXPECT_EQ(stop.number, number);
-                    EXPECT_EQ(stop.lines.front() + "\r\n", runTimeErrorReport(number, stop.location));
+                    EXPECT_EQ(stop.lines, RunTimeError(number, stop.location).lines);
                     const auto [known, fresh] = locations.try_emplace(where, stop.location);
                     if (!fresh) {
                         EXPECT_EQ(known->second, stop.location) << "one location per step";

@@ -21,6 +21,7 @@ namespace zwrk::exporting {
 namespace {
 
 using testing::Person;
+using testing::storeNumber;
 
 // Is `bytes` whole UTF-8 sequences only?
 bool isWholeUtf8(std::string_view bytes) {
@@ -80,7 +81,9 @@ protected:
         forEachCalendarEvent(files, settings, [&](const CalendarEvent& e) { events.push_back(e); });
         return events;
     }
-    void write(const std::vector<database::AddressRecord>& records) { testing::writeDatabase(dir / "zwrk1_2.dat", records); }
+    void write(const std::vector<database::AddressRecord>& records) {
+        testing::writeDatabase(dir / "zwrk1_2.dat", records);
+    }
     void write(const std::vector<Person>& people) { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
 
     testing::TempDir dir;
@@ -105,19 +108,20 @@ TEST(UidRule, TheSerialOrTheSerialAndThePlaceForZeroAndRepeats) {
         {-32768, 7, "zwrk-birthdays--32768-7@zettelwerk.invalid"},
         {8, 8, "zwrk-birthdays-8@zettelwerk.invalid"},
     };
-    for (const auto& row : rows) EXPECT_EQ(rule.next(row.serial, row.record), row.uid) << row.serial << " " << row.record;
+    for (const auto& row : rows)
+        EXPECT_EQ(rule.next(row.serial, row.record), row.uid) << row.serial << " " << row.record;
 }
 
 TEST_F(Export, TheUidFollowsTheRecordThroughCorrectedNamesAndDates) {
     database::AddressRecord anna = testing::makeRecord({"Anna", "M\x81ller", 17, 6, 1984});
-    anna.serial.set(12);
+    storeNumber(anna.serial, 12);
     database::AddressRecord bernd = testing::makeRecord({"Bernd", "Bauer", 3, 3, 1950});
-    bernd.serial.set(13);
+    storeNumber(bernd.serial, 13);
     write({anna, bernd});
     const std::vector<CalendarEvent> before = exported();
     testing::storeText(anna.name2, "M\x81ller-L\x81" "denscheidt");
     anna.birthDate = {18, 7, {}};
-    anna.birthDate.year.set(1985);
+    storeNumber(anna.birthDate.year, 1985);
     write({anna, bernd});
     const std::vector<CalendarEvent> after = exported();
     ASSERT_EQ(before.size(), 2u);
@@ -136,16 +140,17 @@ TEST_F(Export, RepeatedAndZeroSerialsGiveDistinctUidsThatStayFromRunToRun) {
     std::vector<database::AddressRecord> records;
     for (const std::int16_t serial : {5, 0, 5, 0, 6, 5, 6}) {
         records.push_back(testing::makeRecord({"Gleich", "Name", 1, 2, 1990}));
-        records.back().serial.set(serial);
+        storeNumber(records.back().serial, serial);
     }
     records[3].remindFlag = 0;  // holds its place, gets no event
     write(records);
     const std::vector<CalendarEvent> first = exported();
     std::vector<std::string> uids;
     for (const CalendarEvent& e : first) uids.push_back(e.uid);
-    EXPECT_EQ(uids, (std::vector<std::string>{"zwrk-birthdays-5@zettelwerk.invalid", "zwrk-birthdays-0-1@zettelwerk.invalid",
-                                              "zwrk-birthdays-5-2@zettelwerk.invalid", "zwrk-birthdays-6@zettelwerk.invalid",
-                                              "zwrk-birthdays-5-5@zettelwerk.invalid", "zwrk-birthdays-6-6@zettelwerk.invalid"}));
+    EXPECT_EQ(uids, (std::vector<std::string>{
+                        "zwrk-birthdays-5@zettelwerk.invalid", "zwrk-birthdays-0-1@zettelwerk.invalid",
+                        "zwrk-birthdays-5-2@zettelwerk.invalid", "zwrk-birthdays-6@zettelwerk.invalid",
+                        "zwrk-birthdays-5-5@zettelwerk.invalid", "zwrk-birthdays-6-6@zettelwerk.invalid"}));
     const std::vector<CalendarEvent> second = exported();
     for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i].text, first[i].text) << i;
 }
@@ -241,17 +246,25 @@ TEST_F(Export, DatesOfEveryStoredYear) {
         std::vector<std::string> overrides;  // RECURRENCE-IDs, first and last
         std::vector<std::string> titles;     // their SUMMARYs, first and last
     } rows[] = {
-        {{"Lea", "Schalt", 29, 2, 1996}, "19960229", "19960301", true, {"20260228", "20360229"}, {"Lea Schalt wird 30", "Lea Schalt wird 40"}},
-        {{"Kai", "Gemein", 29, 2, 1997}, "19970228", "19970301", true, {"20260228", "20360229"}, {"Kai Gemein wird 29", "Kai Gemein wird 39"}},
+        {{"Lea", "Schalt", 29, 2, 1996}, "19960229", "19960301", true, {"20260228", "20360229"},
+         {"Lea Schalt wird 30", "Lea Schalt wird 40"}},
+        {{"Kai", "Gemein", 29, 2, 1997}, "19970228", "19970301", true, {"20260228", "20360229"},
+         {"Kai Gemein wird 29", "Kai Gemein wird 39"}},
         {{"Ohne", "Jahr", 29, 2, 0}, "20000229", "20000301", false, {}, {}},
         {{"Minus", "Jahr", 3, 5, -4}, "20000503", "20000504", false, {}, {}},
-        {{"Jahr", "Eins", 1, 1, 1}, "19700101", "19700102", true, {"20260101", "20360101"}, {"Jahr Eins wird 2025", "Jahr Eins wird 2035"}},
+        {{"Jahr", "Eins", 1, 1, 1}, "19700101", "19700102", true, {"20260101", "20360101"},
+         {"Jahr Eins wird 2025", "Jahr Eins wird 2035"}},
         // Series start in 1970 at the earliest; the ages keep the real year.
-        {{"Alt", "Bekannt", 17, 5, 1942}, "19700517", "19700518", true, {"20260517", "20360517"}, {"Alt Bekannt wird 84", "Alt Bekannt wird 94"}},
-        {{"Schalt", "Sechzig", 29, 2, 1960}, "19700228", "19700301", true, {"20260228", "20360229"}, {"Schalt Sechzig wird 66", "Schalt Sechzig wird 76"}},
-        {{"Erst", "Siebzig", 1, 1, 1970}, "19700101", "19700102", true, {"20260101", "20360101"}, {"Erst Siebzig wird 56", "Erst Siebzig wird 66"}},
-        {{"Neu", "Geboren", 31, 12, 2026}, "20261231", "20270101", true, {"20271231", "20361231"}, {"Neu Geboren wird 1", "Neu Geboren wird 10"}},
-        {{"Bald", "Geboren", 1, 1, 2030}, "20300101", "20300102", true, {"20310101", "20360101"}, {"Bald Geboren wird 1", "Bald Geboren wird 6"}},
+        {{"Alt", "Bekannt", 17, 5, 1942}, "19700517", "19700518", true, {"20260517", "20360517"},
+         {"Alt Bekannt wird 84", "Alt Bekannt wird 94"}},
+        {{"Schalt", "Sechzig", 29, 2, 1960}, "19700228", "19700301", true, {"20260228", "20360229"},
+         {"Schalt Sechzig wird 66", "Schalt Sechzig wird 76"}},
+        {{"Erst", "Siebzig", 1, 1, 1970}, "19700101", "19700102", true, {"20260101", "20360101"},
+         {"Erst Siebzig wird 56", "Erst Siebzig wird 66"}},
+        {{"Neu", "Geboren", 31, 12, 2026}, "20261231", "20270101", true, {"20271231", "20361231"},
+         {"Neu Geboren wird 1", "Neu Geboren wird 10"}},
+        {{"Bald", "Geboren", 1, 1, 2030}, "20300101", "20300102", true, {"20310101", "20360101"},
+         {"Bald Geboren wird 1", "Bald Geboren wird 6"}},
         {{"Jahr", "Dreitausend", 15, 6, 3000}, "30000615", "30000616", true, {}, {}},
         {{"Jahr", "Danach", 15, 6, 3001}, "30010615", "30010616", true, {}, {}},
         {{"Letztes", "Jahr", 30, 12, 9999}, "99991230", "99991231", true, {}, {}},
@@ -271,8 +284,9 @@ TEST_F(Export, DatesOfEveryStoredYear) {
         const std::vector<std::string> starts = valuesOf(lines, "DTSTART");
         EXPECT_EQ(starts[0], row.start);
         EXPECT_EQ(valuesOf(lines, "DTEND")[0], row.end);
-        EXPECT_EQ(valuesOf(lines, "RRULE"),
-                  std::vector<std::string>{row.person.day == 29 ? "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2" : "FREQ=YEARLY"});
+        EXPECT_EQ(
+            valuesOf(lines, "RRULE"),
+            std::vector<std::string>{row.person.day == 29 ? "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2" : "FREQ=YEARLY"});
         const std::vector<std::string> described = valuesOf(lines, "DESCRIPTION");
         const bool hasBorn = !described.empty() && described[0].starts_with("Geboren am ");
         EXPECT_EQ(hasBorn, row.described);
@@ -403,7 +417,8 @@ TEST_F(Export, EveryLineFoldsRightForEveryNameLengthAndAlignment) {
             database::AddressRecord record = testing::makeRecord({"", "", 9, 9, 1990});
             std::uint8_t* name1 = record.bytes() + offsetof(database::AddressRecord, name1);
             name1[0] = static_cast<std::uint8_t>(length);
-            for (int k = 0; k < length; ++k) name1[1 + k] = static_cast<std::uint8_t>(pattern[static_cast<std::size_t>(k) % pattern.size()]);
+            for (int k = 0; k < length; ++k)
+                name1[1 + k] = static_cast<std::uint8_t>(pattern[static_cast<std::size_t>(k) % pattern.size()]);
             records.push_back(record);
             const Text first = database::textOf(record, record.name1);
             const Text second = database::textOf(record, record.name2);
