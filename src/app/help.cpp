@@ -14,7 +14,7 @@ constexpr std::string_view usage =
     "        zwrk-birthdays [-C VERZ] [--days=N] [--date=DATUM] --json\n"
     "        zwrk-birthdays [-C VERZ] [--date=DATUM] [--alarm-time=HH:MM]\n"
     "                       [--alarm-days=LISTE] [--insecure-http] [-q]\n"
-    "                       --caldav=URL\n"
+    "                       [--force-delete] --caldav=URL\n"
     "        zwrk-birthdays -h | --help | --version\n"
     "\n"
     "Zeigt, wer heute, morgen, in zwei Tagen und in einer Woche Geburtstag hat,\n"  // shows whose birthday is ...
@@ -49,6 +49,10 @@ constexpr std::string_view usage =
                                                                                   // else 7,2,1,0)
     "      --insecure-http     --caldav auch \u00FCber unverschl\u00FCsseltes HTTP\n"  // allow --caldav over
     "                          zu einem anderen Rechner erlauben\n"                    // plain HTTP elsewhere
+    "      --force-delete      mit --caldav auch abgleichen, wenn niemand eine\n"  // sync even when no one has
+    "                          Erinnerung hat, die Datenbank mitten in einem\n"  // a reminder, the database
+    "                          Eintrag endet oder mehr als die H\u00E4lfte der\n"  // ends inside a record or
+    "                          Geburtstage im Kalender entfernt w\u00FCrde\n"      // more than half would go
     "  -q, --quiet             mit --caldav nur Fehler melden\n"       // with --caldav, errors only
     "  -h, --help              diese Hilfe zeigen und beenden\n"       // show this help and exit
     "      --version           die Versionsangabe zeigen und beenden\n"  // show the version and exit

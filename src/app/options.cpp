@@ -32,6 +32,7 @@ enum Code : int {
     codeAlarmTime,
     codeAlarmDays,
     codeInsecureHttp,
+    codeForceDelete,
     codeColour,
     codeVersion,
 };
@@ -54,7 +55,7 @@ struct KnownOption {
     unsigned runs;  // the runs it is taken in (Runs)
 };
 
-constexpr std::array<KnownOption, 15> optionTable = {{
+constexpr std::array<KnownOption, 16> optionTable = {{
     {"directory", codeDirectory, Takes::directory, inEvery},
     {"days", codeDays, Takes::number, inScreen | inNotify | inJson},
     {"date", codeDate, Takes::date, inEvery},
@@ -65,6 +66,7 @@ constexpr std::array<KnownOption, 15> optionTable = {{
     {"alarm-time", codeAlarmTime, Takes::time, inIcs | inCaldav},
     {"alarm-days", codeAlarmDays, Takes::dayList, inIcs | inCaldav},
     {"insecure-http", codeInsecureHttp, Takes::nothing, inCaldav},
+    {"force-delete", codeForceDelete, Takes::nothing, inCaldav},
     {"quiet", codeQuiet, Takes::nothing, inCaldav},
     {"color", codeColour, Takes::when, inScreen},
     {"colour", codeColour, Takes::when, inScreen},  // the same option: "--col" is no ambiguity
@@ -418,6 +420,9 @@ private:
                 break;
             case codeInsecureHttp:
                 options_.insecureHttp = true;
+                break;
+            case codeForceDelete:
+                options_.forceDelete = true;
                 break;
             default:
                 break;

@@ -54,6 +54,9 @@ struct Options {
     std::optional<std::string> caldavUrl{};
     // --insecure-http: a plain http:// URL that is not a loopback address.
     bool insecureHttp = false;
+    // --force-delete: a sync that would empty the calendar of ours, remove
+    // more than half of it, or read a database cut inside a record goes ahead.
+    bool forceDelete = false;
     // --quiet: only errors are said.
     bool quiet = false;
     // --color[=WHEN] / --colour[=WHEN]

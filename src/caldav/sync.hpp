@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -58,14 +59,23 @@ public:
     CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report);
     // Lists the collection and reads our events in it. Throws SyncFailure.
     void look();
-    // One event of the export, created or updated when it differs. A
+    // After look(), before any write: `given`, the UIDs the database gives,
+    // decides which of ours this run may remove: those the listing showed
+    // that it does not give. A run that would empty the calendar of ours,
+    // or remove more than half of ten or more (removalDoubt), is refused
+    // with 65 and changes nothing, unless `forceDelete`. Throws SyncFailure.
+    void plan(const std::set<std::string, std::less<>>& given, bool forceDelete);
+    // One event of the export, created or updated when it differs; only
+    // after plan(). A
     // change the server refuses for good (a 403 or 409 for this event, a
     // UID in use elsewhere, no room) is reported and the sync goes on with
     // the others. Throws SyncFailure for what stops the run.
     void offer(const LocalEvent& event);
-    // Removes our events that were not offered. Only after every event of
-    // the database was offered: a run that stopped on the database removes
-    // nothing. Throws SyncFailure.
+    // Removes our events that were not offered and that plan() let go, so
+    // that a database that lost people between the two readings removes
+    // no more than the plan allowed. Only after every event of the database
+    // was offered: a run that stopped on the database removes nothing.
+    // Throws SyncFailure.
     void finish();
     [[nodiscard]] const SyncCounts& counts() const { return counts_; }
     // The run's end when nothing stopped it: 0, or 73 when the server
@@ -87,6 +97,8 @@ private:
     SyncReport report_;
     RemoteEvents remote_;
     std::set<std::string, std::less<>> offered_;
+    // What the plan lets finish() remove; nothing is written before it.
+    std::optional<std::set<std::string, std::less<>>> removable_;
     SyncCounts counts_;
 };
 

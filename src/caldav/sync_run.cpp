@@ -9,7 +9,9 @@
 
 namespace zwrk::caldav {
 
-SyncOutcome syncCollection(const CollectionUrl& collection, bool quiet, const EventSource& events, const SyncOutput& output) {
+SyncOutcome syncCollection(const CollectionUrl& collection, const SyncSettings& settings, const EventSource& events,
+                           const SyncOutput& output) {
+    const bool quiet = settings.quiet;
     const auto about = [&](const std::string& reason) { return collection.shown + ": " + reason; };
     const std::string netrc = netrcPath();
     if (const auto problem = netrcProblem(netrc)) return {exitNoPermission, about(*problem)};
@@ -22,6 +24,10 @@ SyncOutcome syncCollection(const CollectionUrl& collection, bool quiet, const Ev
             // another sync of this calendar is running: waiting for it
             if (!quiet) output.problem(about("ein anderer Abgleich dieses Kalenders l\u00E4uft; warte auf sein Ende"));
         });
+        // The database's UIDs before the first request: what it cannot
+        // give stops the run before the server is asked anything.
+        std::set<std::string, std::less<>> given;
+        events.uids([&](const std::string& uid) { given.insert(uid); });
         CurlTransport transport(netrc, limits);
         CalendarSync sync(transport, collection,
                           {[&](Change change, std::string_view name) { tell(changeLine(change, name)); },
@@ -29,7 +35,8 @@ SyncOutcome syncCollection(const CollectionUrl& collection, bool quiet, const Ev
                                output.problem(refusalLine(change, name, why));
                            }});
         sync.look();
-        events([&](const LocalEvent& event) { sync.offer(event); });
+        sync.plan(given, settings.forceDelete);
+        events.events([&](const LocalEvent& event) { sync.offer(event); });
         sync.finish();
         const SyncCounts& counts = sync.counts();
         if (counts.created + counts.updated + counts.removed + counts.refused > 0) tell(summaryLine(counts));

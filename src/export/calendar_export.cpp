@@ -370,27 +370,37 @@ std::string calendarHeader() {
 
 constexpr std::string_view calendarFooter = "END:VCALENDAR\r\n";
 
-// Every reminded person's events, one at a time, in the file's order.
-void forEachPerson(database::Database database, const ExportSettings& settings,
-                   const std::function<void(const Birthday&, const std::string& events)>& each) {
+// Every record of a reminded person that a calendar can hold, with its
+// UID, one at a time, in the file's order.
+void forEachReminded(database::Database database,
+                     const std::function<void(const database::AddressRecord&, std::string uid)>& each) {
     database::requireDatabase(database);
     const std::int16_t count = database.countRecords();
-    // The first call makes libical's UTC zone.
-    ensureRoom(roomForAPerson);
-    const icaltimetype stamp = icaltime_from_timet_with_zone(settings.stamp, 0, icaltimezone_get_utc_timezone());
     UidRule uids;
     database::AddressRecord record{};
     for (std::int16_t n = 0; n < count; ++n) {
         database.readRecord(n, record);
         std::string uid = uids.next(record.serial.value(), n);
         const database::RecordDate& born = record.birthDate;
-        if (record.remindFlag == 0 || !isCalendarBirthday(born.day, born.month)) continue;
+        if (record.remindFlag != 0 && isCalendarBirthday(born.day, born.month)) each(record, std::move(uid));
+    }
+}
+
+// Every reminded person's events, one at a time, in the file's order.
+void forEachPerson(database::Database database, const ExportSettings& settings,
+                   const std::function<void(const Birthday&, const std::string& events)>& each) {
+    // Made at the first person, once the database could be opened and
+    // counted; the first call makes libical's UTC zone.
+    std::optional<icaltimetype> stamp;
+    forEachReminded(database, [&](const database::AddressRecord& record, std::string uid) {
+        ensureRoom(roomForAPerson);
+        if (!stamp) stamp = icaltime_from_timet_with_zone(settings.stamp, 0, icaltimezone_get_utc_timezone());
+        const database::RecordDate& born = record.birthDate;
         Birthday birthday{std::move(uid), nameOf(record), born.day, born.month, std::nullopt};
         if (const int year = born.year.value(); year > 0 && isCalendarYear(year, born.month, born.day))
             birthday.year = year;
-        ensureRoom(roomForAPerson);
-        each(birthday, eventsText(birthday, settings, stamp));
-    }
+        each(birthday, eventsText(birthday, settings, *stamp));
+    });
 }
 
 }  // namespace
@@ -423,6 +433,10 @@ void forEachCalendarEvent(database::Database database, const ExportSettings& set
     forEachPerson(database, settings, [&](const Birthday& b, const std::string& events) {
         each({b.uid, b.name, header + events + std::string(calendarFooter)});
     });
+}
+
+void forEachCalendarUid(database::Database database, const std::function<void(const std::string& uid)>& each) {
+    forEachReminded(database, [&](const database::AddressRecord&, const std::string& uid) { each(uid); });
 }
 
 void writeCalendar(database::Database database, const ExportSettings& settings,

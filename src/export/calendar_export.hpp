@@ -50,6 +50,11 @@ struct CalendarEvent {
 void forEachCalendarEvent(database::Database database, const ExportSettings& settings,
                           const std::function<void(const CalendarEvent&)>& each);
 
+// The UID of each event forEachCalendarEvent would give, in the same order,
+// without making the events (no libical): the records read as a run reads
+// them. Throws as forEachCalendarEvent.
+void forEachCalendarUid(database::Database database, const std::function<void(const std::string& uid)>& each);
+
 // --ics: one VCALENDAR holding every reminded person's events, handed to
 // `write` in pieces as it is made (the header, one piece per person, the
 // footer). Throws as forEachCalendarEvent.

@@ -187,6 +187,8 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"-q"}, "\u201E-q\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
         {{"--days", "3", "--quiet"}, "\u201E--quiet\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
         {{"--insecure-http"}, "\u201E--insecure-http\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--force-delete"}, "\u201E--force-delete\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--ics", "--force"}, "\u201E--ics\u201C und \u201E--force-delete\u201C schlie\u00DFen einander aus"},
         {{"--alarm-time", "7:00"},
          "\u201E--alarm-time\u201C ist nur zusammen mit \u201E--caldav\u201C oder \u201E--ics\u201C m\u00F6glich"},
         {{"--ics", "-q"}, "\u201E--ics\u201C und \u201E-q\u201C schlie\u00DFen einander aus"},
@@ -340,7 +342,8 @@ TEST(Options, AMessageShowsWhatWasTypedThroughTheGivenConversion) {
 }
 
 TEST(Options, TheIntegrationModesTakeTheirSettings) {
-    const ParsedOptions parsed = parse({"--caldav", "https://dav.example/cal/", "--alarm-time", "7:30", "-q", "--insecure-http"});
+    const ParsedOptions parsed =
+        parse({"--caldav", "https://dav.example/cal/", "--alarm-time", "7:30", "-q", "--insecure-http", "--force-delete"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& options = std::get<Options>(parsed);
     EXPECT_EQ(options.mode, Mode::caldav);
@@ -348,6 +351,8 @@ TEST(Options, TheIntegrationModesTakeTheirSettings) {
     EXPECT_EQ(options.alarmMinutes, 7 * 60 + 30);
     EXPECT_TRUE(options.quiet);
     EXPECT_TRUE(options.insecureHttp);
+    EXPECT_TRUE(options.forceDelete);
+    EXPECT_FALSE(std::get<Options>(parse({"--caldav", "https://x/"})).forceDelete);
     EXPECT_EQ(std::get<Options>(parse({"--ics"})).alarmMinutes, 9 * 60);
     // --alarm-days: a set of days, in any order.
     EXPECT_EQ(std::get<Options>(parse({"--ics"})).alarmDays, exporting::defaultAlarmDays);
