@@ -127,6 +127,9 @@ for n in 1001 32767; do
 done
 
 # --- Time, alternating --------------------------------------------------
+# What else the machine was doing meanwhile: the load average (1, 5 and
+# 15 minutes) before the first timed run and after the last.
+loadStart=$(cut -d' ' -f1-3 /proc/loadavg)
 # One round runs each command once, the order rotating from round to
 # round; the first round warms the caches and is not counted.
 commands=("$program" "$floorC" "$floorPrescribed" "$floorSingle")
@@ -285,6 +288,7 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
     echo "($(c++ --version | head -1)), on $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs,"
     echo "Linux $(uname -r). Medians of $runs alternating rounds (one warm-up round not counted);"
     echo "one record in $dueEvery is due (today, tomorrow, in two days or in a week)."
+    echo "Load average (1, 5, 15 minutes) at the start: $loadStart; at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
     echo
     echo "## Time"
     echo
