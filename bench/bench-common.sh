@@ -39,3 +39,14 @@ bench_build() {
     fi
     cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null
 }
+
+# The commit a build's sources are from, for the results: "commit 3ee1be6"
+# ("+ changes" when its worktree has some), nothing outside a repository.
+# Takes a file or folder of the build, which lies inside its sources.
+bench_commit() {
+    local dir=$1 commit
+    [[ -d $dir ]] || dir=$(dirname "$dir")
+    commit=$(git -C "$dir" rev-parse --short HEAD 2>/dev/null) || return 0
+    if [[ -n $(git -C "$dir" status --porcelain --untracked-files=no 2>/dev/null) ]]; then commit+=" + changes"; fi
+    printf 'commit %s' "$commit"
+}

@@ -74,7 +74,7 @@ quartiles() {
 {
     echo "# --ics beside its printf floor"
     echo
-    echo "$(date -u +%F), $(uname -srm), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $runs alternating rounds."
+    echo "$(date -u +%F), $(bench_commit "$program"), $(uname -srm), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $runs alternating rounds."
     echo "Output to a file; the export and the floor write the same bytes apart from DTSTAMP."
     echo
     echo "| records | calendar size | export ms (q1 median q3) | floor ms (q1 median q3) | export / floor | export peak RSS | floor peak RSS |"
@@ -108,7 +108,7 @@ quartiles() {
     done
     if [[ -n $before ]]; then
         echo
-        echo "Before (\`$before\`), in the same rounds:"
+        echo "Before (\`$before\`, $(bench_commit "$before")), in the same rounds:"
         echo
         echo "| records | its calendar | before ms (q1 median q3) | export / before | before / floor | before peak RSS |"
         echo "|---:|---:|---|---:|---:|---:|"

@@ -63,7 +63,7 @@ fi
 {
     echo "# Instructions of a whole run (callgrind)"
     echo
-    echo "Counted $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/instructions.sh\`, build \`$build\`"
+    echo "Counted $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/instructions.sh\`, build \`$build\` ($(bench_commit "$program"))"
     echo "($(c++ --version | head -1)), $(valgrind --version); one record in $dueEvery is due."
     echo "Thousands of instructions: the whole run, and in brackets the dynamic loader's part before main."
     echo
@@ -78,6 +78,10 @@ fi
         echo "$row"
     done
     echo
+    if [[ -n $before ]]; then
+        echo "Before: \`$before\` ($(bench_commit "$before"))."
+        echo
+    fi
     echo "The executables: their loaded segments (readelf -l), what the loader binds and relocates."
     echo
     echo "| program | file KiB | code KiB | read-only KiB | written KiB | libraries | imported symbols | relative relocations |"

@@ -284,7 +284,7 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
 {
     echo "# Whole-run benchmark"
     echo
-    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/whole-run.sh\`, build \`$build\`"
+    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/whole-run.sh\`, build \`$build\` ($(bench_commit "$program"))"
     echo "($(c++ --version | head -1)), on $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs,"
     echo "Linux $(uname -r). Medians of $runs alternating rounds (one warm-up round not counted);"
     echo "one record in $dueEvery is due (today, tomorrow, in two days or in a week)."
@@ -305,7 +305,7 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
     echo "empty: $(quartiles empty 2); 1001: $(quartiles 1001 2); 32767: $(quartiles 32767 2)."
     echo
     if [[ -n $before ]]; then
-        echo "Before (\`$before\`), in the same rounds:"
+        echo "Before (\`$before\`, $(bench_commit "$before")), in the same rounds:"
         echo
         echo "| records | before ms | reminder ms | reminder / before | before / prescribed in C |"
         echo "|---:|---:|---:|---:|---:|"
