@@ -7,7 +7,9 @@
 # segments and what the loader has to bind. A count does not move with the
 # machine's load as a time does, so it shows what a change costs where the
 # timed runs are lost in noise; it leaves out the kernel's part (exec, the
-# page faults).
+# page faults). A count still moves by up to 0.4 % with the size of the
+# environment, which shifts the stack's alignment and with it the path
+# memcpy takes.
 #
 #   bench/instructions.sh            # from the repository root
 #   bench/instructions.sh --record   # to bench/results/instructions.md instead
