@@ -4,8 +4,9 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <cctype>
 #include <memory>
+
+#include "common/ascii_case.hpp"
 
 namespace zwrk::caldav {
 
@@ -45,7 +46,7 @@ std::string originOf(CURLU* url) {
     (void)curl_url_set(url, CURLUPART_QUERY, nullptr, 0);
     (void)curl_url_set(url, CURLUPART_FRAGMENT, nullptr, 0);
     std::string origin = partOf(url, CURLUPART_URL, CURLU_DEFAULT_PORT).value_or("");
-    for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : origin) c = asciiLower(c);
     return origin;
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "common/ascii_case.hpp"
 #include "export/ical_text.hpp"
 
 namespace zwrk::caldav {
@@ -38,10 +39,8 @@ std::string taken(char* buffer) {
 }
 
 // Names are ASCII, compared in capitals whatever the locale.
-char capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string upper(std::string text) {
-    for (char& c : text) c = capital(c);
+    for (char& c : text) c = asciiUpper(c);
     return text;
 }
 
@@ -76,7 +75,7 @@ bool named(std::string_view line, std::string_view name) {
     found = found.substr(0, found.find_last_not_of(" \t\n\v\f\r") + 1);
     if (found.size() != name.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (capital(found[i]) != name[i]) return false;
+        if (asciiUpper(found[i]) != name[i]) return false;
     return true;
 }
 
