@@ -16,9 +16,18 @@ namespace {
 // bound.
 constexpr std::size_t eventsPerReport = 100;
 
+// Whether the collection is a calendar: its own resource type alone.
+constexpr std::string_view kindBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/></D:prop></D:propfind>\n";
+
+// Its events with their ETags and nothing else. Radicale answers this
+// query for 5000 events in a fifteenth of the time of the PROPFIND that
+// lists the same ETags, Xandikos in about the same (BENCHMARKS.md).
 constexpr std::string_view listingBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/><D:getetag/></D:prop></D:propfind>\n";
+    "<C:calendar-query xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+    "<D:prop><D:getetag/></D:prop><C:filter><C:comp-filter name=\"VCALENDAR\"/></C:filter></C:calendar-query>\n";
 
 std::string multigetBody(const CollectionUrl& collection, std::span<const std::string> uids) {
     std::string body =
@@ -79,8 +88,12 @@ struct CalendarSync::WriteAnswer {
     std::string why;
 };
 
-CalendarSync::CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report)
-    : transport_(transport), collection_(std::move(collection)), report_(std::move(report)) {}
+CalendarSync::CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report, std::optional<SyncState> known)
+    : transport_(transport), collection_(std::move(collection)), report_(std::move(report)) {
+    if (!known || known->calendar != calendarOf(collection_)) return;
+    etagsFollowChanges_ = known->etagsFollowChanges;
+    if (etagsFollowChanges_) known_ = std::move(known);
+}
 
 HttpResponse CalendarSync::send(const HttpRequest& request) {
     const auto sent = [&] {
@@ -155,37 +168,58 @@ void CalendarSync::remember(const std::string& uid, RemoteEvent event) {
     remote_[uid] = std::move(event);
 }
 
-void CalendarSync::look() {
-    const HttpResponse answer = send({"PROPFIND", collection_.url, {"Depth: 1", std::string(xmlType)}, std::string(listingBody)});
+// The multistatus answer to a request to the collection itself.
+std::vector<DavResource> CalendarSync::askCollection(std::string_view method, std::string_view depth, std::string_view body) {
+    const HttpResponse answer =
+        send({std::string(method), collection_.url, {"Depth: " + std::string(depth), std::string(xmlType)}, std::string(body)});
     if (answer.status < 200 || answer.status > 299) throw collectionFailure(answer.status);
-    const auto resources = parseMultistatus(answer.body);
+    auto resources = parseMultistatus(answer.body);
     if (answer.status != 207 || !resources) throw notACalendar();
-    bool calendar = false;
+    return std::move(*resources);
+}
+
+void CalendarSync::look() {
+    const std::vector<DavResource> itself = askCollection("PROPFIND", "0", kindBody);
+    if (std::none_of(itself.begin(), itself.end(), [&](const DavResource& resource) {
+            return placeOf(collection_, resource.href).collectionItself && resource.status == 200 && resource.calendar;
+        }))
+        throw notACalendar();
     std::vector<std::string> ours;
-    for (const DavResource& resource : *resources) {
+    for (const DavResource& resource : askCollection("REPORT", "1", listingBody)) {
         const HrefPlace place = placeOf(collection_, resource.href);
-        if (place.collectionItself) calendar = calendar || (resource.status == 200 && resource.calendar);
         if (!place.member || resource.status != 200 || resource.collection) continue;
         std::string uid = ourUidOfName(*place.member);
-        if (uid.empty()) continue;
+        if (uid.empty() || remote_.contains(uid)) continue;
         remember(uid, {resource.href, resource.etag, ""});
         ours.push_back(std::move(uid));
     }
-    if (!calendar) throw notACalendar();
-    readEvents(ours);
+    const auto knownOf = [&](const std::string& uid) -> const KnownEvent* {
+        if (!known_) return nullptr;
+        const auto found = known_->events.find(uid);
+        return found != known_->events.end() ? &found->second : nullptr;
+    };
+    // The version our last write replaced is still listed: this server
+    // keeps an ETag across a change, and no ETag of it is a shortcut.
+    for (const std::string& uid : ours)
+        if (const KnownEvent* known = knownOf(uid); known && known->etag.empty() && !known->replaced.empty() && known->replaced == remote_[uid].etag)
+            etagsFollowChanges_ = false;
+    std::vector<std::string> toRead;
+    for (std::string& uid : ours) {
+        const KnownEvent* known = etagsFollowChanges_ ? knownOf(uid) : nullptr;
+        if (known && isStrongEtag(known->etag) && known->etag == remote_[uid].etag)
+            unread_.insert(std::move(uid));
+        else
+            toRead.push_back(std::move(uid));
+    }
+    readEvents(toRead);
 }
 
 void CalendarSync::readEvents(const std::vector<std::string>& uids) {
     for (std::size_t first = 0; first < uids.size(); first += eventsPerReport) {
         const std::span<const std::string> some =
             std::span(uids).subspan(first, std::min(eventsPerReport, uids.size() - first));
-        const HttpResponse answer =
-            send({"REPORT", collection_.url, {"Depth: 1", std::string(xmlType)}, multigetBody(collection_, some)});
-        if (answer.status < 200 || answer.status > 299) throw collectionFailure(answer.status);
-        const auto resources = parseMultistatus(answer.body);
-        if (answer.status != 207 || !resources) throw notACalendar();
         std::set<std::string, std::less<>> given;
-        for (const DavResource& resource : *resources) {
+        for (const DavResource& resource : askCollection("REPORT", "1", multigetBody(collection_, some))) {
             const HrefPlace place = placeOf(collection_, resource.href);
             std::string uid = place.member ? ourUidOfName(*place.member) : "";
             if (uid.empty() || resource.status != 200) continue;
@@ -203,17 +237,72 @@ void CalendarSync::readEvents(const std::vector<std::string>& uids) {
 void CalendarSync::offer(const LocalEvent& event) {
     // A UID without our prefix would make an event that no later run knows as ours.
     if (!event.uid.starts_with(uidPrefix) || !offered_.insert(event.uid).second) return;
+    ours_[event.uid] = ourTextHash(event.text);
+    // In the database's order: behind one that waits, every event waits.
+    if (waiting_.empty() && !waitsForRead(event)) return decideNow(event);
+    waiting_.push_back(event);
+    if (waiting_.size() >= eventsPerReport) decideWaiting();
+}
+
+// Unread, and our text is no longer the one its version says: the
+// server's copy is needed, to compare and to keep what a client added.
+bool CalendarSync::waitsForRead(const LocalEvent& event) const {
+    return unread_.contains(event.uid) && known_->events.at(event.uid).ours != ours_.at(event.uid);
+}
+
+void CalendarSync::decideNow(const LocalEvent& event) {
+    if (const auto unread = unread_.find(event.uid); unread != unread_.end()) {
+        // The version that says what our text says.
+        ++counts_.unchanged;
+        seen_[event.uid] = known_->events.at(event.uid);
+        return;
+    }
     const auto found = remote_.find(event.uid);
     apply(decide(&event, found != remote_.end() ? &found->second : nullptr), event.uid, &event);
 }
 
+// The events that wait, read in one request and decided in their order.
+void CalendarSync::decideWaiting() {
+    std::vector<std::string> toRead;
+    for (const LocalEvent& event : waiting_)
+        if (waitsForRead(event)) toRead.push_back(event.uid);
+    readEvents(toRead);
+    for (const std::string& uid : toRead) unread_.erase(uid);
+    for (const LocalEvent& event : waiting_) decideNow(event);
+    waiting_.clear();
+}
+
 void CalendarSync::finish() {
+    decideWaiting();
+    // What goes is read first: its line names the person as the server's
+    // copy does.
+    std::vector<std::string> toRead;
+    for (const PlannedChange& removal : leftovers(remote_, offered_))
+        if (unread_.erase(removal.uid) > 0) toRead.push_back(removal.uid);
+    readEvents(toRead);
     for (const PlannedChange& removal : leftovers(remote_, offered_)) apply(removal.change, removal.uid, nullptr);
+}
+
+SyncState CalendarSync::state() const {
+    SyncState state{calendarOf(collection_), etagsFollowChanges_, {}};
+    if (!etagsFollowChanges_) return state;
+    for (const auto& [uid, remote] : remote_) {
+        if (const auto seen = seen_.find(uid); seen != seen_.end()) {
+            state.events.emplace(uid, seen->second);
+            continue;
+        }
+        // Not reached by this run: what the last one knew, while it holds.
+        const auto known = known_ ? known_->events.find(uid) : std::map<std::string, KnownEvent, std::less<>>::const_iterator{};
+        if (known_ && known != known_->events.end() && (known->second.etag.empty() || known->second.etag == remote.etag))
+            state.events.emplace(uid, known->second);
+    }
+    return state;
 }
 
 void CalendarSync::apply(Change change, const std::string& uid, const LocalEvent* event) {
     if (change == Change::none) {
         ++counts_.unchanged;
+        if (event != nullptr) seen_[uid] = {remote_.at(uid).etag, ours_.at(uid), ""};
         return;
     }
     if (tryChange(change, uid, event)) return;
@@ -223,7 +312,10 @@ void CalendarSync::apply(Change change, const std::string& uid, const LocalEvent
     const auto found = remote_.find(uid);
     const Change again = decide(event, found != remote_.end() ? &found->second : nullptr);
     if (again == Change::none) {
-        if (event != nullptr) ++counts_.unchanged;
+        if (event != nullptr) {
+            ++counts_.unchanged;
+            seen_[uid] = {found->second.etag, ours_.at(uid), ""};
+        }
         return;
     }
     if (!tryChange(again, uid, event))
@@ -263,15 +355,26 @@ bool CalendarSync::tryChange(Change change, const std::string& uid, const LocalE
     if (written.kind == WriteAnswer::Kind::refused) {
         // Left as the server has it; the next run asks again.
         ++counts_.refused;
+        seen_.erase(uid);
         report_.refused(change, name, written.why);
         return true;
     }
     if (change == Change::remove) {
         remote_.erase(uid);
+        seen_.erase(uid);
         ++counts_.removed;
     } else {
         // An ETag that could not go into a request is not kept.
-        remote_[uid] = {url, isSafeEtag(answer.etag) ? answer.etag : "", std::move(text)};
+        std::string version = isSafeEtag(answer.etag) ? answer.etag : "";
+        // A server that names the version we replaced for the one we
+        // wrote keeps its ETags across a change.
+        if (!etag.empty() && version == etag) etagsFollowChanges_ = false;
+        // The version the server names in its answer is the one it keeps
+        // of our text, as a later listing names it; without one (or with a
+        // weak one) the next run reads what was written.
+        seen_[uid] = isStrongEtag(version) ? KnownEvent{version, ours_.at(uid), ""}
+                                           : KnownEvent{"", ours_.at(uid), change == Change::update ? etag : ""};
+        remote_[uid] = {url, std::move(version), std::move(text)};
         ++(change == Change::create ? counts_.created : counts_.updated);
     }
     report_.changed(change, name);
