@@ -189,6 +189,7 @@ HttpResult CurlTransport::send(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+    const auto start = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(curl);
     if (answer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         // the server's answer is larger than 64 MiB
@@ -196,6 +197,7 @@ HttpResult CurlTransport::send(const HttpRequest& request) {
     if (code == CURLE_OPERATION_TIMEDOUT && timeout < limits_.request) return tooLong;
     if (code != CURLE_OK) return failureOf(code);
     HttpResponse response;
+    response.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(answer.body);
     response.reason = reasonOfLine(answer.statusLine);

@@ -16,15 +16,19 @@ namespace {
 // bound.
 constexpr std::size_t eventsPerReport = 100;
 
-// Whether the collection is a calendar: its own resource type alone.
+// The two ways of listing the events with their ETags. Each server is
+// quick at one of them: for 5000 events Radicale answers the query in
+// 0.5 s and the PROPFIND in 8 s, Xandikos the PROPFIND in 0.3 s and the
+// query in 36 s (BENCHMARKS.md).
+//  - A PROPFIND of depth 1: the collection's kind and its members' ETags.
+constexpr std::string_view propfindBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/><D:getetag/></D:prop></D:propfind>\n";
+//  - A PROPFIND of depth 0 for the kind, then a calendar-query for the ETags.
 constexpr std::string_view kindBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/></D:prop></D:propfind>\n";
-
-// Its events with their ETags and nothing else. Radicale answers this
-// query for 5000 events in a fifteenth of the time of the PROPFIND that
-// lists the same ETags, Xandikos in about the same (BENCHMARKS.md).
-constexpr std::string_view listingBody =
+constexpr std::string_view queryBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<C:calendar-query xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
     "<D:prop><D:getetag/></D:prop><C:filter><C:comp-filter name=\"VCALENDAR\"/></C:filter></C:calendar-query>\n";
@@ -91,6 +95,7 @@ struct CalendarSync::WriteAnswer {
 CalendarSync::CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report, std::optional<SyncState> known)
     : transport_(transport), collection_(std::move(collection)), report_(std::move(report)) {
     if (!known || known->calendar != calendarOf(collection_)) return;
+    listingTook_ = known->listingTook;
     etagsFollowChanges_ = known->etagsFollowChanges;
     if (etagsFollowChanges_) known_ = std::move(known);
 }
@@ -168,24 +173,45 @@ void CalendarSync::remember(const std::string& uid, RemoteEvent event) {
     remote_[uid] = std::move(event);
 }
 
-// The multistatus answer to a request to the collection itself.
-std::vector<DavResource> CalendarSync::askCollection(std::string_view method, std::string_view depth, std::string_view body) {
+// The multistatus answer to a request to the collection itself; how long
+// it took is added to `took`.
+std::vector<DavResource> CalendarSync::askCollection(std::string_view method, std::string_view depth, std::string_view body,
+                                                     std::chrono::milliseconds* took) {
     const HttpResponse answer =
         send({std::string(method), collection_.url, {"Depth: " + std::string(depth), std::string(xmlType)}, std::string(body)});
     if (answer.status < 200 || answer.status > 299) throw collectionFailure(answer.status);
     auto resources = parseMultistatus(answer.body);
     if (answer.status != 207 || !resources) throw notACalendar();
+    if (took != nullptr) *took += answer.took;
     return std::move(*resources);
 }
 
+// The way that took less when each was last used; the one not yet tried
+// after the first run's PROPFIND, so that each is tried once.
+Listing CalendarSync::cheaperListing() const {
+    if (!listingTook_.query) return listingTook_.propfind ? Listing::query : Listing::propfind;
+    if (!listingTook_.propfind) return Listing::propfind;
+    return *listingTook_.query < *listingTook_.propfind ? Listing::query : Listing::propfind;
+}
+
 void CalendarSync::look() {
-    const std::vector<DavResource> itself = askCollection("PROPFIND", "0", kindBody);
-    if (std::none_of(itself.begin(), itself.end(), [&](const DavResource& resource) {
-            return placeOf(collection_, resource.href).collectionItself && resource.status == 200 && resource.calendar;
-        }))
-        throw notACalendar();
+    const auto itself = [&](const DavResource& resource) {
+        return placeOf(collection_, resource.href).collectionItself && resource.status == 200 && resource.calendar;
+    };
+    const Listing listing = cheaperListing();
+    std::chrono::milliseconds took{0};
+    std::vector<DavResource> members;
+    if (listing == Listing::propfind) {
+        members = askCollection("PROPFIND", "1", propfindBody, &took);
+        if (std::none_of(members.begin(), members.end(), itself)) throw notACalendar();
+    } else {
+        const std::vector<DavResource> kind = askCollection("PROPFIND", "0", kindBody, &took);
+        if (std::none_of(kind.begin(), kind.end(), itself)) throw notACalendar();
+        members = askCollection("REPORT", "1", queryBody, &took);
+    }
+    (listing == Listing::propfind ? listingTook_.propfind : listingTook_.query) = took;
     std::vector<std::string> ours;
-    for (const DavResource& resource : askCollection("REPORT", "1", listingBody)) {
+    for (const DavResource& resource : members) {
         const HrefPlace place = placeOf(collection_, resource.href);
         if (!place.member || resource.status != 200 || resource.collection) continue;
         std::string uid = ourUidOfName(*place.member);
@@ -219,7 +245,7 @@ void CalendarSync::readEvents(const std::vector<std::string>& uids) {
         const std::span<const std::string> some =
             std::span(uids).subspan(first, std::min(eventsPerReport, uids.size() - first));
         std::set<std::string, std::less<>> given;
-        for (const DavResource& resource : askCollection("REPORT", "1", multigetBody(collection_, some))) {
+        for (const DavResource& resource : askCollection("REPORT", "1", multigetBody(collection_, some), nullptr)) {
             const HrefPlace place = placeOf(collection_, resource.href);
             std::string uid = place.member ? ourUidOfName(*place.member) : "";
             if (uid.empty() || resource.status != 200) continue;
@@ -284,7 +310,7 @@ void CalendarSync::finish() {
 }
 
 SyncState CalendarSync::state() const {
-    SyncState state{calendarOf(collection_), etagsFollowChanges_, {}};
+    SyncState state{calendarOf(collection_), etagsFollowChanges_, listingTook_, {}};
     if (!etagsFollowChanges_) return state;
     for (const auto& [uid, remote] : remote_) {
         if (const auto seen = seen_.find(uid); seen != seen_.end()) {

@@ -66,7 +66,8 @@ public:
     // `known`: what the last run left, or nothing; one of another calendar
     // or of a server whose ETags stay across a change is not used.
     CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report, std::optional<SyncState> known = std::nullopt);
-    // Lists the collection and reads our events in it, but for those whose
+    // Lists the collection the way that took less the last time (see
+    // ListingTimes) and reads our events in it, but for those whose
     // version `known` vouches for: each of them is read only when the
     // export's text for it is no longer the one known. Throws SyncFailure.
     void look();
@@ -94,7 +95,9 @@ private:
     HttpResponse send(const HttpRequest& request);
     [[nodiscard]] SyncFailure collectionFailure(long status) const;
     [[nodiscard]] WriteAnswer writeAnswer(const HttpResponse& answer) const;
-    std::vector<DavResource> askCollection(std::string_view method, std::string_view depth, std::string_view body);
+    std::vector<DavResource> askCollection(std::string_view method, std::string_view depth, std::string_view body,
+                                           std::chrono::milliseconds* took);
+    [[nodiscard]] Listing cheaperListing() const;
     void remember(const std::string& uid, RemoteEvent event);
     void readEvents(const std::vector<std::string>& uids);
     [[nodiscard]] bool waitsForRead(const LocalEvent& event) const;
@@ -107,6 +110,7 @@ private:
     CollectionUrl collection_;
     SyncReport report_;
     std::optional<SyncState> known_;
+    ListingTimes listingTook_;
     RemoteEvents remote_;
     // Listed, and not read: the version `known` vouches for.
     std::set<std::string, std::less<>> unread_;

@@ -45,6 +45,16 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
     }
 }
 
+// A time in milliseconds, or "-" for none; nothing for anything else.
+std::optional<std::optional<std::chrono::milliseconds>> millisecondsOf(std::string_view field) {
+    if (field == unknown) return std::optional<std::chrono::milliseconds>();
+    long long value = 0;
+    if (field.empty() || field.size() > 15 || std::from_chars(field.data(), field.data() + field.size(), value).ptr != field.data() + field.size() ||
+        value < 0)
+        return std::nullopt;
+    return std::optional(std::chrono::milliseconds(value));
+}
+
 std::string etagField(std::string_view etag) { return etag.empty() ? std::string(unknown) : std::string(etag); }
 std::string etagOfField(std::string_view field) { return field == unknown ? "" : std::string(field); }
 
@@ -86,8 +96,12 @@ std::uint64_t ourTextHash(std::string_view text) {
 bool isStrongEtag(std::string_view etag) { return !etag.empty() && !etag.starts_with("W/") && !etag.starts_with("w/"); }
 
 std::string stateText(const SyncState& state) {
+    const auto took = [](const std::optional<std::chrono::milliseconds>& time) {
+        return time ? std::to_string(time->count()) : std::string(unknown);
+    };
     std::string text = std::string(firstLine) + "\ncalendar\t" + state.calendar + "\netags\t" +
-                       (state.etagsFollowChanges ? "follow" : "stay") + "\n";
+                       (state.etagsFollowChanges ? "follow" : "stay") + "\nlisting\t" + took(state.listingTook.propfind) + "\t" +
+                       took(state.listingTook.query) + "\n";
     for (const auto& [uid, event] : state.events)
         text += "event\t" + uid + "\t" + etagField(event.etag) + "\t" + hexOf(event.ours) + "\t" + etagField(event.replaced) + "\n";
     return text + "end\t" + std::to_string(state.events.size()) + "\t" + hexOf(textHash(text)) + "\n";
@@ -114,6 +128,11 @@ std::optional<SyncState> parseState(std::string_view text) {
         } else if (lineNumber == 2) {
             if (fields.size() != 2 || fields[0] != "etags" || (fields[1] != "follow" && fields[1] != "stay")) return std::nullopt;
             state.etagsFollowChanges = fields[1] == "follow";
+        } else if (lineNumber == 3) {
+            const auto propfind = millisecondsOf(fields.size() == 3 ? fields[1] : "");
+            const auto query = millisecondsOf(fields.size() == 3 ? fields[2] : "");
+            if (fields[0] != "listing" || !propfind || !query) return std::nullopt;
+            state.listingTook = {*propfind, *query};
         } else {
             const auto ours = fields.size() == 5 ? hexValue(fields[3]) : std::nullopt;
             if (!ours || fields[0] != "event" || !fields[1].starts_with(uidPrefix) ||
@@ -121,7 +140,7 @@ std::optional<SyncState> parseState(std::string_view text) {
                 return std::nullopt;
         }
     }
-    if (lineNumber < 3 || last[1] != std::to_string(state.events.size())) return std::nullopt;
+    if (lineNumber < 4 || last[1] != std::to_string(state.events.size())) return std::nullopt;
     return state;
 }
 

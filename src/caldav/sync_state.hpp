@@ -7,6 +7,7 @@
 // a hash of that text. A shortcut only: without it (or with one that does
 // not fit) a run compares everything, and it never decides a removal.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -43,11 +44,26 @@ struct KnownEvent {
     bool operator==(const KnownEvent&) const = default;
 };
 
+// The ways of listing a calendar's events with their ETags: a PROPFIND of
+// depth 1, or a PROPFIND of depth 0 (the calendar's kind) and a
+// calendar-query REPORT. A server answers one of them far quicker than the
+// other, and which one depends on the server.
+enum class Listing { propfind, query };
+
+// How long each way took when it was last used; nothing for one not yet
+// used.
+struct ListingTimes {
+    std::optional<std::chrono::milliseconds> propfind;
+    std::optional<std::chrono::milliseconds> query;
+    bool operator==(const ListingTimes&) const = default;
+};
+
 struct SyncState {
     std::string calendar;  // calendarOf the collection
     // False once the server was seen to keep an ETag across a change: its
     // ETags are then no shortcut, and every run compares everything.
     bool etagsFollowChanges = true;
+    ListingTimes listingTook;
     std::map<std::string, KnownEvent, std::less<>> events;  // by UID
     bool operator==(const SyncState&) const = default;
 };
@@ -57,8 +73,8 @@ struct SyncState {
 [[nodiscard]] bool isStrongEtag(std::string_view etag);
 
 // The state as its file holds it: a line of the format's version, the
-// calendar, then one line for each event, and a last line with their
-// number and the hash of all before it.
+// calendar, its ETags, the listings' times, then one line for each event,
+// and a last line with their number and the hash of all before it.
 [[nodiscard]] std::string stateText(const SyncState& state);
 // The state of that text; nothing when it is not one whole state of this
 // version (cut, changed, another program's).

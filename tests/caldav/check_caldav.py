@@ -671,15 +671,15 @@ def fnv1a(data):
 
 
 def read_state(path):
-    """(its first three lines, {UID: [ETag, hash, replaced]}) of a whole state file."""
+    """(its first four lines, {UID: [ETag, hash, replaced]}) of a whole state file."""
     with open(path, "rb") as state:
         lines = state.read().decode().split("\n")
-    check(lines[-1] == "" and len(lines) >= 5, f"{path} is no whole state: {lines}")
+    check(lines[-1] == "" and len(lines) >= 6, f"{path} is no whole state: {lines}")
     body = "".join(line + "\n" for line in lines[:-2])
     end = lines[-2].split("\t")
-    check(end[0] == "end" and end[1] == str(len(lines) - 5) and int(end[2], 16) == fnv1a(body.encode()),
+    check(end[0] == "end" and end[1] == str(len(lines) - 6) and int(end[2], 16) == fnv1a(body.encode()),
           f"{path} does not end as a whole state does: {lines[-2]!r}")
-    return lines[:3], {fields[1]: fields[2:] for fields in (line.split("\t") for line in lines[3:-2])}
+    return lines[:4], {fields[1]: fields[2:] for fields in (line.split("\t") for line in lines[4:-2])}
 
 
 def write_state(path, head, events):
@@ -706,9 +706,10 @@ def written(sent):
 
 
 def only_listed(sent):
-    """Whether the requests were the collection's kind and the listing of its ETags, and nothing else."""
-    return [(method, headers.get("Depth"), b"calendar-query" in body) for method, headers, body in sent] == \
-        [("PROPFIND", "0", False), ("REPORT", "1", True)]
+    """Whether the requests listed the collection's ETags, one way or the
+    other, and did nothing else."""
+    return [(method, headers.get("Depth"), b"calendar-query" in body) for method, headers, body in sent] in \
+        ([("PROPFIND", "1", False)], [("PROPFIND", "0", False), ("REPORT", "1", True)])
 
 
 def case_state(setup):

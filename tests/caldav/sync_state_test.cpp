@@ -35,6 +35,11 @@ TEST(SyncState, ReadsBackWhatItWrote) {
         state.etagsFollowChanges = follow;
         EXPECT_EQ(parseState(stateText(state)), state);
     }
+    SyncState timed = sample();
+    timed.listingTook = {std::chrono::milliseconds(8203), std::nullopt};
+    EXPECT_EQ(parseState(stateText(timed)), timed);
+    timed.listingTook = {std::chrono::milliseconds(0), std::chrono::milliseconds(36417)};
+    EXPECT_EQ(parseState(stateText(timed)), timed);
     SyncState empty;
     empty.calendar = "http://127.0.0.1:5232/anna/geb/";
     EXPECT_EQ(parseState(stateText(empty)), empty);
@@ -61,16 +66,21 @@ TEST(SyncState, AnythingButOneWholeStateOfThisVersionIsNone) {
         hash << textHash(body);
         return body + "end\t" + std::to_string(count) + "\t" + hash.str() + "\n";
     };
-    const std::string head = "zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tfollow\n";
+    const std::string head = "zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tfollow\nlisting\t-\t-\n";
     const std::string event = "event\tzwrk-birthdays-1@x\t\"1\"\t0000000000000001\t-\n";
     ASSERT_TRUE(parseState(rehashed(head + event, 1)));
     const struct {
         const char* why;
         std::string text;
     } rows[] = {
-        {"another version", rehashed("zwrk-birthdays sync state 2\ncalendar\thttps://x/\netags\tfollow\n" + event, 1)},
-        {"no calendar", rehashed("zwrk-birthdays sync state 1\netags\tfollow\n" + event, 1)},
-        {"another word for the ETags", rehashed("zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tmaybe\n", 0)},
+        {"another version", rehashed("zwrk-birthdays sync state 2" + head.substr(head.find('\n')) + event, 1)},
+        {"no calendar", rehashed("zwrk-birthdays sync state 1\netags\tfollow\nlisting\t-\t-\n" + event, 1)},
+        {"another word for the ETags", rehashed("zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tmaybe\nlisting\t-\t-\n", 0)},
+        {"no listing times", rehashed("zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tfollow\n" + event, 1)},
+        {"a listing time that is no number",
+         rehashed("zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tfollow\nlisting\t12s\t-\n" + event, 1)},
+        {"a listing time below zero",
+         rehashed("zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tfollow\nlisting\t-\t-5\n" + event, 1)},
         {"one UID twice", rehashed(head + event + event, 2)},
         {"a UID not of ours", rehashed(head + "event\tparty-1\t\"1\"\t0000000000000001\t-\n", 1)},
         {"a control byte in an ETag", rehashed(head + "event\tzwrk-birthdays-1@x\t\"1\x1B\"\t0000000000000001\t-\n", 1)},

@@ -64,6 +64,9 @@ public:
     std::function<std::optional<HttpResult>(const HttpRequest&)> before;
     std::vector<std::chrono::seconds> pauses;
     bool timeLeft = true;  // whether the run may still pause
+    // How long each way of listing the events takes.
+    std::chrono::milliseconds propfindTakes{0};
+    std::chrono::milliseconds queryTakes{0};
     std::optional<std::string> login;
 
     void put(const std::string& name, const std::string& data) { items[name] = {"\"" + std::to_string(++etags_) + "\"", data}; }
@@ -80,8 +83,8 @@ public:
         requests.push_back(request);
         if (before)
             if (auto replaced = before(request)) return *replaced;
-        if (request.method == "PROPFIND") return listing(header(request, "Depth") == "0");
-        if (request.method == "REPORT" && isListing(request)) return listing(false, false);
+        if (request.method == "PROPFIND") return listing(header(request, "Depth") == "0", true, propfindTakes);
+        if (request.method == "REPORT" && isListing(request)) return listing(false, false, queryTakes);
         if (request.method == "REPORT") return multiget(request.body);
         const auto found = items.find(name);
         const std::string ifMatch = header(request, "If-Match");
@@ -117,7 +120,7 @@ public:
 private:
     // The collection itself (a PROPFIND), its members (a PROPFIND of depth
     // 1 or a calendar-query), or both.
-    HttpResult listing(bool itselfOnly, bool itself = true) const {
+    HttpResult listing(bool itselfOnly, bool itself, std::chrono::milliseconds takes) const {
         std::string xml = "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">";
         if (itself)
             xml += "<d:response><d:href>/anna/geb/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>" +
@@ -126,7 +129,9 @@ private:
         for (const auto& [name, item] : itselfOnly ? std::map<std::string, Item>{} : items)
             xml += "<d:response><d:href>/anna/geb/" + xmlText(percentEncoded(name)) + "</d:href><d:propstat><d:prop><d:getetag>" +
                    xmlText(item.etag) + "</d:getetag><d:resourcetype/></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
-        return answer(207, xml + "</d:multistatus>");
+        HttpResponse listed = answer(207, xml + "</d:multistatus>");
+        if (!itselfOnly) listed.took = takes;
+        return listed;
     }
 
     HttpResult multiget(const std::string& body) const {
@@ -224,7 +229,7 @@ TEST(CalendarSync, EachUidOfOursOnceAndNoOtherUid) {
     const SyncRun run = sync(server, {local("1", "Anna"), local("1", "Anna zweimal"), foreign});
     ASSERT_FALSE(run.failure);
     EXPECT_EQ(run.counts, (SyncCounts{1, 0, 0, 0}));
-    EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "REPORT ", "PUT " + nameOf("1")}));
+    EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "PUT " + nameOf("1")}));
     EXPECT_EQ(server.items.at(nameOf("1")).data, local("1", "Anna").text);
 }
 
@@ -324,7 +329,7 @@ TEST(CalendarSync, WhatIsGoneBetweenTheListingAndTheReadIsNotThere) {
         // Made again, as a new one; the one the database no longer has is
         // left alone.
         EXPECT_EQ(run.counts, (SyncCounts{1, 0, 0, 0}));
-        EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "REPORT ", "REPORT ", "PUT " + nameOf("1")}));
+        EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "REPORT ", "PUT " + nameOf("1")}));
         EXPECT_EQ(FakeCalendar::header(server.requests.back(), "If-None-Match"), "*");
     }
 }
@@ -632,10 +637,11 @@ TEST(CalendarSyncState, ANoChangeRunReadsNothing) {
     const SyncRun second = sync(server, later(events), first.state);
     ASSERT_FALSE(second.failure) << reason(second);
     EXPECT_EQ(second.counts, (SyncCounts{0, 0, 0, 3}));
-    // The collection's kind and the listing of ETags, nothing read.
+    // The listing of ETags (the second way, tried once), nothing read.
     EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "REPORT "}));
     EXPECT_EQ(FakeCalendar::header(server.requests[0], "Depth"), "0");
-    EXPECT_EQ(second.state, first.state);
+    EXPECT_TRUE(FakeCalendar::isListing(server.requests[1]));
+    EXPECT_EQ(second.state.events, first.state.events);
 
     // Without the state, as before it: everything read.
     forget(server);
@@ -871,6 +877,52 @@ TEST(CalendarSyncState, EventsToReadAreReadTogetherAndDecidedInTheirOrder) {
         }
     // A request's worth at a time, the new one among them waiting its turn.
     EXPECT_EQ(asked, (std::vector<std::size_t>{100, 99, 51}));
+}
+
+TEST(CalendarSyncState, TheCalendarIsListedTheWayThatTookLess) {
+    using std::chrono::milliseconds;
+    struct Row {
+        const char* why;
+        milliseconds propfind;
+        milliseconds query;
+        std::vector<Listing> ways;  // of the runs one after the other
+    };
+    const Row rows[] = {
+        // Each tried once, then the quicker: Radicale, Xandikos.
+        {"a quick query", milliseconds(8200), milliseconds(540), {Listing::propfind, Listing::query, Listing::query, Listing::query}},
+        {"a quick PROPFIND", milliseconds(290), milliseconds(36000),
+         {Listing::propfind, Listing::query, Listing::propfind, Listing::propfind}},
+        {"both as quick", milliseconds(10), milliseconds(10), {Listing::propfind, Listing::query, Listing::propfind, Listing::propfind}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeCalendar server;
+        server.propfindTakes = row.propfind;
+        server.queryTakes = row.query;
+        std::optional<SyncState> known;
+        std::vector<Listing> ways;
+        for (std::size_t n = 0; n < row.ways.size(); ++n) {
+            forget(server);
+            const SyncRun run = sync(server, {local("1", "Anna")}, known);
+            ASSERT_FALSE(run.failure) << reason(run);
+            ways.push_back(server.requests.size() == 1 || FakeCalendar::header(server.requests[0], "Depth") == "1" ? Listing::propfind
+                                                                                                                   : Listing::query);
+            known = run.state;
+        }
+        EXPECT_EQ(ways, row.ways);
+        EXPECT_EQ(known->listingTook, (ListingTimes{row.propfind, row.query}));
+    }
+    // A way that has become slower than the other was: the other again.
+    FakeCalendar server;
+    SyncState known = sync(server, {}).state;
+    known.listingTook = {milliseconds(300), milliseconds(500)};
+    server.propfindTakes = milliseconds(900);
+    forget(server);
+    known = sync(server, {}, known).state;
+    EXPECT_EQ(known.listingTook, (ListingTimes{milliseconds(900), milliseconds(500)}));
+    forget(server);
+    EXPECT_EQ(sync(server, {}, known).state.listingTook, (ListingTimes{milliseconds(900), milliseconds(0)}));
+    EXPECT_TRUE(FakeCalendar::isListing(server.requests.at(1)));
 }
 
 }  // namespace
