@@ -171,6 +171,10 @@ HttpResult CurlTransport::send(const HttpRequest& request) {
     const std::chrono::milliseconds timeout = std::min(limits_.request, left);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, timeout.count())));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largestAnswer));
+    // Answers compressed where the server can (Radicale's listing of 5000
+    // events in 0.2 MB instead of 1.2 MB); the cap is on what they unpack
+    // to, as the unpacked answer is what collect() holds.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     // The login: the URL's user with netrc's password for that host, or
     // netrc's first login for the host. Basic, so that each request goes
     // once; plain http only reaches here for loopback or --insecure-http.

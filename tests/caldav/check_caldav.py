@@ -1115,7 +1115,8 @@ def case_answers(setup):
     check("ungültiges ETag" in err, f"the sync said {err!r}")
     check(not changed_requests(server.requests()[before:]), "a write went out with that ETag")
     for what, answer in (("declared", lambda handler: OwnServer.endless(handler, 65 * 1024 * 1024)),
-                         ("endless", lambda handler: OwnServer.endless(handler))):
+                         ("endless", lambda handler: OwnServer.endless(handler)),
+                         ("compressed", lambda handler: OwnServer.packed(handler, 65 * 1024 * 1024))):
         server.hook = lambda handler, method, name, body: method == "PROPFIND" and (answer(handler) or True)
         _, err = expect_run(setup.run(), 69, f"a sync with an answer beyond the cap, {what}")
         check("größer als 64 MiB" in err, f"the {what} answer ended with {err!r}")

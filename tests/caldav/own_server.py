@@ -10,6 +10,7 @@ drips, one beyond any size, an ETag with a line end, names and titles
 that would steer a terminal.
 """
 
+import gzip
 import http.server
 import re
 import threading
@@ -148,6 +149,20 @@ class OwnServer:
                 handler.wfile.write(b" ")
                 handler.wfile.flush()
                 time.sleep(every)
+        except OSError:
+            handler.close_connection = True
+
+    @staticmethod
+    def packed(handler, size):
+        """An answer of `size` bytes once unpacked, sent gzip-compressed (a
+        few dozen kilobytes)."""
+        body = gzip.compress(b"<" * size, compresslevel=9)
+        handler.send_response_only(207)
+        handler.send_header("Content-Encoding", "gzip")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        try:
+            handler.wfile.write(body)
         except OSError:
             handler.close_connection = True
 
