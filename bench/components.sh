@@ -3,27 +3,23 @@
 # The component benchmarks (Google Benchmark): the birthday view, one record
 # read from the file, the word-wrapping writer, the screen model and the
 # terminal renderer. Builds the release preset and writes the medians of 5
-# repetitions to bench/results/components.txt.
+# repetitions to build/bench-results/components.txt.
 #
-#   bench/components.sh
+#   bench/components.sh              # from the repository root
+#   bench/components.sh --record     # to bench/results/components.txt instead
 #
-# Environment: ZWRK_BENCH_BUILD_DIR, ZWRK_BENCH_SKIP_BUILD as for whole-run.sh.
+# Environment: ZWRK_BENCH_BUILD_DIR, ZWRK_BENCH_SKIP_BUILD, ZWRK_BENCH_CMAKE_ARGS
+# and ZWRK_BENCH_RESULTS as for whole-run.sh.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+source bench/bench-common.sh
+bench_results components.txt "$@"
 build=${ZWRK_BENCH_BUILD_DIR:-build/release}
 benches=(bench_order bench_file bench_writer bench_screen bench_render)
-if [[ ${ZWRK_BENCH_SKIP_BUILD:-0} != 1 ]]; then
-    if [[ $build == build/release ]]; then
-        cmake --preset release >/dev/null
-    else
-        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZWRK_BUILD_BENCHMARKS=ON >/dev/null
-    fi
-    cmake --build "$build" -j "$(nproc)" --target "${benches[@]}" >/dev/null
-fi
-mkdir -p bench/results
-out=bench/results/components.txt
+bench_build "${benches[@]}"
+out=$results
 {
     echo "Component benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), build $build, medians of 5 repetitions"
     for b in "${benches[@]}"; do

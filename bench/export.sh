@@ -5,6 +5,7 @@
 # on databases of 10 and 32767 records (zwrk-bench-db).
 #
 #   bench/export.sh            # from the repository root
+#   bench/export.sh --record   # to bench/results/export.md instead
 #
 # Builds the release preset, makes the databases, checks that the export
 # and the floor write the same bytes apart from DTSTAMP, then
@@ -12,29 +13,21 @@
 #     the ratio export/floor;
 #   - peak memory (maximum resident set size, /usr/bin/time) of both at 10
 #     and 32767 records.
-# Writes everything to bench/results/export.md.
+# Writes everything to build/bench-results/export.md.
 #
 # Environment:
 #   ZWRK_BENCH_RUNS        timed runs per program and size (default 11)
-#   ZWRK_BENCH_BUILD_DIR   build folder (default build/release); any other is
-#                          configured as a Release build
-#   ZWRK_BENCH_SKIP_BUILD  1: use the build folder as it is
+#   ZWRK_BENCH_BUILD_DIR, ZWRK_BENCH_SKIP_BUILD, ZWRK_BENCH_CMAKE_ARGS and
+#   ZWRK_BENCH_RESULTS     as for whole-run.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+source bench/bench-common.sh
+bench_results export.md "$@"
 runs=${ZWRK_BENCH_RUNS:-11}
 build=${ZWRK_BENCH_BUILD_DIR:-build/release}
-results=bench/results/export.md
-
-if [ "${ZWRK_BENCH_SKIP_BUILD:-0}" != 1 ]; then
-    if [ "$build" = build/release ]; then
-        cmake --preset release >/dev/null
-    else
-        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZWRK_BUILD_BENCHMARKS=ON >/dev/null
-    fi
-    cmake --build "$build" -j "$(nproc)" --target zwrk-birthdays floor_ics zwrk-bench-db >/dev/null
-fi
+bench_build zwrk-birthdays floor_ics zwrk-bench-db
 program=$root/$build/zwrk-birthdays
 floor=$root/$build/bench/floor_ics
 makedb=$root/$build/bench/zwrk-bench-db

@@ -9,52 +9,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "database/address_record.hpp"
 #include "database/database_file.hpp"
 #include "database/file_access.hpp"
+#include "database_folder.hpp"
 
 namespace {
 
 using namespace zwrk;
 
 constexpr int records = 1001;
+// In a DatabaseFolder, by the reminder's relative name.
+constexpr const char* databaseName = "zwrk1_2.dat";
 
-// A database of `records` blank records in a folder of its own, made the
-// working folder, so that the file goes by the reminder's relative name.
-class DatabaseFile {
-public:
-    DatabaseFile() : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zwrk-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        folder_ = pattern;
-        std::ofstream out(folder_ / "zwrk1_2.dat", std::ios::binary);
-        const database::AddressRecord record{};
-        for (int i = 0; i < records; ++i) out.write(reinterpret_cast<const char*>(record.bytes()), database::recordSize);
-        if (!out) throw std::runtime_error("cannot write the database");
-        std::filesystem::current_path(folder_);
-    }
-    ~DatabaseFile() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
-    DatabaseFile(const DatabaseFile&) = delete;
-    DatabaseFile& operator=(const DatabaseFile&) = delete;
-    [[nodiscard]] std::string path() const { return "zwrk1_2.dat"; }
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path folder_;
-};
+// A database of `records` blank records in a folder of its own.
+DatabaseFolder blankDatabase() { return DatabaseFolder(std::vector<database::AddressRecord>(records)); }
 
 void readRecordSystemFiles(benchmark::State& state) {
-    const DatabaseFile file;
-    const Text name(file.path());
+    const DatabaseFolder folder = blankDatabase();
+    const Text name(databaseName);
     database::SystemFiles files;
     database::AddressRecord currentRecord{};
     std::int16_t n = 0;
@@ -66,8 +42,8 @@ void readRecordSystemFiles(benchmark::State& state) {
 }
 
 void bareRecordRead(benchmark::State& state, bool withFstat) {
-    const DatabaseFile file;
-    const std::string name = file.path();
+    const DatabaseFolder folder = blankDatabase();
+    const std::string name = databaseName;
     unsigned char buffer[database::recordSize];
     int n = 0;
     for (auto _ : state) {
@@ -88,8 +64,8 @@ void bareOpenFstatSeekReadClose(benchmark::State& state) { bareRecordRead(state,
 
 // The single calls, on a descriptor kept open.
 void fstatAlone(benchmark::State& state) {
-    const DatabaseFile file;
-    const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+    const DatabaseFolder folder = blankDatabase();
+    const int fd = ::open(databaseName, O_RDONLY | O_CLOEXEC);
     for (auto _ : state) {
         struct stat info {};
         benchmark::DoNotOptimize(::fstat(fd, &info));
@@ -97,8 +73,8 @@ void fstatAlone(benchmark::State& state) {
     ::close(fd);
 }
 void openCloseAlone(benchmark::State& state) {
-    const DatabaseFile file;
-    const std::string name = file.path();
+    const DatabaseFolder folder = blankDatabase();
+    const std::string name = databaseName;
     for (auto _ : state) ::close(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
 }
 

@@ -5,6 +5,7 @@
 // with printf through one stdio buffer. Only DTSTAMP differs from
 // `zwrk-birthdays --date YEAR-MM-DD --ics` (export.sh compares the two).
 
+#include <algorithm>
 #include <bitset>
 #include <string>
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
     std::string triggers[4];
     const int before[] = {7, 2, 1, 0};
+    const char* const whens[] = {"In einer Woche", "In 2 Tagen", "Morgen", "Heute"};
     for (int i = 0; i < 4; ++i) triggers[i] = duration(alarmMinutes * 60 - before[i] * 86400);
 
     std::printf("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//zwrk-birthdays//Geburtstage//DE\r\nCALSCALE:GREGORIAN\r\n");
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
         if (!name.empty() && !second.empty()) name += " ";
         name += second;
         const bool known = b.year > 0 && (b.year < 9999 || (b.year == 9999 && !(b.month == 12 && b.day == 31)));
-        const int first = known ? b.year : 2000;
+        const int first = known ? std::max<int>(b.year, 1970) : 2000;
         const bool leapDay = b.month == 2 && b.day == 29;
         const auto dayIn = [&](int y) { return leapDay && !leap(y) ? 28 : b.day; };
         const auto endOf = [&](int y, int m, int d, char* out) {
@@ -128,26 +130,27 @@ int main(int argc, char** argv) {
                     uid, stamp, first, b.month, dayIn(first), end);
         std::printf(leapDay ? "RRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2\r\n" : "RRULE:FREQ=YEARLY\r\n");
         line("SUMMARY:" + summary);
-        const auto tail = [&] {
+        const auto tail = [&](const std::string& what) {
             std::printf("%sTRANSP:TRANSPARENT\r\n", born);
-            for (const std::string& trigger : triggers) {
+            for (int i = 0; i < 4; ++i) {
                 std::printf("BEGIN:VALARM\r\nACTION:DISPLAY\r\n");
-                line("DESCRIPTION:" + summary);
-                std::printf("TRIGGER:%s\r\nEND:VALARM\r\n", trigger.c_str());
+                line("DESCRIPTION:" + std::string(whens[i]) + ": " + what);
+                std::printf("TRIGGER:%s\r\nEND:VALARM\r\n", triggers[i].c_str());
             }
             std::printf("END:VEVENT\r\n");
         };
-        tail();
+        tail(name.empty() ? "Geburtstag" : "Geburtstag von " + escaped(name));
         if (!known) continue;
-        for (int y = today; y <= today + 10; ++y) {
+        for (int y = std::max(today, first); y <= today + 10; ++y) {
             const int age = y - b.year;
             if (age < 1 || !(y < 9999 || (y == 9999 && !(b.month == 12 && b.day == 31)))) continue;
             endOf(y, b.month, dayIn(y), end);
             std::printf("BEGIN:VEVENT\r\nUID:%s\r\nDTSTAMP:%s\r\nRECURRENCE-ID;VALUE=DATE:%04d%02d%02d\r\n"
                         "DTSTART;VALUE=DATE:%04d%02d%02d\r\nDTEND;VALUE=DATE:%s\r\n",
                         uid, stamp, y, b.month, dayIn(y), y, b.month, dayIn(y), end);
-            line("SUMMARY:" + (name.empty() ? std::string() : escaped(name) + " ") + "wird " + std::to_string(age));
-            tail();
+            const std::string turns = (name.empty() ? std::string() : escaped(name) + " ") + "wird " + std::to_string(age);
+            line("SUMMARY:" + turns);
+            tail(turns);
         }
     }
     std::printf("END:VCALENDAR\r\n");

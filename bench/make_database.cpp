@@ -16,12 +16,14 @@
 #include <string>
 
 #include "database/address_record.hpp"
+#include "tools/record_writer.hpp"
 
 namespace {
 
 using namespace std::chrono;
 using zwrk::database::AddressRecord;
-using zwrk::database::storeText;
+using zwrk::tools::storeNumber;
+using zwrk::tools::storeText;
 
 constexpr const char* firstNames[] = {"Anna", "Bernd", "Clara", "Dieter", "Elke", "Frank", "Gisela", "Hans",
                                       "Ilse", "Jens", "Karin", "Lutz", "Maria", "Norbert", "Olga", "Peter"};
@@ -41,7 +43,7 @@ void setBirthday(AddressRecord& record, sys_days day, int birthYear) {
     const year_month_day date(day);
     record.birthDate.day = static_cast<std::uint8_t>(static_cast<unsigned>(date.day()));
     record.birthDate.month = static_cast<std::uint8_t>(static_cast<unsigned>(date.month()));
-    record.birthDate.year.set(static_cast<std::int16_t>(birthYear));
+    storeNumber(record.birthDate.year, static_cast<std::int16_t>(birthYear));
 }
 
 }  // namespace
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     long notices = 0;
     for (long i = 0; i < count; ++i) {
         AddressRecord record{};
-        record.serial.set(static_cast<std::int16_t>(i + 1));
+        storeNumber(record.serial, static_cast<std::int16_t>(i + 1));
         storeText(record.name1, firstNames[first(random)]);
         storeText(record.name2, lastNames[last(random)]);
         storeText(record.text1, "Musterstrasse 12");

@@ -5,19 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <random>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
+#include "database_folder.hpp"
 #include "order/birthday_view.hpp"
+#include "support/scripted.hpp"
 
 namespace {
 
@@ -53,45 +49,24 @@ void sortOnly(benchmark::State& state) {
     for (auto _ : state) {
         std::iota(view.viewIndex.begin(), view.viewIndex.end(), std::int16_t{0});
         view.lastProgress = 0;
-        order::sortView(view, lastPosition, scripted.console);
+        order::ProgressDisplay display(view, scripted.console);
+        order::sortView(view, lastPosition, &display);
         benchmark::DoNotOptimize(view.viewIndex.data());
     }
     reportPerRecord(state, records);
 }
 
-// A database file in a folder of its own, made the working folder.
-class DatabaseFolder {
-public:
-    explicit DatabaseFolder(const std::vector<database::RecordDate>& dates)
-        : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zwrk-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        folder_ = pattern;
-        std::ofstream out(folder_ / "zwrk1_2.dat", std::ios::binary);
-        for (const auto& date : dates) {
-            database::AddressRecord record{};
-            record.birthDate = date;
-            out.write(reinterpret_cast<const char*>(record.bytes()), database::recordSize);
-        }
-        if (!out) throw std::runtime_error("cannot write the database");
-        std::filesystem::current_path(folder_);
-    }
-    ~DatabaseFolder() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
-    DatabaseFolder(const DatabaseFolder&) = delete;
-    DatabaseFolder& operator=(const DatabaseFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path folder_;
-};
+// The records of those birthdays, blank but for the date.
+std::vector<database::AddressRecord> recordsBornOn(const std::vector<database::RecordDate>& dates) {
+    std::vector<database::AddressRecord> records(dates.size());
+    for (std::size_t i = 0; i < dates.size(); ++i) records[i].birthDate = dates[i];
+    return records;
+}
 
 // The whole build: one open, seek, read and close per record, then the sort.
 void buildWithFile(benchmark::State& state) {
     const std::int64_t records = state.range(0);
-    const DatabaseFolder folder(birthdays(records, state.range(1)));
+    const DatabaseFolder folder(recordsBornOn(birthdays(records, state.range(1))));
     database::SystemFiles files;
     database::AddressRecord currentRecord{};
     console::ScriptedConsole scripted({2024, 3, 1, 5});

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/screen.hpp"
+#include "support/screen_text.hpp"
 #include "terminal/renderer.hpp"
 
 namespace {
@@ -82,7 +83,7 @@ void renderOneRowChanged(benchmark::State& state) {
     console::Screen b = a;
     b.goTo(Column(1), Row(12));
     b.setTextColour(14);
-    b.write(std::string(screenColumns, '#'));
+    testing::writeBytes(b, std::string(screenColumns, '#'));
     b.goTo(Column(1), Row(1));
     alternateFrames(state, a, b, options);
 }
@@ -100,9 +101,9 @@ void renderScroll(benchmark::State& state) {
     for (auto _ : state) {
         screen.lineEnd();
         screen.setTextColour(14);
-        screen.write(std::string_view(line).substr(0, 6));
+        testing::writeBytes(screen, std::string_view(line).substr(0, 6));
         screen.setTextColour(7);
-        screen.write(std::string_view(line).substr(6));
+        testing::writeBytes(screen, std::string_view(line).substr(6));
         screen.write('\r');
         const std::string frame = terminal::renderFrame(view, screen, options);
         bytes += frame.size();

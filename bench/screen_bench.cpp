@@ -10,8 +10,9 @@
 #include <array>
 #include <string_view>
 
-#include "console/scripted.hpp"
 #include "console/screen.hpp"
+#include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 
 namespace {
 
@@ -45,7 +46,7 @@ void writeNotice(console::Screen& screen) {
         if (p.text.empty())
             screen.lineEnd();
         else
-            screen.write(p.text);
+            testing::writeBytes(screen, p.text);
     }
 }
 
@@ -92,7 +93,7 @@ void screenWriteBytes(benchmark::State& state) {
     std::string row(screenColumns, 'x');
     for (auto _ : state) {
         screen.goTo(Column(1), Row(1));
-        for (int r = 1; r < screenRows; ++r) screen.write(row);
+        for (int r = 1; r < screenRows; ++r) testing::writeBytes(screen, row);
         benchmark::DoNotOptimize(screen);
     }
     state.SetBytesProcessed(state.iterations() * (screenRows - 1) * screenColumns);

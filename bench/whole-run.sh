@@ -5,6 +5,7 @@
 # and 32767 records with many due birthdays, and on an empty one.
 #
 #   bench/whole-run.sh            # from the repository root, as root or not
+#   bench/whole-run.sh --record   # to bench/results/whole-run.md instead
 #
 # Builds the release preset, makes the databases (birthdays relative to
 # today), then:
@@ -24,7 +25,8 @@
 #   - the bytes the reminder writes to a terminal (tmux, 80x25 and 120x40, in
 #     16, 256 and 24-bit colours) in a run with 20 notices, beside the bytes
 #     of the text that run shows and, for 120x40, beside 80x25.
-# Writes everything to bench/results/whole-run.md.
+# Writes everything to build/bench-results/whole-run.md; a run changes no
+# tracked file unless --record asks it to (bench/bench-common.sh).
 #
 # Environment:
 #   ZWRK_BENCH_RUNS        timed runs per command and size (default 31)
@@ -36,15 +38,17 @@
 #   ZWRK_BENCH_DUE_EVERY   one record in this many is due (default 8)
 #   ZWRK_BENCH_NO_INSTALL  1: install nothing; without hyperfine its view is
 #                          left out
+#   ZWRK_BENCH_RESULTS     the folder for the results (default
+#                          build/bench-results; --record: bench/results)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+source bench/bench-common.sh
+bench_results whole-run.md "$@"
 runs=${ZWRK_BENCH_RUNS:-31}
 build=${ZWRK_BENCH_BUILD_DIR:-build/release}
 dueEvery=${ZWRK_BENCH_DUE_EVERY:-8}
-results=bench/results/whole-run.md
-mkdir -p bench/results
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -68,17 +72,7 @@ if ((${#need[@]})); then
 fi
 
 # --- Build --------------------------------------------------------------
-extra=()
-if [[ -n ${ZWRK_BENCH_CMAKE_ARGS:-} ]]; then read -r -a extra <<<"$ZWRK_BENCH_CMAKE_ARGS"; fi
-if [[ ${ZWRK_BENCH_SKIP_BUILD:-0} != 1 ]]; then
-    if [[ $build == build/release ]]; then
-        cmake --preset release "${extra[@]}" >/dev/null
-    else
-        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZWRK_BUILD_BENCHMARKS=ON "${extra[@]}" >/dev/null
-    fi
-    cmake --build "$build" -j "$(nproc)" --target zwrk-birthdays floor_prescribed_c floor_prescribed \
-        floor_single_read zwrk-bench-db >/dev/null
-fi
+bench_build zwrk-birthdays floor_prescribed_c floor_prescribed floor_single_read zwrk-bench-db
 program=$root/$build/zwrk-birthdays
 floorC=$root/$build/bench/floor_prescribed_c
 floorPrescribed=$root/$build/bench/floor_prescribed

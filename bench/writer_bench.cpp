@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "console/scripted.hpp"
+#include "support/scripted.hpp"
 #include "textutil/wrapped_writer.hpp"
 
 namespace {
@@ -25,29 +25,23 @@ Text fullText(std::int64_t kind) {
     return Text(text);
 }
 
-// Row 5: the text's four lines fit below it, so the screen never scrolls.
-void writeWrapped(benchmark::State& state) {
+// The text written again and again from `row`.
+void writeWrappedFrom(benchmark::State& state, std::uint8_t row) {
     const Text text = fullText(state.range(1));
     const auto offset = static_cast<std::uint8_t>(state.range(0));
     console::ScriptedConsole scripted({2024, 3, 1, 5});
     for (auto _ : state) {
-        textutil::writeWrapped(scripted.console, 1, 5, screenColumns, text, offset);
+        textutil::writeWrapped(scripted.console, 1, row, screenColumns, text, offset);
         benchmark::DoNotOptimize(scripted.console.screen());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.length()));
 }
 
+// Row 5: the text's four lines fit below it, so the screen never scrolls.
+void writeWrapped(benchmark::State& state) { writeWrappedFrom(state, 5); }
+
 // Row 25: every line after the first makes the screen scroll.
-void writeWrappedScrolling(benchmark::State& state) {
-    const Text text = fullText(state.range(1));
-    const auto offset = static_cast<std::uint8_t>(state.range(0));
-    console::ScriptedConsole scripted({2024, 3, 1, 5});
-    for (auto _ : state) {
-        textutil::writeWrapped(scripted.console, 1, 25, screenColumns, text, offset);
-        benchmark::DoNotOptimize(scripted.console.screen());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.length()));
-}
+void writeWrappedScrolling(benchmark::State& state) { writeWrappedFrom(state, 25); }
 
 }  // namespace
 

@@ -40,12 +40,13 @@
 #include "app/options.hpp"
 #include "calendar/calendar.hpp"
 #include "checks.hpp"
-#include "console/scripted.hpp"
 #include "database/address_record.hpp"
 #include "database/file_access.hpp"
 #include "memory_files.hpp"
 #include "reminder/run.hpp"
 #include "support/faulty_files.hpp"
+#include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 
 namespace {
 
@@ -75,7 +76,8 @@ SystemDate dateFrom(const std::uint8_t* data) {
     static constexpr std::array<int, 12> offsets = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
     int y = date.year % 400 + 400;
     if (date.month < 3) --y;
-    date.weekday = static_cast<std::uint16_t>((y + y / 4 - y / 100 + y / 400 + offsets[date.month - 1U] + date.day) % 7);
+    date.weekday =
+        static_cast<std::uint16_t>((y + y / 4 - y / 100 + y / 400 + offsets[date.month - 1U] + date.day) % 7);
     return date;
 }
 
@@ -100,7 +102,8 @@ app::Options optionsFrom(const std::uint8_t* data) {
     }
     if (words.empty()) return {};
     const std::vector<std::string_view> arguments(words.begin(), words.end());
-    const app::ParsedOptions parsed = app::parseOptions(arguments);
+    const app::ParsedOptions parsed =
+        app::parseOptions(arguments, [](std::string_view typed) { return std::string(typed); });
     if (const auto* error = std::get_if<app::UsageError>(&parsed)) {
         check(!error->message.empty(), "a refused command line without a message");
         return {};
@@ -116,7 +119,7 @@ app::Options optionsFrom(const std::uint8_t* data) {
 // The text of rows `first` to `last` of the screen, one after another.
 std::string rowsText(const console::Screen& screen, int first, int last) {
     std::string text;
-    for (int r = std::max(first, 1); r <= last; ++r) text += screen.rowText(Row(r));
+    for (int r = std::max(first, 1); r <= last; ++r) text += testing::rowText(screen, r);
     return text;
 }
 

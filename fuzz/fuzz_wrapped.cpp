@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "checks.hpp"
-#include "console/scripted.hpp"
+#include "support/scripted.hpp"
 #include "textutil/wrapped_writer.hpp"
 
 namespace {
@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int r = 1; r <= screenRows; ++r) {
         for (int c = 1; c < left; ++c) {
             const console::Cell& cell = screen.cell(Column(c), Row(r));
-            check(cell.glyph == ' ' || cell.attributes.foreground.index != writerColour, "written left of the left column");
+            check(cell.glyph == ' ' || cell.attributes.foreground.index != writerColour,
+                  "written left of the left column");
         }
     }
     if (!text.empty() && text[text.length() - 1] != ' ') {

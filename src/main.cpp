@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // zwrk-birthdays: the birthdays of the address book in the current folder,
-// on the terminal, as lines, as a calendar or a desktop notification (see
-// src/app for the command line and the runs).
+// on the terminal, as lines, as a calendar file or in a CalDAV calendar, or
+// as a desktop notification. The command line and the runs are src/app's;
+// here is only the last handler.
 
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         return internalFailure("zwrk-birthdays: Der Arbeitsspeicher reicht nicht aus.\n");  // out of memory
     } catch (...) {
-        return internalFailure("zwrk-birthdays: Interner Fehler, der Lauf wurde abgebrochen.\n");  // internal error, run broken off
+        // internal error, the run broken off
+        return internalFailure("zwrk-birthdays: Interner Fehler, der Lauf wurde abgebrochen.\n");
     }
 }

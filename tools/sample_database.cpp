@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "database/address_record.hpp"
+#include "tools/record_writer.hpp"
 
 namespace {
 
 using namespace std::chrono;
 using zwrk::database::AddressRecord;
+using zwrk::tools::storeNumber;
+using zwrk::tools::storeText;
 
 struct SamplePerson {
     std::string_view name1;  // code page 850: 0x84 a-umlaut, 0x94 o-umlaut, 0x81 u-umlaut, 0xE1 sharp s
@@ -52,14 +55,14 @@ constexpr SamplePerson people[] = {
 AddressRecord recordFor(const SamplePerson& person, std::int16_t serial, year_month_day today) {
     const year_month_day birthday{sys_days(today) + days(person.daysFromToday)};
     AddressRecord record;
-    record.serial.set(serial);
+    storeNumber(record.serial, serial);
     record.remindFlag = person.remind ? 1 : 0;
-    zwrk::database::storeText(record.name1, person.name1);
-    zwrk::database::storeText(record.name2, person.name2);
+    storeText(record.name1, person.name1);
+    storeText(record.name2, person.name2);
     record.birthDate.day = static_cast<std::uint8_t>(static_cast<unsigned>(birthday.day()));
     record.birthDate.month = static_cast<std::uint8_t>(static_cast<unsigned>(birthday.month()));
     const int birthYear = person.age == 0 ? 0 : static_cast<int>(birthday.year()) - person.age;
-    record.birthDate.year.set(static_cast<std::int16_t>(birthYear));
+    storeNumber(record.birthDate.year, static_cast<std::int16_t>(birthYear));
     return record;
 }
 

@@ -33,6 +33,8 @@ local_binary=/usr/local/bin/zwrk-birthdays
 completion_bash=/usr/share/bash-completion/completions/zwrk-birthdays
 completion_zsh=/usr/share/zsh/vendor-completions/_zwrk-birthdays
 completion_fish=/usr/share/fish/vendor_completions.d/zwrk-birthdays.fish
+# The entry that the notifications name (their hint desktop-entry).
+application_entry=/usr/share/applications/zwrk-birthdays.desktop
 
 if dpkg-query -W -f='${Status}' zwrk-birthdays 2>/dev/null | grep -q 'install ok installed'; then
     fail "zwrk-birthdays is installed already; remove it first (dpkg -r zwrk-birthdays)"
@@ -61,7 +63,7 @@ dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "Depends does not name libc
 version=$(dpkg-deb -f "$deb" Version)
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in "$binary" "$manual_de" "$manual_en" "$docs/copyright" "$docs/changelog.gz" \
-            "$completion_bash" "$completion_zsh" "$completion_fish"; do
+            "$completion_bash" "$completion_zsh" "$completion_fish" "$application_entry"; do
     grep -qxF ".$path" <<<"$contents" || fail "the package does not hold $path"
 done
 # The long description names every way to use it.
@@ -181,6 +183,15 @@ if command -v fish >/dev/null 2>&1; then
 fi
 pass "shell completions installed; found by ${found[*]:-no shell (none is installed)}"
 
+# The entry the notifications name, where the desktops look, as they read it.
+[ -f "$application_entry" ] || fail "$application_entry is not installed"
+grep -qx 'NoDisplay=true' "$application_entry" || fail "$application_entry would stand in the menus"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+    report=$(desktop-file-validate "$application_entry" 2>&1) && [ -z "$report" ] ||
+        fail "desktop-file-validate on $application_entry:"$'\n'"$report"
+fi
+pass "the notifications' desktop entry installed, in no menu"
+
 # A run in a folder with a sample database, its output to a file and no
 # terminal anywhere: plain text, no key wait, exit code 0.
 mkdir "$workdir/adressen" "$workdir/leer"
@@ -201,7 +212,8 @@ code=$?
 set -e
 [ "$code" -eq 2 ] || fail "the run without a database ended with $code"
 grep -q '^FEHLER!$' "$workdir/out" || fail "the run without a database showed no error screen"
-pass "run without a database: error screen, exit code 2"
+grep -qxF "gesucht in: $(realpath "$workdir/leer")" "$workdir/out" || fail "the run without a database named no folder"
+pass "run without a database: error screen and the folder searched, exit code 2"
 
 # What each mode opens itself (LD_DEBUG's "dynamically loaded by" the
 # binary, not what those libraries load in turn), by package: the reminder
@@ -315,13 +327,14 @@ else
 fi
 
 dpkg -r zwrk-birthdays
-for path in "$binary" "$manual_de" "$manual_en" "$completion_bash" "$completion_zsh" "$completion_fish"; do
+for path in "$binary" "$manual_de" "$manual_en" "$completion_bash" "$completion_zsh" "$completion_fish" \
+            "$application_entry"; do
     [ ! -e "$path" ] || fail "$path is still there after dpkg -r"
 done
 if dpkg-query -W -f='${Status}' zwrk-birthdays 2>/dev/null | grep -q 'install ok installed'; then
     fail "dpkg still lists zwrk-birthdays as installed"
 fi
-pass "dpkg -r removes the binary, the manual and the completions"
+pass "dpkg -r removes the binary, the manual, the completions and the desktop entry"
 
 # The same recipe with an install under /usr/local instead of the package.
 find /usr/local -type d | sort >"$workdir/local-dirs"

@@ -14,16 +14,18 @@
 #             after it at all
 _zwrk_birthdays_options=(
     '-C --directory   | dir                 |'
-    '--days           | text                | --days --ics --caldav --alarm-time --insecure-http --quiet'
+    '--days           | text                | --days --ics --caldav --alarm-time --alarm-days --insecure-http --quiet --force-delete'
     '--date           | text                | --date'
-    '--ics            | -                   | --ics --days --notify --json --caldav --insecure-http --quiet --color'
-    '--notify         | -                   | --notify --ics --json --caldav --alarm-time --insecure-http --quiet --color'
-    '--json           | -                   | --json --ics --notify --caldav --alarm-time --insecure-http --quiet --color'
+    '--ics            | -                   | --ics --days --notify --json --caldav --insecure-http --quiet --color --force-delete'
+    '--notify         | -                   | --notify --ics --json --caldav --alarm-time --alarm-days --insecure-http --quiet --color --force-delete'
+    '--json           | -                   | --json --ics --notify --caldav --alarm-time --alarm-days --insecure-http --quiet --color --force-delete'
     '--caldav         | text                | --caldav --days --ics --notify --json --color'
     '--alarm-time     | text                | --alarm-time --days --notify --json --color'
+    '--alarm-days     | text                | --alarm-days --days --notify --json --color'
     '--insecure-http  | -                   | --insecure-http --days --ics --notify --json --color'
+    '--force-delete   | -                   | --force-delete --days --ics --notify --json --color'
     '-q --quiet       | -                   | --quiet --days --ics --notify --json --color'
-    '--color --colour | [auto always never] | --color --ics --notify --json --caldav --alarm-time --insecure-http --quiet'
+    '--color --colour | [auto always never] | --color --ics --notify --json --caldav --alarm-time --alarm-days --insecure-http --quiet --force-delete'
     '-h --help        | -                   | *'
     '--version        | -                   | *'
 )

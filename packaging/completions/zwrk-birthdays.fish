@@ -13,19 +13,21 @@
 #             is taken once (by their long names); * when nothing is offered
 #             after it at all
 set -g __zwrk_birthdays_options \
-    '-C --directory   | dir                 |                                                                            | die Datenbankdatei im Verzeichnis VERZ lesen' \
-    '--days           | text                | --days --ics --caldav --alarm-time --insecure-http --quiet                 | alle Geburtstage von heute bis in N Tagen zeigen' \
-    '--date           | text                | --date                                                                     | so tun, als wäre heute DATUM' \
-    '--ics            | -                   | --ics --days --notify --json --caldav --insecure-http --quiet --color      | alle Geburtstage mit Erinnerung als iCalendar-Datei auf die Standardausgabe schreiben' \
-    '--notify         | -                   | --notify --ics --json --caldav --alarm-time --insecure-http --quiet --color | die fälligen Geburtstage als Desktop-Benachrichtigung senden' \
-    '--json           | -                   | --json --ics --notify --caldav --alarm-time --insecure-http --quiet --color | die fälligen Geburtstage als JSON-Liste auf die Standardausgabe schreiben' \
-    '--caldav         | text                | --caldav --days --ics --notify --json --color                              | alle Geburtstage mit Erinnerung mit dem CalDAV-Kalender unter URL abgleichen' \
-    '--alarm-time     | text                | --alarm-time --days --notify --json --color                                | die Erinnerungen von --ics und --caldav um HH:MM auslösen' \
-    '--insecure-http  | -                   | --insecure-http --days --ics --notify --json --color                       | --caldav auch über unverschlüsseltes HTTP zu einem anderen Rechner erlauben' \
-    '-q --quiet       | -                   | --quiet --days --ics --notify --json --color                               | mit --caldav nur Fehler melden' \
-    '--color --colour | [auto always never] | --color --ics --notify --json --caldav --alarm-time --insecure-http --quiet | Farben zeigen: auto, always oder never' \
-    '-h --help        | -                   | *                                                                          | diese Hilfe zeigen und beenden' \
-    '--version        | -                   | *                                                                          | die Versionsangabe zeigen und beenden'
+    '-C --directory   | dir                 |                                                                                                         | die Datenbankdatei im Verzeichnis VERZ lesen' \
+    '--days           | text                | --days --ics --caldav --alarm-time --alarm-days --insecure-http --quiet --force-delete                  | alle Geburtstage von heute bis in N Tagen zeigen' \
+    '--date           | text                | --date                                                                                                  | so tun, als wäre heute DATUM' \
+    '--ics            | -                   | --ics --days --notify --json --caldav --insecure-http --quiet --color --force-delete                    | alle Geburtstage mit Erinnerung als iCalendar-Datei auf die Standardausgabe schreiben' \
+    '--notify         | -                   | --notify --ics --json --caldav --alarm-time --alarm-days --insecure-http --quiet --color --force-delete | die fälligen Geburtstage als Desktop-Benachrichtigung senden' \
+    '--json           | -                   | --json --ics --notify --caldav --alarm-time --alarm-days --insecure-http --quiet --color --force-delete | die fälligen Geburtstage als JSON-Liste auf die Standardausgabe schreiben' \
+    '--caldav         | text                | --caldav --days --ics --notify --json --color                                                           | alle Geburtstage mit Erinnerung mit dem CalDAV-Kalender unter URL abgleichen' \
+    '--alarm-time     | text                | --alarm-time --days --notify --json --color                                                             | die Erinnerungen von --ics und --caldav um HH:MM auslösen' \
+    '--alarm-days     | text                | --alarm-days --days --notify --json --color                                                             | die Erinnerungen so viele Tage vorher auslösen, wie LISTE nennt' \
+    '--insecure-http  | -                   | --insecure-http --days --ics --notify --json --color                                                    | --caldav auch über unverschlüsseltes HTTP zu einem anderen Rechner erlauben' \
+    '--force-delete   | -                   | --force-delete --days --ics --notify --json --color                                                     | mit --caldav auch abgleichen, wenn niemand eine Erinnerung hat, die Datenbank mitten in einem Eintrag endet oder mehr als die Hälfte der Geburtstage im Kalender entfernt würde' \
+    '-q --quiet       | -                   | --quiet --days --ics --notify --json --color                                                            | mit --caldav nur Fehler melden' \
+    '--color --colour | [auto always never] | --color --ics --notify --json --caldav --alarm-time --alarm-days --insecure-http --quiet --force-delete | Farben zeigen: auto, always oder never' \
+    '-h --help        | -                   | *                                                                                                       | diese Hilfe zeigen und beenden' \
+    '--version        | -                   | *                                                                                                       | die Versionsangabe zeigen und beenden'
 
 # The table by rows: each row's value and NOT WITH, and each name with its
 # row. (Builtins only from here on: a Tab runs this for every option.)

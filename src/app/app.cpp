@@ -28,7 +28,12 @@ int runAsAsked(int argc, char** argv) {
         say(versionText());
         return exitNormal;
     }
-    enterDirectories(options.directories, typedForMessage);
+    try {
+        enterDirectories(options.directories, typedForMessage);
+    } catch (const StoppedRun& stopped) {
+        if (options.mode == Mode::notify) tellDesktop(stopped);
+        throw;
+    }
     RunContext context(options);
     switch (options.mode) {
         case Mode::ics:

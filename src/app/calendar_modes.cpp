@@ -12,6 +12,8 @@
 #include "app/user_output.hpp"
 #include "caldav/collection_url.hpp"
 #include "caldav/sync_run.hpp"
+#include "database/database_file.hpp"
+#include "database/database_missing.hpp"
 #include "export/calendar_export.hpp"
 #include "loader/curl.hpp"
 #include "loader/ical.hpp"
@@ -21,10 +23,19 @@ namespace zwrk::app {
 
 namespace {
 
-// What the calendar is made with: the run's today, the alarms' time, and
-// the clock's moment as the stamp.
+// What the calendar is made with: the run's today, the alarms' time, the
+// clock's moment as the stamp, and the alarms' days.
 exporting::ExportSettings exportSettings(RunContext& context) {
-    return {context.clock.today(), context.options.alarmMinutes, context.clock.now()};
+    return {context.clock.today(), context.options.alarmMinutes, context.clock.now(), context.options.alarmDays};
+}
+
+// The line for a database that ends inside a record: the sync would take
+// the people after the cut for removed.
+std::string cutRecordLine(const database::FileEnd& end) {
+    // "zwrk1_2.dat ends at byte N inside record K; nothing changed, --force-delete syncs anyway"
+    return std::string(database::databaseName.view()) + " endet bei Byte " + std::to_string(end.bytes) + " mitten im " +
+           std::to_string(end.bytes / database::recordSize + 1) +
+           ". Eintrag; nichts ge\u00E4ndert, --force-delete gleicht trotzdem ab";
 }
 
 }  // namespace
@@ -60,6 +71,11 @@ int caldavMode(RunContext& context) {
     const auto checked = caldav::checkCollectionUrl(*options.caldavUrl, options.insecureHttp);
     if (const auto* problem = std::get_if<caldav::UrlProblem>(&checked))
         throw usageStop({"--caldav: " + problem->message});
+    // The database before any request: a missing one stops the run as
+    // always; one cut inside a record changes nothing unless told to.
+    database::requireDatabase(context.database);
+    if (const database::FileEnd end = context.database.fileEnd(); end.cutRecord && !options.forceDelete)
+        throw StoppedRun::saying("zwrk-birthdays: " + cutRecordLine(end) + "\n", exitDataError);
     // A line that cannot be written is told, and the sync goes on.
     bool unwritten = false;
     const caldav::SyncOutput output{
@@ -72,13 +88,18 @@ int caldavMode(RunContext& context) {
         [&](const std::string& line) { tellStopped(StoppedRun::saying("zwrk-birthdays: " + line + "\n", exitNormal)); },
     };
     const exporting::ExportSettings settings = exportSettings(context);
-    const auto events = [&](const std::function<void(const caldav::LocalEvent&)>& offer) {
-        exporting::forEachCalendarEvent(context.database, settings, [&](const exporting::CalendarEvent& event) {
-            offer({event.uid, event.name, event.text});
-        });
+    const caldav::EventSource events{
+        [&](const std::function<void(const std::string&)>& each) {
+            exporting::forEachCalendarUid(context.database, each);
+        },
+        [&](const std::function<void(const caldav::LocalEvent&)>& offer) {
+            exporting::forEachCalendarEvent(context.database, settings, [&](const exporting::CalendarEvent& event) {
+                offer({event.uid, event.name, event.text});
+            });
+        },
     };
-    const caldav::SyncOutcome outcome =
-        caldav::syncCollection(std::get<caldav::CollectionUrl>(checked), options.quiet, events, output);
+    const caldav::SyncOutcome outcome = caldav::syncCollection(std::get<caldav::CollectionUrl>(checked),
+                                                               {options.quiet, options.forceDelete}, events, output);
     if (!outcome.failure.empty()) throw StoppedRun::saying("zwrk-birthdays: " + outcome.failure + "\n", outcome.code);
     if (outcome.code == exitNormal && unwritten) throw StoppedRun({}, exitOutputFailed);
     return outcome.code;

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
+#include "app/user_output.hpp"
 #include "common/system_error_text.hpp"
 #include "database/file_access.hpp"
 
@@ -43,6 +46,17 @@ void enterDirectories(const std::vector<std::string>& folders,
             const int systemError = errno;
             throw directoryFailure(shownAs(folder), systemError);
         }
+}
+
+std::string currentFolderShown() {
+    // No limit of its own on the length: -C's chain may lead deeper than PATH_MAX.
+    const std::unique_ptr<char, decltype(&std::free)> path(::getcwd(nullptr, 0), &std::free);
+    if (path) return typedForMessage(path.get());
+    const int systemError = errno;
+    // The folder's entry was removed while the run was in it.
+    if (systemError == ENOENT) return "einem gel\u00F6schten Verzeichnis";  // a deleted folder
+    // "the current folder (its path cannot be found: reason)"
+    return "dem aktuellen Verzeichnis (Pfad nicht ermittelbar: " + systemErrorText(systemError) + ")";
 }
 
 }  // namespace zwrk::app

@@ -25,4 +25,11 @@ namespace zwrk::app {
 void enterDirectories(const std::vector<std::string>& folders,
                       const std::function<std::string(const std::string&)>& shownAs);
 
+// The folder the run is in (after -C), as a message names it after "in"
+// (UTF-8): the absolute path as getcwd gives it, in the user's codeset
+// with every control character as '?'; for a folder removed under the run
+// "einem gelöschten Verzeichnis", and for one whose path cannot be had,
+// "dem aktuellen Verzeichnis" and the reason.
+[[nodiscard]] std::string currentFolderShown();
+
 }  // namespace zwrk::app

@@ -8,11 +8,13 @@ namespace {
 // German, as everything the program says. No line is wider than 79 columns.
 constexpr std::string_view usage =
     "Aufruf: zwrk-birthdays [-C VERZ] [--days=N] [--date=DATUM] [--color[=WANN]]\n"  // usage
-    "        zwrk-birthdays [-C VERZ] [--date=DATUM] [--alarm-time=HH:MM] --ics\n"
+    "        zwrk-birthdays [-C VERZ] [--date=DATUM] [--alarm-time=HH:MM]\n"
+    "                       [--alarm-days=LISTE] --ics\n"
     "        zwrk-birthdays [-C VERZ] [--days=N] [--date=DATUM] --notify\n"
     "        zwrk-birthdays [-C VERZ] [--days=N] [--date=DATUM] --json\n"
     "        zwrk-birthdays [-C VERZ] [--date=DATUM] [--alarm-time=HH:MM]\n"
-    "                       [--insecure-http] [-q] --caldav=URL\n"
+    "                       [--alarm-days=LISTE] [--insecure-http] [-q]\n"
+    "                       [--force-delete] --caldav=URL\n"
     "        zwrk-birthdays -h | --help | --version\n"
     "\n"
     "Zeigt, wer heute, morgen, in zwei Tagen und in einer Woche Geburtstag hat,\n"  // shows whose birthday is ...
@@ -40,8 +42,17 @@ constexpr std::string_view usage =
     "                          CalDAV-Kalender unter URL abgleichen\n"     // with the CalDAV calendar at URL
     "      --alarm-time=HH:MM  die Erinnerungen von --ics und --caldav um HH:MM\n"  // ring the alarms at HH:MM
     "                          ausl\u00F6sen (sonst um 09:00)\n"                   // (else at 09:00)
+    "      --alarm-days=LISTE  die Erinnerungen so viele Tage vorher ausl\u00F6sen,\n"  // ring the alarms as many
+    "                          wie LISTE nennt, etwa 0,1,7 (je 0 bis 28,\n"         // days before as LIST names,
+    "                          h\u00F6chstens acht; none: keine; sonst 7,2,1,0)\n"  // such as 0,1,7 (0 to 28, at
+                                                                                  // most eight; none: no alarm;
+                                                                                  // else 7,2,1,0)
     "      --insecure-http     --caldav auch \u00FCber unverschl\u00FCsseltes HTTP\n"  // allow --caldav over
     "                          zu einem anderen Rechner erlauben\n"                    // plain HTTP elsewhere
+    "      --force-delete      mit --caldav auch abgleichen, wenn niemand eine\n"  // sync even when no one has
+    "                          Erinnerung hat, die Datenbank mitten in einem\n"  // a reminder, the database
+    "                          Eintrag endet oder mehr als die H\u00E4lfte der\n"  // ends inside a record or
+    "                          Geburtstage im Kalender entfernt w\u00FCrde\n"      // more than half would go
     "  -q, --quiet             mit --caldav nur Fehler melden\n"       // with --caldav, errors only
     "  -h, --help              diese Hilfe zeigen und beenden\n"       // show this help and exit
     "      --version           die Versionsangabe zeigen und beenden\n"  // show the version and exit

@@ -13,6 +13,10 @@ namespace zwrk::app {
 [[nodiscard]] int icsMode(RunContext& context);
 // --notify: the due notices as one desktop notification.
 [[nodiscard]] int notifyMode(RunContext& context);
+// --notify's word to the desktop that the run cannot work: `stopped` as one
+// notification of critical urgency, since at login nobody reads standard
+// error. Nothing without libnotify, a bus or a service.
+void tellDesktop(const StoppedRun& stopped);
 // --json: the notices as one JSON array on standard output.
 [[nodiscard]] int jsonMode(RunContext& context);
 // --caldav: the calendar collection kept in step with the database.

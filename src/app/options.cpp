@@ -15,7 +15,7 @@ namespace zwrk::app {
 
 namespace {
 
-enum class Takes { nothing, number, date, directory, time, url, when };
+enum class Takes { nothing, number, date, directory, time, dayList, url, when };
 
 // What getopt_long returns for each option: the short name where there is
 // one, a number above every character for the others.
@@ -30,7 +30,9 @@ enum Code : int {
     codeJson,
     codeCaldav,
     codeAlarmTime,
+    codeAlarmDays,
     codeInsecureHttp,
+    codeForceDelete,
     codeColour,
     codeVersion,
 };
@@ -53,7 +55,7 @@ struct KnownOption {
     unsigned runs;  // the runs it is taken in (Runs)
 };
 
-constexpr std::array<KnownOption, 14> optionTable = {{
+constexpr std::array<KnownOption, 16> optionTable = {{
     {"directory", codeDirectory, Takes::directory, inEvery},
     {"days", codeDays, Takes::number, inScreen | inNotify | inJson},
     {"date", codeDate, Takes::date, inEvery},
@@ -62,7 +64,9 @@ constexpr std::array<KnownOption, 14> optionTable = {{
     {"json", codeJson, Takes::nothing, inJson},
     {"caldav", codeCaldav, Takes::url, inCaldav},
     {"alarm-time", codeAlarmTime, Takes::time, inIcs | inCaldav},
+    {"alarm-days", codeAlarmDays, Takes::dayList, inIcs | inCaldav},
     {"insecure-http", codeInsecureHttp, Takes::nothing, inCaldav},
+    {"force-delete", codeForceDelete, Takes::nothing, inCaldav},
     {"quiet", codeQuiet, Takes::nothing, inCaldav},
     {"color", codeColour, Takes::when, inScreen},
     {"colour", codeColour, Takes::when, inScreen},  // the same option: "--col" is no ambiguity
@@ -148,6 +152,8 @@ std::string_view valueNoun(Takes takes) {
             return "das Datum";  // the date
         case Takes::time:
             return "die Uhrzeit";  // the time of day
+        case Takes::dayList:
+            return "die Liste der Tage";  // the list of days
         case Takes::url:
             return "die URL";  // the URL
         default:
@@ -313,6 +319,8 @@ private:
                 return takeDate(given);
             case Takes::time:
                 return takeAlarmTime(given);
+            case Takes::dayList:
+                return takeAlarmDays(given);
             case Takes::when:
                 return takeColour(given);
             case Takes::url:
@@ -358,6 +366,38 @@ private:
         return std::nullopt;
     }
 
+    // "7,2,1,0": the days before a birthday, each 0 to 28, at most eight,
+    // none twice; "none" for no alarm. A day given twice is refused rather
+    // than merged: one alarm per day is what a calendar keeps apart.
+    std::optional<UsageError> takeAlarmDays(const Given& given) {
+        exporting::AlarmDays days;
+        if (given.value != "none") {
+            int entries = 0;
+            for (std::string_view rest = given.value;;) {
+                const std::size_t comma = rest.find(',');
+                const std::string_view entry = rest.substr(0, comma);
+                // "... has an empty entry: ..."
+                if (entry.empty()) return UsageError{quoted(given.option) + " hat einen leeren Eintrag: " + shownQuoted(given.value)};
+                const std::optional<int> day = wholeNumber(entry);
+                // "numbers from 0 to 28, separated by commas, or none"
+                if (!day || *day > exporting::AlarmDays::mostDaysBefore)
+                    return badValue({given.option, entry, true}, "Zahlen von 0 bis 28, durch Kommas getrennt, oder none");
+                // "... names the day 2 more than once"
+                if (days.has(*day))
+                    return UsageError{quoted(given.option) + " nennt den Tag " + std::to_string(*day) + " mehr als einmal"};
+                days.add(*day);
+                ++entries;
+                if (comma == std::string_view::npos) break;
+                rest.remove_prefix(comma + 1);
+            }
+            // "... takes at most eight days, not 9"
+            if (entries > exporting::AlarmDays::mostAlarms)
+                return UsageError{quoted(given.option) + " nimmt h\u00F6chstens acht Tage, nicht " + std::to_string(entries)};
+        }
+        options_.alarmDays = days;
+        return std::nullopt;
+    }
+
     std::optional<UsageError> takeColour(const Given& given) {
         // --color alone, as ls takes it, is "always".
         const std::optional<ColourWish> wish = given.valueGiven ? colourWish(given.value) : ColourWish::always;
@@ -380,6 +420,9 @@ private:
                 break;
             case codeInsecureHttp:
                 options_.insecureHttp = true;
+                break;
+            case codeForceDelete:
+                options_.forceDelete = true;
                 break;
             default:
                 break;
@@ -424,8 +467,6 @@ private:
 };
 
 }  // namespace
-
-std::string verbatim(std::string_view typed) { return std::string(typed); }
 
 std::optional<SystemDate> parseDate(std::string_view text) {
     auto part = [&](std::size_t from, std::size_t to, std::size_t fewest, std::size_t most) -> std::optional<int> {

@@ -14,6 +14,7 @@
 #include "calendar/date.hpp"
 #include "common/colour_wish.hpp"
 #include "common/stopped_run.hpp"
+#include "export/alarm_days.hpp"
 
 namespace zwrk::app {
 
@@ -46,10 +47,16 @@ struct Options {
     // --alarm-time HH:MM: when the calendar's alarms ring, in minutes after
     // midnight (0 to 1439).
     int alarmMinutes = defaultAlarmMinutes;
+    // --alarm-days LIST: the days before each birthday its alarms ring on
+    // (none for "none").
+    exporting::AlarmDays alarmDays = exporting::defaultAlarmDays;
     // --caldav URL: the calendar collection the birthdays are kept in.
     std::optional<std::string> caldavUrl{};
     // --insecure-http: a plain http:// URL that is not a loopback address.
     bool insecureHttp = false;
+    // --force-delete: a sync that would empty the calendar of ours, remove
+    // more than half of it, or read a database cut inside a record goes ahead.
+    bool forceDelete = false;
     // --quiet: only errors are said.
     bool quiet = false;
     // --color[=WHEN] / --colour[=WHEN]
@@ -69,8 +76,6 @@ using ParsedOptions = std::variant<Options, UsageError>;
 // How a message shows what the user typed (a value, an argument): the
 // typed bytes in, the text for the message out.
 using ShownText = std::function<std::string(std::string_view typed)>;
-// The typed bytes as they are.
-[[nodiscard]] std::string verbatim(std::string_view typed);
 
 // The arguments after the program's name, as GNU's getopt_long takes them:
 // -h, -q and -C with its value attached or next; long options with "=VALUE"
@@ -81,7 +86,7 @@ using ShownText = std::function<std::string(std::string_view typed)>;
 // called any number of times; not from two threads at once (getopt's state
 // is the C library's).
 [[nodiscard]] ParsedOptions parseOptions(std::span<const std::string_view> arguments,
-                                         const ShownText& shown = verbatim);
+                                         const ShownText& shown);
 
 // A date as --date takes it: "2026-12-24", "24.12.2026" or "24.12.26" (day
 // and month may have one digit in the German form, a year of two digits is
@@ -101,6 +106,6 @@ using ShownText = std::function<std::string(std::string_view typed)>;
 
 // The options of the command line; stops the run (usageStop) when it asks
 // for nothing the program can do. As parseOptions.
-[[nodiscard]] Options optionsOf(std::span<const std::string_view> arguments, const ShownText& shown = verbatim);
+[[nodiscard]] Options optionsOf(std::span<const std::string_view> arguments, const ShownText& shown);
 
 }  // namespace zwrk::app

@@ -26,7 +26,7 @@ int lineRun(RunContext& context, const terminal::Surroundings& surroundings) {
     auto output = terminal::openLineOutput(surroundings);
     const reminder::LineSink sink{
         [&](const std::string& text) { output->line(text); },
-        [&](const StoppedRun& stopped) { output->report(stopped.lines); },
+        [&](const StoppedRun& stopped) { output->report(stoppedText(stopped)); },
         output->keyAnswered(),
     };
     const int code = output->finish(

@@ -1,30 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "app/user_output.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "app/directory.hpp"
 #include "common/cp850.hpp"
 #include "common/system_error_text.hpp"
-#include "terminal/output_charset.hpp"
-#include "terminal/tty.hpp"
+#include "database/database_missing.hpp"
 
 namespace zwrk::app {
 
-std::string inUserCodeset(std::string_view text) {
-    using terminal::OutputCharset;
-    OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
-    return charset.convert(text) + charset.finish();
-}
-
 std::string typedForMessage(std::string_view typed) { return terminal::typedText(typed); }
-
-int writeOut(std::string_view bytes) {
-    errno = 0;
-    if (terminal::tty::writeAll(STDOUT_FILENO, bytes)) return 0;
-    return errno != 0 ? errno : EIO;
-}
 
 StoppedRun writeFailure(int systemError, ExitCode code) {
     if (systemError == EPIPE) return {{}, code};
@@ -37,12 +23,18 @@ void say(std::string_view text) {
     if (const int error = writeOut(inUserCodeset(text)); error != 0) throw writeFailure(error);
 }
 
-void tellStopped(const StoppedRun& stopped) {
-    if (stopped.lines.empty()) return;
+std::string stoppedText(const StoppedRun& stopped) {
     std::string text;
     for (const std::string& line : stopped.lines)
         text += (stopped.charset == StoppedRun::Charset::screen ? textUtf8(line) : line) + "\n";
-    (void)terminal::tty::writeAll(STDERR_FILENO, inUserCodeset(text));
+    if (dynamic_cast<const database::DatabaseMissing*>(&stopped) != nullptr)
+        text += "gesucht in: " + currentFolderShown() + "\n";  // searched in
+    return text;
+}
+
+void tellStopped(const StoppedRun& stopped) {
+    if (stopped.lines.empty()) return;
+    terminal::tellOnStandardError(stoppedText(stopped));
 }
 
 }  // namespace zwrk::app

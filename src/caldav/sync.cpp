@@ -260,7 +260,20 @@ void CalendarSync::readEvents(const std::vector<std::string>& uids) {
     }
 }
 
+void CalendarSync::plan(const std::set<std::string, std::less<>>& given, bool forceDelete) {
+    std::set<std::string, std::less<>> ours;
+    for (const std::string& uid : given)
+        if (uid.starts_with(uidPrefix)) ours.insert(uid);
+    // Counted from what the listing showed, never from a memory of earlier runs.
+    std::set<std::string, std::less<>> removable;
+    for (const PlannedChange& removal : leftovers(remote_, ours)) removable.insert(removal.uid);
+    if (const auto doubt = removalDoubt(remote_.size(), ours.size(), removable.size()); doubt && !forceDelete)
+        throw SyncFailure(exitDataError, *doubt);
+    removable_ = std::move(removable);
+}
+
 void CalendarSync::offer(const LocalEvent& event) {
+    if (!removable_) throw std::logic_error("CalendarSync::offer before plan");
     // A UID without our prefix would make an event that no later run knows as ours.
     if (!event.uid.starts_with(uidPrefix) || !offered_.insert(event.uid).second) return;
     ours_[event.uid] = ourTextHash(event.text);
@@ -300,13 +313,15 @@ void CalendarSync::decideWaiting() {
 
 void CalendarSync::finish() {
     decideWaiting();
+    if (!removable_) return;
     // What goes is read first: its line names the person as the server's
     // copy does.
     std::vector<std::string> toRead;
     for (const PlannedChange& removal : leftovers(remote_, offered_))
-        if (unread_.erase(removal.uid) > 0) toRead.push_back(removal.uid);
+        if (removable_->contains(removal.uid) && unread_.erase(removal.uid) > 0) toRead.push_back(removal.uid);
     readEvents(toRead);
-    for (const PlannedChange& removal : leftovers(remote_, offered_)) apply(removal.change, removal.uid, nullptr);
+    for (const PlannedChange& removal : leftovers(remote_, offered_))
+        if (removable_->contains(removal.uid)) apply(removal.change, removal.uid, nullptr);
 }
 
 SyncState CalendarSync::state() const {

@@ -71,15 +71,24 @@ public:
     // version `known` vouches for: each of them is read only when the
     // export's text for it is no longer the one known. Throws SyncFailure.
     void look();
+    // After look(), before any write: `given`, the UIDs the database gives,
+    // decides which of ours this run may remove: those the listing showed
+    // that it does not give. A run that would empty the calendar of ours,
+    // or remove more than half of ten or more (removalDoubt), is refused
+    // with 65 and changes nothing, unless `forceDelete`. Throws SyncFailure.
+    void plan(const std::set<std::string, std::less<>>& given, bool forceDelete);
     // One event of the export, created or updated when it differs (those
     // to be read first wait, up to a request's worth, and are read
-    // together). A change the server refuses for good (a 403 or 409 for
-    // this event, a UID in use elsewhere, no room) is reported and the sync
-    // goes on with the others. Throws SyncFailure for what stops the run.
+    // together); only after plan(). A change the server refuses for good
+    // (a 403 or 409 for this event, a UID in use elsewhere, no room) is
+    // reported and the sync goes on with the others. Throws SyncFailure
+    // for what stops the run.
     void offer(const LocalEvent& event);
     // Decides on the events that wait, then removes our events that were
-    // not offered. Only after every event of the database was offered: a
-    // run that stopped on the database removes nothing. Throws SyncFailure.
+    // not offered and that plan() let go, so that a database that lost
+    // people between the two readings removes no more than the plan
+    // allowed. Only after every event of the database was offered: a run
+    // that stopped on the database removes nothing. Throws SyncFailure.
     void finish();
     // What this run leaves for the next, wherever it stopped: for each of
     // our events on the server, the version seen or written with our text,
@@ -120,6 +129,8 @@ private:
     // What this run saw or wrote of each event, for the next.
     std::map<std::string, KnownEvent, std::less<>> seen_;
     bool etagsFollowChanges_ = true;
+    // What the plan lets finish() remove; nothing is written before it.
+    std::optional<std::set<std::string, std::less<>>> removable_;
     SyncCounts counts_;
 };
 

@@ -33,4 +33,18 @@ std::vector<PlannedChange> leftovers(const RemoteEvents& remote, const std::set<
     return removals;
 }
 
+std::optional<std::string> removalDoubt(std::size_t ours, std::size_t given, std::size_t removals) {
+    const std::string goAhead =
+        ours == 1 ? "--force-delete entfernt ihn" : "--force-delete entfernt sie";  // removes it / them
+    if (given == 0 && ours > 0)
+        // the database holds no one with a reminder, the calendar N birthdays; nothing changed
+        return "die Datenbank enth\u00E4lt niemanden mit Erinnerung, der Kalender aber " + std::to_string(ours) +
+               (ours == 1 ? " Geburtstag" : " Geburtstage") + "; nichts ge\u00E4ndert, " + goAhead;
+    if (ours >= fewestGuardedByHalf && removals * 2 > ours)
+        // the sync would remove M of N birthdays; nothing changed
+        return "der Abgleich w\u00FCrde " + std::to_string(removals) + " von " + std::to_string(ours) +
+               " Geburtstagen entfernen; nichts ge\u00E4ndert, " + goAhead;
+    return std::nullopt;
+}
+
 }  // namespace zwrk::caldav

@@ -5,7 +5,9 @@
 // prefix against the events of the export, compared by content
 // (event_content.hpp).
 
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -51,5 +53,17 @@ struct PlannedChange {
 
 // Our resources that the export no longer gives: removed, in UID order.
 [[nodiscard]] std::vector<PlannedChange> leftovers(const RemoteEvents& remote, const std::set<std::string, std::less<>>& offered);
+
+// A calendar that holds at least this many of ours loses at most half of
+// them in one run unless told otherwise; a smaller one may lose any share,
+// as one or two people gone from a few are no sign of damage.
+inline constexpr std::size_t fewestGuardedByHalf = 10;
+
+// Why a run should change nothing unless told to go ahead (--force-delete),
+// in German, or nothing when it may: the database gives no event (`given`
+// 0) while the calendar holds `ours`, or the run would remove `removals`
+// of `ours`, more than half of ten or more. Both look like a database that
+// lost its people rather than an address book whose user removed them.
+[[nodiscard]] std::optional<std::string> removalDoubt(std::size_t ours, std::size_t given, std::size_t removals);
 
 }  // namespace zwrk::caldav

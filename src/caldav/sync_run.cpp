@@ -10,7 +10,9 @@
 
 namespace zwrk::caldav {
 
-SyncOutcome syncCollection(const CollectionUrl& collection, bool quiet, const EventSource& events, const SyncOutput& output) {
+SyncOutcome syncCollection(const CollectionUrl& collection, const SyncSettings& settings, const EventSource& events,
+                           const SyncOutput& output) {
+    const bool quiet = settings.quiet;
     const auto about = [&](const std::string& reason) { return collection.shown + ": " + reason; };
     const std::string netrc = netrcPath();
     if (const auto problem = netrcProblem(netrc)) return {exitNoPermission, about(*problem)};
@@ -23,6 +25,10 @@ SyncOutcome syncCollection(const CollectionUrl& collection, bool quiet, const Ev
             // another sync of this calendar is running: waiting for it
             if (!quiet) output.problem(about("ein anderer Abgleich dieses Kalenders l\u00E4uft; warte auf sein Ende"));
         });
+        // The database's UIDs before the first request: what it cannot
+        // give stops the run before the server is asked anything.
+        std::set<std::string, std::less<>> given;
+        events.uids([&](const std::string& uid) { given.insert(uid); });
         CurlTransport transport(netrc, limits);
         // Read and written while the lock is held, so that no other run
         // of the calendar reads it half-way or writes it in between.
@@ -39,7 +45,8 @@ SyncOutcome syncCollection(const CollectionUrl& collection, bool quiet, const Ev
             if (const auto problem = saveState(statePath, sync.state())) output.problem(about(*problem));
         };
         try {
-            events([&](const LocalEvent& event) { sync.offer(event); });
+            sync.plan(given, settings.forceDelete);
+            events.events([&](const LocalEvent& event) { sync.offer(event); });
             sync.finish();
         } catch (const SyncFailure&) {
             keep();

@@ -72,6 +72,19 @@ SystemDate celebratedIn(std::uint16_t day, std::uint16_t month, std::uint16_t ye
     return withWeekday(year, month, day);
 }
 
+Text dayAheadText(int days) {
+    switch (days) {
+        case 0:
+            return Text("Heute");  // today
+        case 1:
+            return Text("Morgen");  // tomorrow
+        case 7:
+            return Text("In einer Woche");  // in a week
+        default:
+            return Text("In " + std::to_string(days) + " Tagen");  // in N days
+    }
+}
+
 // Made for every date of every event, so without printf.
 std::string dateText(const SystemDate& date) {
     std::string text(8, '0');

@@ -45,6 +45,11 @@ using WeekdayName = CountedString<10>;
 // The date as eight digits, YYYYMMDD, for the years 1 to 9999.
 [[nodiscard]] std::string dateText(const SystemDate& date);
 
+// The day `days` (0 or more) after today in the words every notice and
+// calendar alarm names it with: "Heute", "Morgen", "In einer Woche",
+// otherwise "In N Tagen" ("In 2 Tagen").
+[[nodiscard]] Text dayAheadText(int days);
+
 // The day table's entry of a day and month (1-31, 1-12): the day as two
 // digits, then the month as two digits, "2802" for 28 February.
 [[nodiscard]] DayEntry entryOf(std::uint16_t day, std::uint16_t month);

@@ -25,6 +25,12 @@ inline constexpr ExitCode errorGeneralFailure = 162;
 
 // A bad command line (sysexits' EX_USAGE).
 inline constexpr ExitCode exitUsage = 64;
+// --caldav: the database gives what looks like damage rather than the
+// address book's wish (no person with a reminder while the calendar holds
+// events of ours, a file that ends inside a record, more than half of ten
+// or more of our events gone), so the run changed nothing; --force-delete
+// lets it go ahead (sysexits' EX_DATAERR).
+inline constexpr ExitCode exitDataError = 65;
 // A service the run needs is not there, such as the desktop's notification
 // service or the --caldav calendar (sysexits' EX_UNAVAILABLE).
 inline constexpr ExitCode exitUnavailable = 69;

@@ -14,6 +14,10 @@ void ConsoleServices::newLine() {
     screen_.lineEnd();
 }
 
+void checkBreak(Keyboard& keyboard) {
+    if (keyboard.breakRequested()) throw BreakRequested();
+}
+
 void ConsoleServices::checkBreak() {
     if (keyboard_.breakRequested()) reportBreak();
 }

@@ -51,6 +51,11 @@ struct BreakRequested : StoppedRun {
     BreakRequested() : StoppedRun({"^C"}, exitBreak) {}
 };
 
+// Stops the run with BreakRequested once the user has asked to break it
+// off. A run without a screen checks so; ConsoleServices checks at each
+// write and key, and puts the "^C" at the cursor before it stops.
+void checkBreak(Keyboard& keyboard);
+
 class ConsoleServices {
 public:
     ConsoleServices(Display& display, Keyboard& keyboard, Clock& clock)
@@ -87,7 +92,7 @@ public:
     [[nodiscard]] Screen& screen() { return screen_; }
 
 private:
-    void checkBreak();
+    void checkBreak();  // the break check, with the "^C" on the screen
     [[noreturn]] void reportBreak();
     void changed() {
         if (!unseen_) display_.show(screen_);

@@ -18,10 +18,6 @@ void Screen::blankAll() {
     lastWrittenRow_ = 0;
 }
 
-void Screen::write(std::string_view bytes) {
-    for (const char c : bytes) write(static_cast<unsigned char>(c));
-}
-
 void Screen::write(unsigned char byte) {
     switch (byte) {
         case bell:
@@ -104,13 +100,6 @@ void Screen::setTextColour(int colour) {
 
 void Screen::setBackgroundColour(int colour) {
     current_.background.index = static_cast<std::int8_t>(colour & 0x07);
-}
-
-std::string Screen::rowText(Row row) const {
-    std::string text;
-    text.reserve(screenColumns);
-    for (const Cell& c : rowCells(row)) text.push_back(static_cast<char>(c.glyph));
-    return text;
 }
 
 }  // namespace zwrk::console

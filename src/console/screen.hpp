@@ -6,8 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "common/screen_geometry.hpp"
 
@@ -47,10 +45,9 @@ class Screen {
 public:
     Screen() { blankAll(); }
 
-    // Each byte lands at the cursor in the current colours and moves the
+    // The byte lands at the cursor in the current colours and moves the
     // cursor right; from column 80 it moves at once to column 1 of the next
     // row, scrolling on row 25. Bytes 7, 8, 10 and 13 act as controls.
-    void write(std::string_view bytes);
     void write(unsigned char byte);
     void lineEnd();
     void clear();
@@ -71,8 +68,6 @@ public:
         return cells_[static_cast<std::size_t>(row.value - 1)];
     }
     [[nodiscard]] Join joinAfter(Row row) const { return joins_[static_cast<std::size_t>(row.value - 1)]; }
-    // The glyph bytes of one row, all 80 of them.
-    [[nodiscard]] std::string rowText(Row row) const;
 
     // How many times the screen has scrolled, been cleared and rung the
     // bell since it was made: a display uses them to follow along.

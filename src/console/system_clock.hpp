@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The machine's clock: today's date in the local time zone, asked anew at
-// every call. The executable makes one for whichever run it starts.
+// every call. The run's clock (src/app) asks it when no --date is given.
 
 #include <ctime>
 

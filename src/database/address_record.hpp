@@ -22,10 +22,6 @@ struct LittleEndian16 {
     [[nodiscard]] constexpr std::int16_t value() const {
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)));
     }
-    constexpr void set(std::int16_t v) {
-        const auto u = static_cast<std::uint16_t>(v);
-        bytes = {static_cast<std::uint8_t>(u & 0xFF), static_cast<std::uint8_t>(u >> 8)};
-    }
 };
 
 // A text field of N characters: one length byte, then N character bytes.
@@ -103,13 +99,6 @@ static_assert(offsetof(AddressRecord, text8) == 886);
 static_assert(offsetof(AddressRecord, note) == 957);
 static_assert(offsetof(AddressRecord, date1) == 1213);
 static_assert(offsetof(AddressRecord, date2) == 1217);
-
-// Stores `text` into a field, at most N characters, the length byte set to match.
-template <std::size_t N>
-void storeText(StoredText<N>& field, std::string_view text) {
-    field.length = static_cast<std::uint8_t>(text.size() < N ? text.size() : N);
-    for (std::size_t i = 0; i < field.length; ++i) field.chars[i] = static_cast<std::uint8_t>(text[i]);
-}
 
 // The text of a field of `record`. A length byte beyond the field's capacity
 // is used unchanged: the text runs on into the bytes that follow, up to the

@@ -17,6 +17,11 @@ constexpr CodeLocation readOpen{0x0001, 0x00A3};
 constexpr CodeLocation readSeek{0x0001, 0x00C1};
 constexpr CodeLocation readRead{0x0001, 0x00D8};
 constexpr CodeLocation readClose{0x0001, 0x00E7};
+constexpr CodeLocation endOpen{0x0001, 0x0112};
+constexpr CodeLocation endSize{0x0001, 0x0127};
+constexpr CodeLocation endSeek{0x0001, 0x0139};
+constexpr CodeLocation endRead{0x0001, 0x014E};
+constexpr CodeLocation endClose{0x0001, 0x015D};
 
 std::string reportLine(ErrorNumber number, CodeLocation location) {
     char line[48];
@@ -35,10 +40,6 @@ DatabaseTooLarge::DatabaseTooLarge(std::uint64_t records)
                   "und kann nicht gelesen werden."},
                  exitDatabaseTooLarge),
       records(records) {}
-
-std::string runTimeErrorReport(ErrorNumber number, CodeLocation location) {
-    return reportLine(number, location) + "\r\n";
-}
 
 void ioCheck(ErrorNumber result, CodeLocation location) {
     if (result != noError) throw RunTimeError(result, location);
@@ -95,6 +96,30 @@ void readRecord(FileAccess& files, const Text& name, std::int16_t n, AddressReco
     if (got < recordSize) fail(errorShortRead, readRead);
     ioCheck(files.close(handle), readClose);
     std::memcpy(currentRecord.bytes(), record.data(), recordSize);
+}
+
+FileEnd fileEnd(FileAccess& files, const Text& name) {
+    FileAccess::Handle handle = -1;
+    ioCheck(files.open(name.str(), handle), endOpen);
+    const auto fail = [&](ErrorNumber number, CodeLocation location) {
+        (void)files.close(handle);
+        ioCheck(number, location);
+    };
+    FileEnd end;
+    if (const ErrorNumber sized = files.sizeInBytes(handle, end.bytes); sized != noError) fail(sized, endSize);
+    const std::uint64_t rest = end.bytes % recordSize;
+    end.cutRecord = rest > 1;
+    if (rest == 1) {
+        if (const ErrorNumber sought = files.seek(handle, end.bytes - 1); sought != noError) fail(sought, endSeek);
+        std::array<std::uint8_t, 1> last{};
+        std::size_t got = 0;
+        if (const ErrorNumber read = files.read(handle, last, got); read != noError) fail(read, endRead);
+        // Cut between the size and the read: a short read, as a record's.
+        if (got < last.size()) fail(errorShortRead, endRead);
+        end.cutRecord = last[0] != dosEndOfFile;
+    }
+    ioCheck(files.close(handle), endClose);
+    return end;
 }
 
 }  // namespace zwrk::database

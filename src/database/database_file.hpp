@@ -28,8 +28,8 @@ struct CodeLocation {
     constexpr bool operator==(const CodeLocation&) const = default;
 };
 
-// A failed file step: the run stops with the report as its one line and
-// `number` as the exit code.
+// A failed file step: the run stops with the report, "Runtime error NNN at
+// SSSS:OOOO.", as its one line and `number` as the exit code.
 struct RunTimeError : StoppedRun {
     RunTimeError(ErrorNumber number, CodeLocation location);
     ErrorNumber number;
@@ -42,9 +42,6 @@ struct DatabaseTooLarge : StoppedRun {
     explicit DatabaseTooLarge(std::uint64_t records);
     std::uint64_t records;
 };
-
-// "Runtime error NNN at SSSS:OOOO." followed by carriage return and line feed.
-[[nodiscard]] std::string runTimeErrorReport(ErrorNumber number, CodeLocation location);
 
 // Stops the run when the step before it failed.
 void ioCheck(ErrorNumber result, CodeLocation location);
@@ -62,6 +59,24 @@ void ioCheck(ErrorNumber result, CodeLocation location);
 // Fills `currentRecord` with record n (0-based).
 void readRecord(FileAccess& files, const Text& name, std::int16_t n, AddressRecord& currentRecord);
 
+// The one byte DOS programs wrote after a file's last byte to mark its end.
+inline constexpr std::uint8_t dosEndOfFile = 0x1A;
+
+// How the file ends: its size in bytes, and whether the bytes after its
+// whole records are a record cut short. A lone end-of-file byte of DOS
+// after the last record is none.
+struct FileEnd {
+    std::uint64_t bytes = 0;
+    bool cutRecord = false;
+};
+
+// The file's end, found as the count finds its size, the byte after the
+// last record read only when it is the file's last; stops the run through
+// ioCheck, as the count does, each step at a location of its own. The
+// reminder never asks: a partial record is simply never read. Only the
+// calendar sync does, which would remove the people after the cut.
+[[nodiscard]] FileEnd fileEnd(FileAccess& files, const Text& name);
+
 // The database of a run: zwrk1_2.dat in the current folder, reached through
 // the run's files. Every step of a run reaches the file through it, so that
 // its name is said in this one place. A small handle, passed by value.
@@ -78,6 +93,7 @@ public:
     void readRecord(std::int16_t n, AddressRecord& currentRecord) const {
         database::readRecord(*files_, databaseName, n, currentRecord);
     }
+    [[nodiscard]] FileEnd fileEnd() const { return database::fileEnd(*files_, databaseName); }
 
 private:
     FileAccess* files_;

@@ -31,11 +31,7 @@ std::vector<std::string> linesBeforeTheKey(const std::vector<std::string>& spell
 
 }  // namespace
 
-// When the folder holds the database in several spellings and none could
-// be taken, a line after the third names them.
-std::vector<std::string> errorScreen(const std::vector<std::string>& spellings) {
-    std::vector<std::string> lines(errorScreenLines.begin(), errorScreenLines.end());
-    if (spellings.empty()) return lines;
+std::string spellingsLine(const std::vector<std::string>& spellings) {
     // At most three names, so that the line stays within a row.
     constexpr std::size_t named = 3;
     std::string line = "Mehrere Schreibweisen im Verzeichnis: ";  // several spellings in the folder
@@ -43,7 +39,14 @@ std::vector<std::string> errorScreen(const std::vector<std::string>& spellings) 
     for (std::size_t i = 0; i < shown; ++i) line += (i == 0 ? "" : ", ") + spellings[i];
     if (shown < spellings.size())
         line += " und " + std::to_string(spellings.size() - shown) + " weitere";  // and N more
-    lines.insert(lines.begin() + 3, line);
+    return line;
+}
+
+// When the folder holds the database in several spellings and none could
+// be taken, a line after the third names them.
+std::vector<std::string> errorScreen(const std::vector<std::string>& spellings) {
+    std::vector<std::string> lines(errorScreenLines.begin(), errorScreenLines.end());
+    if (!spellings.empty()) lines.insert(lines.begin() + 3, spellingsLine(spellings));
     return lines;
 }
 

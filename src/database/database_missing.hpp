@@ -17,6 +17,11 @@ namespace zwrk::database {
 // the third names them.
 [[nodiscard]] std::vector<std::string> errorScreen(const std::vector<std::string>& spellings = {});
 
+// The error screen's line that names the spellings (code page 850):
+// "Mehrere Schreibweisen im Verzeichnis: ZWRK1_2.DAT, Zwrk1_2.dat", three
+// names at most, else two and "und N weitere".
+[[nodiscard]] std::string spellingsLine(const std::vector<std::string>& spellings);
+
 // The run stops with the error screen's lines up to the key (a run without
 // a screen has no key to wait for) and the open's error number as the exit
 // code, so that a calling script learns what went wrong. The screen run

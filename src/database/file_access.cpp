@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ascii_case.hpp"
+
 namespace zwrk::database {
 
 ErrorNumber errorNumberFor(int systemError) {
@@ -63,10 +65,9 @@ ErrorNumber failedStep(int fd, int systemError) {
 }  // namespace
 
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    // Only ASCII: a locale's case rules (the Turkish dotless i, say) would
-    // let other names in.
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
+    // Only ASCII: a locale's case rules would let other names in.
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return asciiUpper(x) == asciiUpper(y); });
 }
 
 std::vector<std::string> FileAccess::spellingsOf(const std::string&) { return {}; }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/write_all.hpp"
 #include "terminal/output_charset.hpp"
 
 namespace zwrk::desktop {
@@ -100,7 +101,7 @@ std::string bodyOf(const std::vector<std::string>& lines, bool markup) {
 
 // The hand-over itself, with the bus library's calls, each of which may
 // wait as long as the bus lets it.
-NotifyResult handOver(std::string_view summary, const std::vector<std::string>& lines) {
+NotifyResult handOver(const Notification& wanted) {
     // Asked first, so that a missing bus is told apart from a missing service.
     GError* raw = nullptr;
     const Owned<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
@@ -108,14 +109,17 @@ NotifyResult handOver(std::string_view summary, const std::vector<std::string>& 
     if (!bus) return {Delivery::noSessionBus, {}, {}};
 
     const Library library;
-    const std::string body = bodyOf(lines, readsMarkup());
+    const std::string body = bodyOf(wanted.lines, readsMarkup());
     const Owned<NotifyNotification> notification(
-        notify_notification_new(std::string(summary).c_str(), body.c_str(), std::string(iconName).c_str()));
+        notify_notification_new(wanted.summary.c_str(), body.c_str(), std::string(iconName).c_str()));
     // Kept until dismissed: a bubble that vanishes after the server's few
-    // seconds is easily missed at login. Normal urgency, as the service
-    // would assume anyway, said so that none takes it for a low one.
+    // seconds is easily missed at login. Normal urgency for the birthdays,
+    // as the service would assume anyway, said so that none takes it for a
+    // low one.
     notify_notification_set_timeout(notification.get(), NOTIFY_EXPIRES_NEVER);
-    notify_notification_set_urgency(notification.get(), NOTIFY_URGENCY_NORMAL);
+    notify_notification_set_urgency(notification.get(), wanted.urgency == Urgency::critical ? NOTIFY_URGENCY_CRITICAL
+                                                                                            : NOTIFY_URGENCY_NORMAL);
+    notify_notification_set_hint_string(notification.get(), "desktop-entry", std::string(desktopEntry).c_str());
     raw = nullptr;
     if (notify_notification_show(notification.get(), &raw) == FALSE) {
         error.reset(raw);
@@ -134,16 +138,6 @@ NotifyResult decoded(const std::string& answer) {
     const int delivery = answer.empty() ? -1 : answer[0] - '0';
     if (delivery < 0 || delivery > static_cast<int>(Delivery::failed)) return {Delivery::failed, {}, {}};
     return {static_cast<Delivery>(delivery), answer.substr(1), {}};
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 struct ChildAnswer {
@@ -217,9 +211,9 @@ std::string shownUtf8(std::string_view text) { return terminal::typedText(text, 
 
 }  // namespace
 
-NotifyResult notifyBirthdays(std::string_view summary, const std::vector<std::string>& lines) {
+NotifyResult notify(const Notification& notification) {
     const ChildAnswer answer = inChild(std::chrono::steady_clock::now() + handOverDeadline,
-                                       [&] { return encoded(handOver(summary, lines)); });
+                                       [&] { return encoded(handOver(notification)); });
     NotifyResult result =
         answer.text ? decoded(*answer.text) : NotifyResult{answer.late ? Delivery::noAnswer : Delivery::failed, {}, {}};
     if (result.delivery == Delivery::noSessionBus)

@@ -35,11 +35,25 @@ struct NotifyResult {
     std::string busAddress;   // noSessionBus: DBUS_SESSION_BUS_ADDRESS as set, if it is
 };
 
-// Sends one notification: `summary` as its title, the `lines` (UTF-8 text,
-// never markup) as its body, one line each, kept on the desktop until the
-// user dismisses it. Returns once the service has answered, or at
-// handOverDeadline.
-[[nodiscard]] NotifyResult notifyBirthdays(std::string_view summary, const std::vector<std::string>& lines);
+// The desktop entry the notifications name (the hint "desktop-entry"), the
+// package's zwrk-birthdays.desktop in the applications folder: desktops
+// that keep a history of notifications keep those of a known program.
+inline constexpr std::string_view desktopEntry = "zwrk-birthdays";
+
+enum class Urgency {
+    normal,    // the birthdays: what the service would assume anyway
+    critical,  // the reminder cannot work: shown until the user has seen it
+};
+
+struct Notification {
+    std::string summary;             // its title
+    std::vector<std::string> lines;  // its body, one line each (UTF-8 text, never markup)
+    Urgency urgency = Urgency::normal;
+};
+
+// Sends one notification, kept on the desktop until the user dismisses it.
+// Returns once the service has answered, or at handOverDeadline.
+[[nodiscard]] NotifyResult notify(const Notification& notification);
 
 // The German line, ending in "\n", that says why nothing could be shown, in
 // UTF-8. What it quotes from outside (the bus address, the service's words)

@@ -4,10 +4,12 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "calendar/calendar.hpp"
 #include "common/cp850.hpp"
@@ -73,11 +75,24 @@ namespace {
 // components and in their text.
 constexpr std::size_t roomForAPerson = 64 * 1024;
 
-// The notices' four moments: a week, two days and one day before, and the day.
-constexpr int alarmDaysBefore[] = {7, 2, 1, 0};
+// The words an alarm `days` before the birthday begins its text with:
+// "In einer Woche: ", "Heute: ".
+std::string alarmWhen(int days) { return std::string(calendar::dayAheadText(days).view()) + ": "; }
 
-void addAlarms(icalcomponent* event, const std::string& text, int alarmMinutes) {
-    for (const int days : alarmDaysBefore) {
+// The days of the alarms, the earliest first: the order of an event's alarms.
+std::vector<int> alarmDaysOf(const ExportSettings& settings) {
+    std::vector<int> days;
+    for (int d = AlarmDays::mostDaysBefore; d >= 0; --d)
+        if (settings.alarmDays.has(d)) days.push_back(d);
+    return days;
+}
+
+// One alarm for each of the settings' days, the earliest first, at the
+// alarm's time of day, saying when and what as the notice of that day does:
+// "Heute: Geburtstag von Anna Schmidt".
+void addAlarms(icalcomponent* event, std::string_view what, const ExportSettings& settings) {
+    for (const int days : alarmDaysOf(settings)) {
+        const std::string text = alarmWhen(days) + std::string(what);
         icalcomponent* alarm = icalcomponent_new_valarm();
         icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
         icalcomponent_add_property(alarm, icalproperty_new_description(text.c_str()));
@@ -85,7 +100,7 @@ void addAlarms(icalcomponent* event, const std::string& text, int alarmMinutes) 
         trigger.time = icaltime_null_time();
         // From the start of the all-day event, local midnight, to the alarm's
         // time of day that many days before.
-        trigger.duration = icaldurationtype_from_int(alarmMinutes * 60 - days * 24 * 60 * 60);
+        trigger.duration = icaldurationtype_from_int(settings.alarmMinutes * 60 - days * 24 * 60 * 60);
         icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
         icalcomponent_add_component(event, alarm);
     }
@@ -166,22 +181,26 @@ namespace {
 
 // The yearly event, made with libical, and where its properties change
 // roles: the first that an override has of its own (DTSTART) and the first
-// that it shares again (after SUMMARY).
+// that it shares again (after SUMMARY). Its alarms are the series' own.
 struct YearlyEvent {
     Component component;
     icalproperty* ownFrom = nullptr;
     icalproperty* sharedFrom = nullptr;
 };
 
-YearlyEvent yearlyEvent(const Birthday& b, icaltimetype stamp, const std::string& summary, int alarmMinutes) {
+// The year the series of a birthday starts in.
+int firstYear(const Birthday& b) {
+    return b.year ? std::max(*b.year, earliestSeriesYear) : yearWhenUnknown;
+}
+
+YearlyEvent yearlyEvent(const Birthday& b, icaltimetype stamp, const ExportSettings& settings) {
     icalcomponent* event = icalcomponent_new_vevent();
     YearlyEvent yearly{Component(event)};
     icalcomponent_add_property(event, icalproperty_new_uid(b.uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
     // The day the series gives, where the screen announces it too (29
     // February people on the 28th in common years).
-    const SystemDate start =
-        calendar::celebratedIn(b.day, b.month, static_cast<std::uint16_t>(b.year.value_or(yearWhenUnknown)));
+    const SystemDate start = calendar::celebratedIn(b.day, b.month, static_cast<std::uint16_t>(firstYear(b)));
     yearly.ownFrom = dateProperty(ICAL_DTSTART_PROPERTY, start);
     icalcomponent_add_property(event, yearly.ownFrom);
     icalcomponent_add_property(event, dateProperty(ICAL_DTEND_PROPERTY, calendar::nextDay(start)));
@@ -193,7 +212,8 @@ YearlyEvent yearlyEvent(const Birthday& b, icaltimetype stamp, const std::string
         rule.by_month_day[0] = -1;
     }
     icalcomponent_add_property(event, icalproperty_new_rrule(rule));
-    icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
+    // "Geburtstag: Anna Schmidt": birthday: Anna Schmidt
+    icalcomponent_add_property(event, icalproperty_new_summary(("Geburtstag: " + b.name).c_str()));
     if (b.year) {
         // "born on 17.06.1984"
         const std::string born = "Geboren am " + textutil::twoDigitText(b.day).str() + "." + textutil::twoDigitText(b.month).str() + "." + std::to_string(*b.year);
@@ -203,18 +223,58 @@ YearlyEvent yearlyEvent(const Birthday& b, icaltimetype stamp, const std::string
     icalproperty* transparent = icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT);
     if (yearly.sharedFrom == nullptr) yearly.sharedFrom = transparent;
     icalcomponent_add_property(event, transparent);
-    addAlarms(event, summary, alarmMinutes);
+    // "Heute: Geburtstag von Anna Schmidt": today: Anna Schmidt's birthday
+    addAlarms(event, b.name.empty() ? "Geburtstag" : "Geburtstag von " + b.name, settings);
     return yearly;
 }
 
+// An alarm as its text is written: the lines before its DESCRIPTION and
+// after it (folded), and that line unfolded, which in an override ends in
+// the age of its year.
+struct AlarmText {
+    std::string before;
+    std::string line;
+    std::string after;
+};
+
+// The alarms of the yearly event, in their order.
+std::vector<AlarmText> alarmTexts(icalcomponent* event) {
+    std::vector<AlarmText> alarms;
+    for (icalcomponent* c = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
+        AlarmText& alarm = alarms.emplace_back();
+        alarm.before = "BEGIN:VALARM\r\n";
+        std::string* part = &alarm.before;
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p != nullptr;
+             p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+            if (icalproperty_isa(p) == ICAL_DESCRIPTION_PROPERTY) {
+                alarm.line = contentLine(p);
+                part = &alarm.after;
+            } else {
+                appendProperty(*part, p);
+            }
+        }
+        alarm.after += "END:VALARM\r\n";
+    }
+    return alarms;
+}
+
+void appendAlarms(std::string& out, const std::vector<AlarmText>& alarms) {
+    for (const AlarmText& alarm : alarms) {
+        out += alarm.before;
+        appendLine(out, alarm.line);
+        out += alarm.after;
+    }
+}
+
 // The yearly event and, for today's year and the ten after it, an override
-// with the age in its title where the age is 1 or more. An override is the
-// yearly event's text with RECURRENCE-ID, DTSTART, DTEND and SUMMARY of its
-// own in place of DTSTART, DTEND, RRULE and SUMMARY: the same UID, stamp,
-// DESCRIPTION, TRANSP and alarms (whose text names the birthday), so that
-// every occurrence rings as the series does.
+// with the age in its title where the age is 1 or more and the series has
+// begun. An override is the yearly event's text with RECURRENCE-ID,
+// DTSTART, DTEND and SUMMARY of its own in place of DTSTART, DTEND, RRULE
+// and SUMMARY, the same UID, stamp, DESCRIPTION and TRANSP, and alarms at
+// the series' moments that name the age.
 std::string eventsText(const Birthday& b, const ExportSettings& settings, icaltimetype stamp) {
-    const YearlyEvent yearly = yearlyEvent(b, stamp, "Geburtstag: " + b.name, settings.alarmMinutes);  // birthday: name
+    const YearlyEvent yearly = yearlyEvent(b, stamp, settings);
     icalcomponent* event = yearly.component.get();
     std::string head = "BEGIN:VEVENT\r\n";
     std::string own;
@@ -226,25 +286,27 @@ std::string eventsText(const Birthday& b, const ExportSettings& settings, icalti
         if (p == yearly.sharedFrom) part = &shared;
         appendProperty(*part, p);
     }
-    for (icalcomponent* c = icalcomponent_get_first_component(event, ICAL_ANY_COMPONENT); c != nullptr;
-         c = icalcomponent_get_next_component(event, ICAL_ANY_COMPONENT))
-        appendComponent(shared, c);
-    shared += "END:VEVENT\r\n";
+    std::vector<AlarmText> alarms = alarmTexts(event);
     std::string text;
-    text.reserve((head.size() + shared.size() + 160) * (yearsOfAges + 2));
+    text.reserve((head.size() + shared.size() + 160 + 200 * alarms.size()) * (yearsOfAges + 2));
     text += head;
     text += own;
     text += shared;
+    appendAlarms(text, alarms);
+    text += "END:VEVENT\r\n";
     if (!b.year) return text;
     // The overrides' own lines, made with libical for the first of them; the
     // later ones differ only in the date at the end of the three date lines
-    // and in the age at the end of the title.
+    // and in the age at the end of the title and of the alarms' text.
     std::string since;
     std::string from;
     std::string until;
     std::string title;
     std::size_t ageDigits = 0;
-    for (int year = settings.today.year; year <= settings.today.year + yearsOfAges; ++year) {
+    const auto newAge = [&](std::string& line, const std::string& number) {
+        line.replace(line.size() - ageDigits, ageDigits, number);
+    };
+    for (int year = std::max<int>(settings.today.year, firstYear(b)); year <= settings.today.year + yearsOfAges; ++year) {
         const int age = year - *b.year;
         // The year checked before its day is made (moving 29 February to the
         // 28th never changes whether a year holds the day).
@@ -256,19 +318,31 @@ std::string eventsText(const Birthday& b, const ExportSettings& settings, icalti
             from = ownLine(dateProperty(ICAL_DTSTART_PROPERTY, on));
             until = ownLine(dateProperty(ICAL_DTEND_PROPERTY, calendar::nextDay(on)));
             // "Anna Schmidt wird 47": Anna Schmidt turns 47
-            title = ownLine(icalproperty_new_summary(((b.name.empty() ? "" : b.name + " ") + "wird " + number).c_str()));
+            const std::string turns = (b.name.empty() ? "" : b.name + " ") + "wird " + number;
+            title = ownLine(icalproperty_new_summary(turns.c_str()));
+            // The series' alarms naming the title ("In einer Woche: Anna
+            // Schmidt wird 47"): a text value is escaped character by
+            // character, and the day's words hold nothing to escape, so the
+            // title's escaped value follows them as it is.
+            const std::string_view escaped = std::string_view(title).substr(title.find(':') + 1);
+            const std::vector<int> days = alarmDaysOf(settings);
+            for (std::size_t k = 0; k < alarms.size(); ++k)
+                alarms[k].line = "DESCRIPTION:" + alarmWhen(days[k]) + std::string(escaped);
         } else {
             const std::string day = calendar::dateText(on);
             since.replace(since.size() - day.size(), day.size(), day);
             from.replace(from.size() - day.size(), day.size(), day);
             const std::string after = calendar::dateText(calendar::nextDay(on));
             until.replace(until.size() - after.size(), after.size(), after);
-            title.replace(title.size() - ageDigits, ageDigits, number);
+            newAge(title, number);
+            for (AlarmText& alarm : alarms) newAge(alarm.line, number);
         }
         ageDigits = number.size();
         text += head;
         for (const std::string* line : {&since, &from, &until, &title}) appendLine(text, *line);
         text += shared;
+        appendAlarms(text, alarms);
+        text += "END:VEVENT\r\n";
     }
     return text;
 }
@@ -296,27 +370,37 @@ std::string calendarHeader() {
 
 constexpr std::string_view calendarFooter = "END:VCALENDAR\r\n";
 
-// Every reminded person's events, one at a time, in the file's order.
-void forEachPerson(database::Database database, const ExportSettings& settings,
-                   const std::function<void(const Birthday&, const std::string& events)>& each) {
+// Every record of a reminded person that a calendar can hold, with its
+// UID, one at a time, in the file's order.
+void forEachReminded(database::Database database,
+                     const std::function<void(const database::AddressRecord&, std::string uid)>& each) {
     database::requireDatabase(database);
     const std::int16_t count = database.countRecords();
-    // The first call makes libical's UTC zone.
-    ensureRoom(roomForAPerson);
-    const icaltimetype stamp = icaltime_from_timet_with_zone(settings.stamp, 0, icaltimezone_get_utc_timezone());
     UidRule uids;
     database::AddressRecord record{};
     for (std::int16_t n = 0; n < count; ++n) {
         database.readRecord(n, record);
         std::string uid = uids.next(record.serial.value(), n);
         const database::RecordDate& born = record.birthDate;
-        if (record.remindFlag == 0 || !isCalendarBirthday(born.day, born.month)) continue;
+        if (record.remindFlag != 0 && isCalendarBirthday(born.day, born.month)) each(record, std::move(uid));
+    }
+}
+
+// Every reminded person's events, one at a time, in the file's order.
+void forEachPerson(database::Database database, const ExportSettings& settings,
+                   const std::function<void(const Birthday&, const std::string& events)>& each) {
+    // Made at the first person, once the database could be opened and
+    // counted; the first call makes libical's UTC zone.
+    std::optional<icaltimetype> stamp;
+    forEachReminded(database, [&](const database::AddressRecord& record, std::string uid) {
+        ensureRoom(roomForAPerson);
+        if (!stamp) stamp = icaltime_from_timet_with_zone(settings.stamp, 0, icaltimezone_get_utc_timezone());
+        const database::RecordDate& born = record.birthDate;
         Birthday birthday{std::move(uid), nameOf(record), born.day, born.month, std::nullopt};
         if (const int year = born.year.value(); year > 0 && isCalendarYear(year, born.month, born.day))
             birthday.year = year;
-        ensureRoom(roomForAPerson);
-        each(birthday, eventsText(birthday, settings, stamp));
-    }
+        each(birthday, eventsText(birthday, settings, *stamp));
+    });
 }
 
 }  // namespace
@@ -349,6 +433,10 @@ void forEachCalendarEvent(database::Database database, const ExportSettings& set
     forEachPerson(database, settings, [&](const Birthday& b, const std::string& events) {
         each({b.uid, b.name, header + events + std::string(calendarFooter)});
     });
+}
+
+void forEachCalendarUid(database::Database database, const std::function<void(const std::string& uid)>& each) {
+    forEachReminded(database, [&](const database::AddressRecord&, const std::string& uid) { each(uid); });
 }
 
 void writeCalendar(database::Database database, const ExportSettings& settings,

@@ -14,6 +14,7 @@
 
 #include "calendar/date.hpp"
 #include "database/address_record.hpp"
+#include "export/alarm_days.hpp"
 #include "database/database_file.hpp"
 
 namespace zwrk::exporting {
@@ -27,6 +28,9 @@ struct ExportSettings {
     // DTSTAMP (UTC): the only thing that differs between two exports of the
     // same database with the same settings.
     std::time_t stamp = 0;
+    // The days before each birthday its alarms ring on: --alarm-days's or
+    // the options' default.
+    AlarmDays alarmDays = defaultAlarmDays;
 };
 
 // One reminded person.
@@ -45,6 +49,11 @@ struct CalendarEvent {
 // std::bad_alloc when memory runs short, and whatever `each` throws.
 void forEachCalendarEvent(database::Database database, const ExportSettings& settings,
                           const std::function<void(const CalendarEvent&)>& each);
+
+// The UID of each event forEachCalendarEvent would give, in the same order,
+// without making the events (no libical): the records read as a run reads
+// them. Throws as forEachCalendarEvent.
+void forEachCalendarUid(database::Database database, const std::function<void(const std::string& uid)>& each);
 
 // --ics: one VCALENDAR holding every reminded person's events, handed to
 // `write` in pieces as it is made (the header, one piece per person, the
@@ -76,6 +85,12 @@ inline constexpr std::string_view uidDomain = "zettelwerk.invalid";
 // The year a series starts in when the birth year is not known: a leap
 // year, so that 29 February is a day of it.
 inline constexpr int yearWhenUnknown = 2000;
+
+// The earliest year a series starts in: some phone calendars do not show a
+// yearly event that starts before 1970. Someone born earlier has the series
+// from their birthday in 1970; the date of birth and the ages keep the real
+// year.
+inline constexpr int earliestSeriesYear = 1970;
 
 // The age shows in the titles of this many years after today's (today's
 // year is the first of the window).

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/ascii_case.hpp"
 #include "textutil/text_helpers.hpp"
 
 namespace zwrk::order {
@@ -26,12 +27,6 @@ int firstGap(int lastPosition) {
     return lastPosition > 0 ? lastPosition / 2 : 0;
 }
 
-// A byte upper-cased: only a-z change; accented letters, digits and the
-// byte 255 stay.
-constexpr unsigned char upperCased(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 // Keys compare upper-cased, byte by byte as unsigned values, a prefix
 // before the longer key. Only a strictly greater key is moved behind. The
 // bytes are upper-cased as they are compared: this is the order of the two
@@ -40,8 +35,8 @@ constexpr unsigned char upperCased(unsigned char c) {
 bool keyIsGreater(const BirthdayKey& a, const BirthdayKey& b) {
     const std::size_t common = std::min(a.length(), b.length());
     for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = upperCased(a[i]);
-        const unsigned char y = upperCased(b[i]);
+        const unsigned char x = asciiUpper(a[i]);
+        const unsigned char y = asciiUpper(b[i]);
         if (x != y) return x > y;
     }
     return a.length() > b.length();
@@ -122,7 +117,7 @@ static_assert(BirthdayKey::capacity <= 15, "a key, upper-cased, and its length f
 PackedKey packedUpper(const BirthdayKey& key) {
     PackedKey packed;
     for (std::size_t i = 0; i < key.length(); ++i) {
-        const std::uint64_t byte = upperCased(key[i]);
+        const std::uint64_t byte = asciiUpper(key[i]);
         if (i < 8)
             packed.low |= byte << (8 * i);
         else
@@ -186,7 +181,6 @@ void ProgressDisplay::begun() { clearStatusArea(console_); }
 
 void ProgressDisplay::passDone(std::uint16_t done, std::uint16_t total) {
     showProgress(view_, console_, done, total, progressCaption);
-    if (afterProgress_) afterProgress_(done, total);
 }
 
 void ProgressDisplay::ended() { clearStatusArea(console_); }
@@ -213,12 +207,6 @@ void sortView(SortedView& view, std::int16_t lastPosition, SortProgress* progres
     if (progress != nullptr) progress->ended();
 }
 
-void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServices& console,
-              const ProgressObserver& afterProgress) {
-    ProgressDisplay display(view, console, afterProgress);
-    sortView(view, lastPosition, &display);
-}
-
 void buildBirthdayView(SortedView& view, std::int16_t lastPosition, database::Database database,
                        database::AddressRecord& currentRecord, SortProgress* progress) {
     const std::size_t count = lastPosition >= 0 ? static_cast<std::size_t>(lastPosition) + 1 : 0;
@@ -235,7 +223,7 @@ void buildBirthdayView(SortedView& view, std::int16_t lastPosition, database::Da
 }
 
 void buildBirthdayView(SortedView& view, std::int16_t lastPosition, ViewContext context) {
-    ProgressDisplay display(view, context.console, context.afterProgress);
+    ProgressDisplay display(view, context.console);
     buildBirthdayView(view, lastPosition, context.database, context.currentRecord, &display);
 }
 

@@ -5,8 +5,6 @@
 // observer: on the screen, a progress display on rows 23 and 24.
 
 #include <cstdint>
-#include <functional>
-#include <utility>
 #include <vector>
 
 #include "common/counted_string.hpp"
@@ -45,18 +43,12 @@ public:
     virtual void ended() {}
 };
 
-// Told of every progress call the sort makes, just after it and whether it
-// drew or not, with the screen as that call left it. Lets a test follow the
-// passes; the reminder's own run leaves it empty.
-using ProgressObserver = std::function<void(std::uint16_t done, std::uint16_t total)>;
-
 // The progress display: the status area blanked as the sort begins and as
 // it ends, the caption and the bar after each pass (showProgress), drawn
 // with `console`. Leaves the text colour and the background at 0.
 class ProgressDisplay final : public SortProgress {
 public:
-    ProgressDisplay(SortedView& view, console::ConsoleServices& console, ProgressObserver afterProgress = {})
-        : view_(view), console_(console), afterProgress_(std::move(afterProgress)) {}
+    ProgressDisplay(SortedView& view, console::ConsoleServices& console) : view_(view), console_(console) {}
     void begun() override;
     void passDone(std::uint16_t done, std::uint16_t total) override;
     void ended() override;
@@ -64,7 +56,6 @@ public:
 private:
     SortedView& view_;
     console::ConsoleServices& console_;
-    ProgressObserver afterProgress_;
 };
 
 // What the build on the screen needs from the rest of the run.
@@ -72,7 +63,6 @@ struct ViewContext {
     console::ConsoleServices& console;
     database::Database database;
     database::AddressRecord& currentRecord;
-    ProgressObserver afterProgress{};
 };
 
 [[nodiscard]] BirthdayKey birthdayKey(const database::RecordDate& birthDate);
@@ -89,9 +79,6 @@ void buildBirthdayView(SortedView& view, std::int16_t lastPosition, ViewContext 
 // Sorts viewIndex[0..lastPosition] by the keys it refers to. viewIndex and
 // viewKeys must hold at least lastPosition + 1 entries.
 void sortView(SortedView& view, std::int16_t lastPosition, SortProgress* progress);
-// The same with the progress display on `console`.
-void sortView(SortedView& view, std::int16_t lastPosition, console::ConsoleServices& console,
-              const ProgressObserver& afterProgress = {});
 // Draws the caption line on row 23 and the bar on row 24, unless the
 // display would show what it last drew. Expects done <= total.
 void showProgress(SortedView& view, console::ConsoleServices& console, std::uint16_t done, std::uint16_t total,

@@ -8,9 +8,7 @@
 namespace zwrk::reminder {
 
 namespace {
-void checkBreak(console::Keyboard& keyboard) {
-    if (keyboard.breakRequested()) throw console::BreakRequested();
-}
+using console::checkBreak;
 
 // A break during the sort ends the run there, as it would at a notice.
 class BreakWatch final : public order::SortProgress {

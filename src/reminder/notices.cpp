@@ -26,10 +26,11 @@ using calendar::DateWindow;
 
 constexpr int plainColour = 7;
 
-// What the usual window announces: one of four days, each with its own look.
+// What the usual window announces: one of four days, each with its own
+// look. Its headline is the day's words (calendar::dayAheadText): "In einer
+// Woche", "In 2 Tagen", "Morgen", "Heute".
 struct NoticeStyle {
     std::int16_t DateWindow::*dayNumber;
-    std::string_view headline;
     int colour;
     std::uint16_t DateWindow::*weekday;
     int daysAhead;  // how many days after today: the same day under --days
@@ -37,10 +38,10 @@ struct NoticeStyle {
 
 // Tested in this order; at most one can match a record.
 constexpr std::array<NoticeStyle, 4> noticeKinds = {{
-    {&DateWindow::inAWeekNumber, "In einer Woche", 9, &DateWindow::todayWeekday, 7},  // in a week
-    {&DateWindow::inTwoDaysNumber, "In 2 Tagen", 6, &DateWindow::inTwoDaysWeekday, 2},  // in two days
-    {&DateWindow::tomorrowNumber, "Morgen", 14, &DateWindow::tomorrowWeekday, 1},      // tomorrow
-    {&DateWindow::todayNumber, "Heute", 10, &DateWindow::todayWeekday, 0},             // today
+    {&DateWindow::inAWeekNumber, 9, &DateWindow::todayWeekday, 7},     // in a week
+    {&DateWindow::inTwoDaysNumber, 6, &DateWindow::inTwoDaysWeekday, 2},  // in two days
+    {&DateWindow::tomorrowNumber, 14, &DateWindow::tomorrowWeekday, 1},  // tomorrow
+    {&DateWindow::todayNumber, 10, &DateWindow::todayWeekday, 0},        // today
 }};
 
 Text displayedName(const database::AddressRecord& record) {
@@ -98,12 +99,12 @@ void writePiece(console::ConsoleServices& console, const Text& piece) {
     textutil::writeWrapped(console, 1, row, screenColumns, piece, offset);
 }
 
-// The headline and colour of the day `days` ahead: the usual window's own
-// where it has one.
+// The headline and colour of the day `days` ahead: the usual window's
+// colour where it has one.
 std::pair<Text, int> lookAhead(int days) {
     for (const NoticeStyle& style : noticeKinds)
-        if (style.daysAhead == days) return {Text(style.headline), style.colour};
-    return {"In " + textutil::numberText(static_cast<std::int16_t>(days), 0) + " Tagen", furtherAheadColour};
+        if (style.daysAhead == days) return {calendar::dayAheadText(days), style.colour};
+    return {calendar::dayAheadText(days), furtherAheadColour};
 }
 
 // One day a run looks at: how far ahead of today, its date with the weekday

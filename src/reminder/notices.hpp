@@ -74,8 +74,8 @@ void printNotice(console::ConsoleServices& console, const Notice& notice);
 void forEachDueNotice(std::optional<int> daysAhead, database::Database database, console::Clock& clock,
                       order::SortProgress* progress, const std::function<void(const Notice&)>& shown);
 
-// The same due notices, gathered, for an output that words
-// them its own way (the desktop notification). Throws as forEachDueNotice.
+// The same due notices, gathered, for an output that words them its own
+// way (the desktop notification). Throws as forEachDueNotice.
 [[nodiscard]] std::vector<Notice> dueNotices(std::optional<int> daysAhead, database::Database database,
                                              console::Clock& clock);
 

@@ -29,12 +29,16 @@ ColourMode colourModeFor(const ColourFacts& facts) {
 }
 
 Rgb vgaColour(int index) {
+    // Black, blue, green, cyan, red, magenta, brown, light grey; then their light kin: dark grey, light
+    // blue, light green, light cyan, light red, light magenta, yellow, white.
+    // clang-format off
     static constexpr std::array<Rgb, 16> palette = {{
-        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},  // black blue green cyan
-        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},  // red magenta brown light grey
-        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},  // dark grey, light blue green cyan
-        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},  // light red magenta, yellow, white
+        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
     }};
+    // clang-format on
     return palette[static_cast<std::size_t>(index & 0x0F)];
 }
 
@@ -99,6 +103,22 @@ void appendColour(std::string& params, console::Colour colour, bool background, 
             return;
         }
     }
+}
+
+void changePen(std::string& out, std::optional<console::Attributes>& pen, console::Attributes want, ColourMode mode) {
+    if (mode == ColourMode::none) want = console::Attributes{};
+    if (pen == want) return;
+    std::string params;
+    if (!pen || (want.foreground.isDefault() && want.background.isDefault())) {
+        params = "0";
+        if (!want.foreground.isDefault()) appendColour(params, want.foreground, false, mode);
+        if (!want.background.isDefault()) appendColour(params, want.background, true, mode);
+    } else {
+        if (pen->foreground != want.foreground) appendColour(params, want.foreground, false, mode);
+        if (pen->background != want.background) appendColour(params, want.background, true, mode);
+    }
+    out += "\x1b[" + params + "m";  // SGR: colours
+    pen = want;
 }
 
 }  // namespace zwrk::terminal

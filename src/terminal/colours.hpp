@@ -6,6 +6,7 @@
 // Pure: the terminfo database is read elsewhere (terminal_description).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/colour_wish.hpp"
@@ -56,5 +57,13 @@ struct Rgb {
 // `mode`, after a ';' when `params` is not empty. The terminal's own colour
 // is 39 or 49; in ColourMode::none every colour is the terminal's own.
 void appendColour(std::string& params, console::Colour colour, bool background, ColourMode mode);
+
+// Appends the SGR sequence that turns the terminal's colours from `pen` to
+// `want` in `mode`, and makes `want` the pen; nothing when it is that
+// already. From a pen not known (none), and back to the terminal's own
+// colours, the sequence starts with 0 (both colours the terminal's own)
+// and names the colours that are not; else it names only the colour that
+// changes. In ColourMode::none every colour is the terminal's own.
+void changePen(std::string& out, std::optional<console::Attributes>& pen, console::Attributes want, ColourMode mode);
 
 }  // namespace zwrk::terminal

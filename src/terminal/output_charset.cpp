@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "common/ascii_case.hpp"
 #include "common/utf8.hpp"
 #include "terminal/locale_scope.hpp"
 
@@ -25,7 +26,7 @@ std::string canonical(std::string_view name) {
     std::string key;
     for (const char c : name)
         if (std::isalnum(static_cast<unsigned char>(c)) != 0)
-            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            key += asciiUpper(c);
     return key;
 }
 
@@ -54,23 +55,27 @@ bool namedLocaleKeepsUtf8() {
     return canonical(codeset) == "UTF8";
 }
 
+// The user's character locale, as setlocale(LC_CTYPE, "") would take it
+// from the environment, without changing the program's own. None where the
+// output stays in UTF-8 anyway, and none for a locale that is named but not
+// installed: the C library stays in the C locale then. The caller frees it.
+locale_t userLocale() { return namedLocaleKeepsUtf8() ? locale_t{} : ::newlocale(LC_CTYPE_MASK, "", locale_t{}); }
+
 }  // namespace
 
 OutputCharset::OutputCharset(std::string_view codeset, Fit fit, locale_t transliteration)
-    : codeset_(codeset), fit_(fit), transliteration_(transliteration) {
-    if (keepsUtf8(codeset_)) return;
-    const iconv_t exact = ::iconv_open(codeset_.c_str(), "UTF-8");
+    : fit_(fit), transliteration_(transliteration) {
+    if (keepsUtf8(codeset)) return;
+    const std::string name(codeset);
+    const iconv_t exact = ::iconv_open(name.c_str(), "UTF-8");
     if (exact == noDescriptor) return;  // unknown to the system: UTF-8 is the best guess left
     exact_ = exact;
-    const iconv_t translit = ::iconv_open((codeset_ + "//TRANSLIT").c_str(), "UTF-8");
+    const iconv_t translit = ::iconv_open((name + "//TRANSLIT").c_str(), "UTF-8");
     if (translit != noDescriptor) translit_ = translit;
 }
 
 OutputCharset OutputCharset::ofUserLocale(Fit fit) {
-    if (namedLocaleKeepsUtf8()) return OutputCharset("UTF-8", fit);
-    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", locale_t{});
-    // A locale that is named but not installed leaves the C library in the C
-    // locale, and so the output in UTF-8.
+    const locale_t user = userLocale();
     if (user == locale_t{}) return OutputCharset("UTF-8", fit);
     OutputCharset charset(::nl_langinfo_l(CODESET, user), fit, user);
     charset.ownsLocale_ = true;
@@ -88,8 +93,7 @@ OutputCharset::~OutputCharset() {
 }
 
 OutputCharset::OutputCharset(OutputCharset&& other) noexcept
-    : codeset_(std::move(other.codeset_)),
-      fit_(other.fit_),
+    : fit_(other.fit_),
       exact_(other.exact_),
       translit_(other.translit_),
       transliteration_(other.transliteration_),
@@ -196,12 +200,16 @@ std::string typedText(std::string_view typed, std::string_view codeset) {
 }
 
 std::string typedText(std::string_view typed) {
-    if (namedLocaleKeepsUtf8()) return typedText(typed, "UTF-8");
-    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", locale_t{});
+    const locale_t user = userLocale();
     if (user == locale_t{}) return typedText(typed, "UTF-8");
     std::string shown = typedText(typed, ::nl_langinfo_l(CODESET, user));
     ::freelocale(user);
     return shown;
+}
+
+std::string inUserCodeset(std::string_view utf8) {
+    OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
+    return charset.convert(utf8) + charset.finish();
 }
 
 std::string OutputCharset::finish() {

@@ -35,7 +35,6 @@ public:
     OutputCharset& operator=(const OutputCharset&) = delete;
 
     [[nodiscard]] bool passesThrough() const { return exact_ == nullptr; }
-    [[nodiscard]] const std::string& codeset() const { return codeset_; }
     // Every character of the codeset is one byte (ISO-8859-1 and the like),
     // as the locale of `ofUserLocale` says; false for UTF-8 and passing through.
     [[nodiscard]] bool singleByte() const { return singleByte_; }
@@ -54,7 +53,6 @@ private:
     void convertCharacter(std::string_view character, std::string& out);
     bool convertWith(void* descriptor, std::string_view character, std::string& out);
 
-    std::string codeset_;
     Fit fit_;
     void* exact_ = nullptr;     // iconv_t to the codeset; null when passing through
     void* translit_ = nullptr;  // iconv_t to the codeset with //TRANSLIT, may be null
@@ -73,5 +71,9 @@ private:
 [[nodiscard]] std::string typedText(std::string_view typed, std::string_view codeset);
 // The same in the codeset of the user's locale, as `ofUserLocale` finds it.
 [[nodiscard]] std::string typedText(std::string_view typed);
+
+// Whole UTF-8 text in the codeset of the user's locale, as `ofUserLocale`
+// finds it; a character cut at the text's end is a '?'.
+[[nodiscard]] std::string inUserCodeset(std::string_view utf8);
 
 }  // namespace zwrk::terminal

@@ -16,20 +16,10 @@ std::size_t trimmedLength(const console::ScreenRow& row) {
 
 using Cells = std::vector<console::Cell>;
 
-// Sends what turns the terminal's colours from `pen` to `want`.
-void changePen(std::string& out, console::Attributes& pen, console::Attributes want, ColourMode mode) {
-    if (mode == ColourMode::none || want == pen) return;
-    std::string params;
-    if (want.foreground != pen.foreground) appendColour(params, want.foreground, false, mode);
-    if (want.background != pen.background) appendColour(params, want.background, true, mode);
-    out += "\x1b[" + params + "m";  // SGR: colours
-    pen = want;
-}
-
 // One line of the terminal: the cells [from, to), then the band to the edge.
 void appendLine(std::string& out, const Cells& cells, std::size_t from, std::size_t to, console::Colour band,
                 const LineStyle& style) {
-    console::Attributes pen;
+    std::optional<console::Attributes> pen = console::Attributes{};  // a line starts in the terminal's own colours
     for (std::size_t i = from; i < to; ++i) {
         changePen(out, pen, cells[i].attributes, style.colours);
         out += glyphUtf8(cells[i].glyph);
@@ -38,13 +28,13 @@ void appendLine(std::string& out, const Cells& cells, std::size_t from, std::siz
     // the last column would take its last character.
     const auto width = static_cast<std::size_t>(std::max(style.width, 1));
     if (style.colours != ColourMode::none && !band.isDefault() && to - from < width) {
-        changePen(out, pen, console::Attributes{pen.foreground, band}, style.colours);
+        changePen(out, pen, console::Attributes{pen->foreground, band}, style.colours);
         if (style.backColourErase)
             out += "\x1b[K";  // EL: erase to the right edge, in the background
         else
             out.append(width - (to - from), ' ');
     }
-    if (pen != console::Attributes{}) out += "\x1b[0m";  // SGR 0: a line end in the terminal's own colours
+    changePen(out, pen, console::Attributes{}, style.colours);  // a line ends in the terminal's own colours
     out += style.newlineReturns ? "\n" : "\r\n";
 }
 

@@ -24,7 +24,9 @@ struct Look {
     bool operator==(const Look&) const = default;
 };
 
-Attributes inMode(Attributes attributes, ColourMode mode) { return mode == ColourMode::none ? Attributes{} : attributes; }
+Attributes inMode(Attributes attributes, ColourMode mode) {
+    return mode == ColourMode::none ? Attributes{} : attributes;
+}
 
 Look lookOf(const Cell& cell, ColourMode mode) {
     const Attributes a = inMode(cell.attributes, mode);
@@ -75,7 +77,7 @@ private:
     void putCell(int column, int row);
     void moveTo(int row, int column);
     bool fillGap(int row, int column);
-    void setPen(Attributes want);
+    void setPen(Attributes want) { changePen(out_, view_.pen, want, options_.colours); }
     void setBackground(Colour background);
     void blankRowKnown(int row) { view_.cells[index(row)].fill(Cell{' ', view_.pen.value_or(Attributes{})}); }
 
@@ -295,24 +297,6 @@ void Painter::moveTo(int row, int column) {
     view_.cursorColumn = column;
 }
 
-void Painter::setPen(Attributes want) {
-    if (view_.pen && *view_.pen == want) return;
-    const ColourMode mode = options_.colours;
-    std::string params;
-    if (!view_.pen || (want.foreground.isDefault() && want.background.isDefault())) {
-        params = "0";
-        if (!want.foreground.isDefault()) appendColour(params, want.foreground, false, mode);
-        if (!want.background.isDefault()) appendColour(params, want.background, true, mode);
-    } else {
-        if (view_.pen->foreground != want.foreground) appendColour(params, want.foreground, false, mode);
-        if (view_.pen->background != want.background) appendColour(params, want.background, true, mode);
-    }
-    out_ += csi;
-    out_ += params;
-    out_ += 'm';  // SGR: colours
-    view_.pen = want;
-}
-
 void Painter::setBackground(Colour background) {
     Attributes a = view_.pen.value_or(Attributes{});
     a.background = background;
@@ -363,9 +347,8 @@ std::string underPicture(TerminalView& view, std::string_view text, const Render
         out += '\r';
     else
         out += std::string(csi) + std::to_string(view.top + row) + "H";  // CUP: column 1 of that row
-    if (view.pen != Attributes{}) out += "\x1b[0m";  // SGR 0: the terminal's own colours
+    changePen(out, view.pen, Attributes{}, options.colours);  // the terminal's own colours
     out += text.empty() ? std::string_view("\x1b[K") : text;  // EL: erase to the right edge
-    view.pen = Attributes{};
     view.cursorRow = row;
     view.cursorColumn = text.empty() ? 1 : 0;
     return out;

@@ -14,6 +14,7 @@
 #include "terminal/output_charset.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "terminal/renderer.hpp"
+#include "terminal/standard_streams.hpp"
 #include "terminal/terminal_description.hpp"
 #include "terminal/tty.hpp"
 
@@ -32,13 +33,6 @@ int finalCode(int code, int outputError) { return code == 0 && outputError != 0 
 
 // The errno of a write that failed; one that set none is an I/O error.
 int failedWrite() { return errno != 0 ? errno : EIO; }
-
-// Every byte for the user's terminal or pipe leaves through here: 0 when
-// it went out, else why not.
-int writeOut(std::string_view bytes) {
-    errno = 0;
-    return bytes.empty() || tty::writeAll(STDOUT_FILENO, bytes) ? 0 : failedWrite();
-}
 
 // The end of a session's output: 0, or why the restore could not be sent.
 int finishOut() {
@@ -185,7 +179,8 @@ private:
 
     std::string streamBytes(const Rows& rows, const console::Screen& screen) {
         if (rows.empty()) return {};
-        return colourText(rows, {options_.colours, options_.columns, options_.backColourErase, options_.newlineReturns}) +
+        return colourText(rows,
+                          {options_.colours, options_.columns, options_.backColourErase, options_.newlineReturns}) +
                bells(screen);
     }
 
@@ -288,13 +283,9 @@ public:
         if (pending_.size() >= flushSize) writePending();
     }
 
-    void report(const std::vector<std::string>& lines) override {
+    void report(std::string_view text) override {
         writePending();
-        OutputCharset charset = OutputCharset::ofUserLocale(OutputCharset::Fit::text);
-        std::string text;
-        for (const std::string& l : lines) text += charset.convert(textUtf8(l) + "\n");
-        text += charset.finish();
-        (void)tty::writeAll(STDERR_FILENO, text);
+        tellOnStandardError(text);
     }
 
     void waitForKey() override {

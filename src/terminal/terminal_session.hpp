@@ -4,9 +4,7 @@
 // screen model, and the keyboard.
 
 #include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/colour_wish.hpp"
 #include "common/exit_codes.hpp"
@@ -44,8 +42,9 @@ public:
     // One line of screen bytes (code page 850), every byte as its glyph:
     // a control byte in a name is shown, never obeyed.
     virtual void line(std::string_view text) = 0;
-    // Lines of screen bytes for standard error, after the lines so far.
-    virtual void report(const std::vector<std::string>& lines) = 0;
+    // UTF-8 text of whole lines for standard error, in the user's codeset,
+    // after the lines so far.
+    virtual void report(std::string_view text) = 0;
     // Gives the terminal back as it was found and returns the exit code:
     // `code`, or exitOutputFailed when `code` is 0 but the lines could not
     // be written.

@@ -15,15 +15,15 @@
 #include <cstring>
 #include <string>
 
+#include "common/write_all.hpp"
 #include "terminal/key_sequence.hpp"
 
 namespace zwrk::terminal::tty {
 
 namespace {
 
-// Process-wide state, shared with the signal handlers; these are the
-// program's only globals. The handlers read them and call only
-// async-signal-safe functions.
+// The terminal's process-wide state, shared with the signal handlers,
+// which read it and call only async-signal-safe functions.
 volatile std::sig_atomic_t gBreak = 0;    // Ctrl-C seen
 volatile std::sig_atomic_t gResumed = 0;  // continued after a stop
 volatile std::sig_atomic_t gResized = 0;  // window size changed
@@ -391,19 +391,9 @@ bool finishSession(std::string_view lastFrame) {
 }
 
 bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        if (gBreak) return writeWithoutWaiting(fd, bytes.data(), bytes.size());
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-            continue;
-        }
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    if (!zwrk::writeFront(fd, bytes, [] { return gBreak != 0; })) return false;
+    // After a break, a terminal that takes nothing must not hold the way out.
+    return bytes.empty() || writeWithoutWaiting(fd, bytes.data(), bytes.size());
 }
 
 bool newlineReturns(int fd) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The POSIX side of the terminal: its modes, the signals and the key. All
-// process-wide state lives in tty.cpp.
+// of the terminal's process-wide state lives in tty.cpp.
 
 #include <functional>
 #include <optional>
@@ -23,7 +23,7 @@ void beginSession();
 // Ctrl-C raises the break flag; every signal whose default ends the process
 // gives the terminal back without waiting on it and then ends the process as
 // that signal does; Ctrl-Z gives it back, stops, and takes it again on
-// SIGCONT. Install before entering raw mode. (SIGPIPE is main's: ignored.)
+// SIGCONT. Install before entering raw mode. (SIGPIPE is the application's: ignored.)
 void installSignalHandlers();
 // Only Ctrl-C's break flag, for a run that changes no terminal mode and so
 // has nothing to give back: every other signal keeps its own default.
@@ -44,7 +44,9 @@ void restoreTerminal();
 // back; false when the write failed.
 [[nodiscard]] bool finishSession(std::string_view lastFrame);
 
-// Writes all of `bytes`; false on a write error (closed pipe, full disk, hang-up).
+// Writes all of `bytes` (see zwrk::writeAll); false on a write error
+// (closed pipe, full disk, hang-up). After a break it waits no longer for a
+// terminal that takes nothing.
 bool writeAll(int fd, std::string_view bytes);
 
 // True when the terminal on `fd` sends a CR before every LF written to it
@@ -59,9 +61,8 @@ enum class KeyResult { key, endOfInput, interrupted };
 // character of `codeset` or one escape sequence, however it is split across
 // reads. Everything after it stays unread for the next program; a byte that
 // had to be read to see that a broken character ended before it is given
-// back to the terminal's input. Answers the
-// terminal sends (cursor reports, device attributes) are read and dropped
-// and never end the wait. `onWake` runs whenever a resume or a resize
+// back to the terminal's input. Answers the terminal sends (cursor
+// reports, device attributes) are read and dropped and never end the wait. `onWake` runs whenever a resume or a resize
 // interrupts the wait (the flags are taken by then).
 KeyResult readKey(int fd, const KeyCodeset& codeset, const std::function<void()>& onWake);
 

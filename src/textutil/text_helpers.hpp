@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The small text and number helpers shared by the notices, the birthday
-// view and the word-wrapping writer. Texts are taken by value; a result
+// view, the word-wrapping writer and the calendar export. Texts are taken by value; a result
 // never holds more than 255 characters.
 
 #include <cstdint>

@@ -12,7 +12,10 @@
 namespace zwrk::app {
 namespace {
 
-ParsedOptions parse(const std::vector<std::string_view>& arguments) { return parseOptions(arguments); }
+// What was typed, as the messages show it here: unchanged.
+std::string verbatim(std::string_view typed) { return std::string(typed); }
+
+ParsedOptions parse(const std::vector<std::string_view>& arguments) { return parseOptions(arguments, verbatim); }
 
 std::string joined(const std::vector<std::string_view>& arguments) {
     std::string text;
@@ -157,6 +160,25 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"--caldav"}, "zu \u201E--caldav\u201C fehlt die URL"},
         {{"--alarm-time", "24:00"}, "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E24:00\u201C"},
         {{"--alarm-time=9"}, "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E9\u201C"},
+        {{"--alarm-days", "29"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201E29\u201C"},
+        {{"--alarm-days", "-1"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201E-1\u201C"},
+        {{"--alarm-days", "7,2,x"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201Ex\u201C"},
+        {{"--alarm-days", "1, 2"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201E 2\u201C"},
+        {{"--alarm-days", "none,1"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201Enone\u201C"},
+        {{"--alarm-days", "1,,2"}, "\u201E--alarm-days\u201C hat einen leeren Eintrag: \u201E1,,2\u201C"},
+        {{"--alarm-days", "1,"}, "\u201E--alarm-days\u201C hat einen leeren Eintrag: \u201E1,\u201C"},
+        {{"--alarm-days", ","}, "\u201E--alarm-days\u201C hat einen leeren Eintrag: \u201E,\u201C"},
+        {{"--alarm-days", "0,1,2,3,4,5,6,7,8"}, "\u201E--alarm-days\u201C nimmt h\u00F6chstens acht Tage, nicht 9"},
+        {{"--alarm-days", "7,2,7"}, "\u201E--alarm-days\u201C nennt den Tag 7 mehr als einmal"},
+        {{"--alarm-days", "1,01"}, "\u201E--alarm-days\u201C nennt den Tag 1 mehr als einmal"},
+        {{"--alarm-days", ""}, "zu \u201E--alarm-days\u201C fehlt die Liste der Tage"},
+        {{"--alarm-days"}, "zu \u201E--alarm-days\u201C fehlt die Liste der Tage"},
+        {{"--alarm", "7"}, "die Option \u201E--alarm\u201C ist mehrdeutig: \u201E--alarm-days\u201C oder \u201E--alarm-time\u201C"},
         {{"-qx"}, "unbekannte Option \u201E-x\u201C"},  // -q, then -x
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
         {{"--notify", "--caldav=https://x/"}, "\u201E--caldav\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
@@ -165,10 +187,15 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"-q"}, "\u201E-q\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
         {{"--days", "3", "--quiet"}, "\u201E--quiet\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
         {{"--insecure-http"}, "\u201E--insecure-http\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--force-delete"}, "\u201E--force-delete\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--ics", "--force"}, "\u201E--ics\u201C und \u201E--force-delete\u201C schlie\u00DFen einander aus"},
         {{"--alarm-time", "7:00"},
          "\u201E--alarm-time\u201C ist nur zusammen mit \u201E--caldav\u201C oder \u201E--ics\u201C m\u00F6glich"},
         {{"--ics", "-q"}, "\u201E--ics\u201C und \u201E-q\u201C schlie\u00DFen einander aus"},
         {{"--notify", "--alarm-time=7:00"}, "\u201E--notify\u201C und \u201E--alarm-time\u201C schlie\u00DFen einander aus"},
+        {{"--alarm-days", "0,1,7"},
+         "\u201E--alarm-days\u201C ist nur zusammen mit \u201E--caldav\u201C oder \u201E--ics\u201C m\u00F6glich"},
+        {{"--json", "--alarm-days=none"}, "\u201E--json\u201C und \u201E--alarm-days\u201C schlie\u00DFen einander aus"},
         {{"--insecure-http", "--notify"}, "\u201E--notify\u201C und \u201E--insecure-http\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--colour=never"}, "\u201E--ics\u201C und \u201E--colour\u201C schlie\u00DFen einander aus"},
         {{"--caldav=https://x/", "--color"}, "\u201E--caldav\u201C und \u201E--color\u201C schlie\u00DFen einander aus"},
@@ -201,6 +228,7 @@ TEST(Options, AMistypedLongOptionNamesTheNearestOne) {
         {"--cladav", "\u201E--caldav\u201C"},
         {"--alarmtime", "\u201E--alarm-time\u201C"},
         {"--alarm-tiem", "\u201E--alarm-time\u201C"},
+        {"--alarm-dyas", "\u201E--alarm-days\u201C"},
         {"--insecure-htttp", "\u201E--insecure-http\u201C"},
         {"--insecurehtp", "\u201E--insecure-http\u201C"},   // two edits in a long name
         {"--directroy", "\u201E--directory\u201C"},
@@ -298,6 +326,9 @@ TEST(Options, AMessageShowsWhatWasTypedThroughTheGivenConversion) {
         {{"--da"}, "die Option \u201E<--da>\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
         {{"datei\xe4"}, "unerwartetes Argument \u201E<datei\xe4>\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
         {{"--dir"}, "zu \u201E--directory\u201C fehlt das Verzeichnis"},
+        {{"--alarm-days", "1,\x1b"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201E<\x1b>\u201C"},
+        {{"--alarm-days", "1,,\x1b"}, "\u201E--alarm-days\u201C hat einen leeren Eintrag: \u201E<1,,\x1b>\u201C"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
@@ -311,7 +342,8 @@ TEST(Options, AMessageShowsWhatWasTypedThroughTheGivenConversion) {
 }
 
 TEST(Options, TheIntegrationModesTakeTheirSettings) {
-    const ParsedOptions parsed = parse({"--caldav", "https://dav.example/cal/", "--alarm-time", "7:30", "-q", "--insecure-http"});
+    const ParsedOptions parsed =
+        parse({"--caldav", "https://dav.example/cal/", "--alarm-time", "7:30", "-q", "--insecure-http", "--force-delete"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& options = std::get<Options>(parsed);
     EXPECT_EQ(options.mode, Mode::caldav);
@@ -319,7 +351,18 @@ TEST(Options, TheIntegrationModesTakeTheirSettings) {
     EXPECT_EQ(options.alarmMinutes, 7 * 60 + 30);
     EXPECT_TRUE(options.quiet);
     EXPECT_TRUE(options.insecureHttp);
+    EXPECT_TRUE(options.forceDelete);
+    EXPECT_FALSE(std::get<Options>(parse({"--caldav", "https://x/"})).forceDelete);
     EXPECT_EQ(std::get<Options>(parse({"--ics"})).alarmMinutes, 9 * 60);
+    // --alarm-days: a set of days, in any order.
+    EXPECT_EQ(std::get<Options>(parse({"--ics"})).alarmDays, exporting::defaultAlarmDays);
+    EXPECT_EQ(std::get<Options>(parse({"--ics", "--alarm-days", "none"})).alarmDays, exporting::AlarmDays{});
+    for (const auto& [list, days] : std::vector<std::pair<std::string_view, std::uint32_t>>{
+             {"0,1,2,7", 0b10000111}, {"7,2,1,0", 0b10000111}, {"28", 1u << 28}, {"0", 1},
+             {"28,21,14,7,3,2,1,0", 1u << 28 | 1u << 21 | 1u << 14 | 0b10001111}})
+        EXPECT_EQ(std::get<Options>(parse({"--caldav", "https://x/", "--alarm-days=" + std::string(list)})).alarmDays.days,
+                  days)
+            << list;
     for (const auto& [text, minutes] : std::vector<std::pair<std::string_view, std::optional<int>>>{
              {"00:00", 0}, {"23:59", 1439}, {"9:05", 545}, {"24:00", {}}, {"12:60", {}}, {"123:00", {}},
              {"1:5", {}}, {"-1:00", {}}, {":30", {}}, {"", {}}})

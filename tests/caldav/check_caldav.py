@@ -15,9 +15,10 @@ Cases that need a server to do what no real server does on request (a
 refusal of any shape, a drip, an endless answer, names that would steer a
 terminal) run against a calendar of the tests' own (own_server.py).
 
-Usage: check_caldav.py CASE BINARY [SERVER], CASE one of: sync conflict state
-failures interrupted clients refused lock https, or with SERVER own: names
-refusals busy slow answers; SERVER radicale (the default), xandikos or own.
+Usage: check_caldav.py CASE BINARY [SERVER], CASE one of: sync conflict
+failures interrupted clients refused guards state lock https, or with SERVER
+own: names refusals busy slow answers; SERVER radicale (the default),
+xandikos or own.
 Runs with Debian's /usr/bin/python3; exits 77 (skipped) when the server,
 the caldav client or (for https) openssl are missing.
 """
@@ -192,9 +193,21 @@ class Server:
         check(status == 201, f"MKCALENDAR {path} answered {status}")
 
     def requests(self):
-        """The program's requests so far, as (method, path)."""
-        with open(self.log_path) as log:
-            return re.findall(self.request_line, log.read())
+        """The program's requests so far, as (method, path). A server may log
+        a request only after its answer went out, when the program may have
+        ended already: so the log is read once it holds a request of the
+        test's own, made after the program's."""
+        self.marks = getattr(self, "marks", 0) + 1
+        mark = f"/logged-{self.marks}/"
+        self.request("GET", mark)
+        give_up = time.monotonic() + 60
+        while True:
+            with open(self.log_path, errors="replace") as log:
+                text = log.read()
+            if mark in text:
+                return re.findall(self.request_line, text)
+            check(time.monotonic() < give_up, f"the server never logged {mark}")
+            time.sleep(0.02)
 
 
 class Radicale(Server):
@@ -236,23 +249,6 @@ class Xandikos(Server):
                                  "--current-user-principal", f"/{USER}/"],
                    # Once the socket listens; written with print, so unbuffered.
                    lambda port: f"Running on http://127.0.0.1:{port}", {"PYTHONUNBUFFERED": "1"})
-        self.markers = 0
-
-    def requests(self):
-        """As the server's log has them once it has logged a request of the
-        test's own: it logs each request after its answer went out, so the
-        program's last one may not be there yet when the program ends."""
-        self.markers += 1
-        marker = f"/.zwrk-test-marker-{self.markers}"
-        self.request("GET", marker)
-        end = time.monotonic() + 20
-        while True:
-            with open(self.log_path, errors="replace") as log:
-                if f"GET {marker} " in log.read():
-                    break
-            check(time.monotonic() < end, "the server never logged the test's own request")
-            time.sleep(0.02)
-        return super().requests()
 
 
 class Phone:
@@ -574,6 +570,8 @@ def case_failures(setup):
     before = len(setup.server.requests())
     rc, out, err = setup.run()
     check(rc == 2 and "zwrk1_2.dat" in err, f"without a database: {rc} {err!r}")
+    # The journal of the sync's service shows where it looked.
+    check(err.endswith(f"\ngesucht in: {os.path.realpath(setup.database)}\n"), f"without a database: no folder in {err!r}")
     check(not changed_requests(setup.server.requests()[before:]), "without a database the sync changed the calendar")
     os.rename(os.path.join(setup.root, "away.dat"), os.path.join(setup.database, "zwrk1_2.dat"))
 
@@ -888,6 +886,103 @@ def case_lock(setup):
         check(setup.server.requests()[before:], "the run after the wait sent nothing")
 
 
+TWELVE = [(40 + i, 1, "Person", f"Nummer {i}", 1 + i, 5, 1980) for i in range(12)]
+RECORD = 1221
+
+
+def case_guards(setup):
+    """A database that looks damaged changes nothing (65, a line that says
+    what was found), and --force-delete lets the run go ahead."""
+    path = os.path.join(setup.database, "zwrk1_2.dat")
+    phone = Phone(setup.server.url())
+    foreign = phone.add_foreign()
+
+    def database(data):
+        with open(path, "wb") as out:
+            out.write(data)
+
+    def records(people):
+        return b"".join(record(*person) for person in people)
+
+    def ours():
+        """Our events on the server, by UID; the phone's stay as they were."""
+        events = phone.events()
+        check(phone.foreign_text() == foreign, "the phone's own events changed")
+        return {uid for uid in events if uid.startswith(PREFIX)}
+
+    everyone = {f"{PREFIX}{p[0]}@zettelwerk.invalid" for p in TWELVE}
+
+    def restore():
+        database(records(TWELVE))
+        expect_run(setup.run(), 0, "the sync with everyone back")
+        check(ours() == everyone, "the calendar is not complete again")
+
+    # A missing database: its message, and not one request.
+    os.remove(path)
+    before = len(setup.server.requests())
+    rc, out, err = setup.run()
+    check(rc == 2 and "zwrk1_2.dat" in err and out == "", f"without a database: {rc} {out!r} {err!r}")
+    check(setup.server.requests()[before:] == [], f"without a database the run sent {setup.server.requests()[before:]}")
+    restore()
+
+    cut = 11 * RECORD + 600
+    refused = (
+        # what, the database, its words, no request at all, what --force-delete leaves
+        ("an empty file", b"", "die Datenbank enthält niemanden mit Erinnerung, der Kalender aber 12 Geburtstage; "
+         "nichts geändert, --force-delete entfernt sie", False, 0),
+        ("every reminder off", records([(p[0], 0, *p[2:]) for p in TWELVE]),
+         "die Datenbank enthält niemanden mit Erinnerung, der Kalender aber 12 Geburtstage; "
+         "nichts geändert, --force-delete entfernt sie", False, 0),
+        ("a file cut inside its last record", records(TWELVE)[:cut],
+         f"zwrk1_2.dat endet bei Byte {cut} mitten im 12. Eintrag; nichts geändert, --force-delete gleicht trotzdem ab",
+         True, 11),
+        ("a file cut to 600 bytes", records(TWELVE)[:600],
+         "zwrk1_2.dat endet bei Byte 600 mitten im 1. Eintrag; nichts geändert, --force-delete gleicht trotzdem ab",
+         True, 0),
+        ("two DOS end-of-file bytes", records(TWELVE) + b"\x1a\x1a",
+         f"zwrk1_2.dat endet bei Byte {12 * RECORD + 2} mitten im 13. Eintrag; nichts geändert, "
+         "--force-delete gleicht trotzdem ab", True, 12),
+        ("seven of twelve gone", records(TWELVE[:5]),
+         "der Abgleich würde 7 von 12 Geburtstagen entfernen; nichts geändert, --force-delete entfernt sie", False, 5),
+    )
+    for what, data, line, unasked, left in refused:
+        database(data)
+        for quiet in ((), ("-q",)):
+            before = len(setup.server.requests())
+            out, err = expect_run(setup.run(*quiet), 65, f"{what} {quiet}")
+            check(err == f"zwrk-birthdays: {line}\n" if unasked else
+                  err == f"zwrk-birthdays: {setup.server.url()}: {line}\n", f"{what}: the line was {err!r}")
+            check(out == "", f"{what}: the refused run said {out!r}")
+            sent = setup.server.requests()[before:]
+            check(not changed_requests(sent), f"{what}: the refused run sent {sent}")
+            check(not (unasked and sent), f"{what}: the run asked the server before it refused: {sent}")
+            check(ours() == everyone, f"{what}: the calendar changed")
+        if unasked:
+            # The reminder's own modes read it as always: the whole records.
+            check(len(setup.export()) == len(data) // RECORD, f"{what}: --ics does not give the whole records")
+        out, _ = expect_run(setup.run("--force-delete"), 0, f"{what} with --force-delete")
+        check(len(ours()) == left, f"{what} with --force-delete left {len(ours())} of ours, not {left}")
+        restore()
+
+    # Not refused: exactly half, fewer than ten of ours, one DOS end-of-file byte.
+    database(records(TWELVE[6:]))
+    out, _ = expect_run(setup.run(), 0, "exactly half gone")
+    check(out.splitlines()[-1] == "Kalender abgeglichen: 0 neu, 0 geändert, 6 entfernt, 6 unverändert.", out)
+    database(records(TWELVE[6:7]))
+    out, _ = expect_run(setup.run(), 0, "five of six gone")
+    check(len(ours()) == 1, f"five of six gone left {ours()}")
+    database(records(TWELVE) + b"\x1a")
+    out, _ = expect_run(setup.run(), 0, "a DOS end-of-file byte after the records")
+    check(ours() == everyone and out.splitlines()[-1].startswith("Kalender abgeglichen: 11 neu"), out)
+    out, err = expect_run(setup.run(), 0, "again with the end-of-file byte")
+    check(out == "" and err == "", f"the second run with the end-of-file byte said {out!r} {err!r}")
+    # No one with a reminder and none of ours in the calendar: nothing to do.
+    database(b"")
+    expect_run(setup.run("--force-delete"), 0, "an empty database, told to go ahead")
+    out, err = expect_run(setup.run(), 0, "an empty database and a calendar without ours")
+    check(out == "" and err == "" and ours() == set(), f"the run said {out!r} {err!r}")
+
+
 # What clients write into our events, in their own shapes: Thunderbird
 # into the event (the last acknowledgement, a snoozed occurrence), an
 # RFC 9074 client into the alarm it acknowledged (its UID, the time),
@@ -1159,7 +1254,7 @@ def main():
             setup = Setup(root)
             try:
                 {"sync": case_sync, "conflict": case_conflict, "failures": case_failures,
-                 "interrupted": case_interrupted, "clients": case_clients, "lock": case_lock,
+                 "interrupted": case_interrupted, "clients": case_clients, "lock": case_lock, "guards": case_guards,
                  "refused": case_refused, "state": case_state, "names": case_names, "refusals": case_refusals, "busy": case_busy,
                  "slow": case_slow, "answers": case_answers}[CASE](setup)
             finally:

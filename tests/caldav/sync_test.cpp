@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,10 @@ struct SyncRun {
     SyncState state;  // what it leaves for the next run
 };
 
-SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events, std::optional<SyncState> known = std::nullopt) {
+// A whole run: the database gives `events`, and first their UIDs for the
+// plan, as a run reads it twice; `known`, what the last run left.
+SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events, std::optional<SyncState> known,
+             bool forceDelete = false) {
     SyncRun run;
     CalendarSync sync(server, collection(),
                       {[&](Change change, std::string_view name) { run.lines.push_back(changeLine(change, name)); },
@@ -178,6 +182,9 @@ SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events, std::o
     try {
         sync.look();
         looked = true;
+        std::set<std::string, std::less<>> given;
+        for (const LocalEvent& event : events) given.insert(event.uid);
+        sync.plan(given, forceDelete);
         for (const LocalEvent& event : events) sync.offer(event);
         sync.finish();
         run.code = sync.exitCode();
@@ -188,6 +195,10 @@ SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events, std::o
     run.counts = sync.counts();
     if (looked) run.state = sync.state();
     return run;
+}
+
+SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events, bool forceDelete = false) {
+    return sync(server, events, std::nullopt, forceDelete);
 }
 
 // What the failure says, or "" when the run had none.
@@ -256,9 +267,87 @@ TEST(CalendarSync, ChangesAndRemovesOnlyItsOwnEvents) {
     EXPECT_EQ(server.items.at(nameOf("1")).data, local("1", "Anna").text);
     for (const auto& [name, data] : foreign) EXPECT_EQ(server.items.at(name).data, data) << name;
 
-    // An empty database removes all of ours and nothing else.
-    ASSERT_FALSE(sync(server, {}).failure);
+    // An empty database, told to go ahead, removes all of ours and nothing else.
+    ASSERT_FALSE(sync(server, {}, true).failure);
     EXPECT_EQ(server.items.size(), foreign.size());
+}
+
+// The people 1 to n, as the database gives them.
+std::vector<LocalEvent> people(int first, int last) {
+    std::vector<LocalEvent> events;
+    for (int n = first; n <= last; ++n) events.push_back(local(std::to_string(n), "Person " + std::to_string(n)));
+    return events;
+}
+
+TEST(CalendarSync, WhatLooksLikeALostDatabaseChangesNothingUnlessToldToGoAhead) {
+    struct Row {
+        const char* why;
+        int ours;                        // the calendar holds people 1 to ours
+        std::vector<LocalEvent> events;  // what the database gives
+        std::string refusal;             // "": the run goes ahead
+        SyncCounts counts;               // of the run that goes ahead, by itself or told to
+    };
+    const std::string noOne = "die Datenbank enth\xC3\xA4lt niemanden mit Erinnerung, der Kalender aber ";
+    const std::string nothingChanged = "; nichts ge\xC3\xA4ndert, --force-delete entfernt ";
+    const std::string wouldRemove = "der Abgleich w\xC3\xBCrde ";
+    std::vector<LocalEvent> fourAndThreeNew = people(1, 4);
+    for (const LocalEvent& event : people(11, 13)) fourAndThreeNew.push_back(event);
+    const Row rows[] = {
+        {"no one with a reminder, one of ours", 1, {}, noOne + "1 Geburtstag" + nothingChanged + "ihn", {0, 0, 1, 0}},
+        {"no one with a reminder, twelve", 12, {}, noOne + "12 Geburtstage" + nothingChanged + "sie", {0, 0, 12, 0}},
+        {"no one with a reminder, none of ours", 0, {}, "", {0, 0, 0, 0}},
+        {"seven of twelve gone",
+         12,
+         people(1, 5),
+         wouldRemove + "7 von 12 Geburtstagen entfernen" + nothingChanged + "sie",
+         {0, 0, 7, 5}},
+        // Nothing is written when the run is refused, not even the new people.
+        {"six of ten gone, three new",
+         10,
+         fourAndThreeNew,
+         wouldRemove + "6 von 10 Geburtstagen entfernen" + nothingChanged + "sie",
+         {3, 0, 6, 4}},
+        {"exactly half of twelve gone", 12, people(1, 6), "", {0, 0, 6, 6}},
+        {"exactly half of ten gone", 10, people(6, 10), "", {0, 0, 5, 5}},
+        {"eight of nine gone: too few for the rule", 9, people(9, 9), "", {0, 0, 8, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeCalendar server;
+        server.put("party.ics", eventText("party-1", "Party"));
+        for (const LocalEvent& event : people(1, row.ours)) server.put(resourceNameOf(event.uid), event.text);
+        const auto before = server.items;
+        const SyncRun run = sync(server, row.events);
+        if (!row.refusal.empty()) {
+            ASSERT_TRUE(run.failure);
+            EXPECT_EQ(run.code, exitDataError);
+            EXPECT_EQ(reason(run), row.refusal);
+            EXPECT_EQ(server.count("PUT") + server.count("DELETE"), 0);
+            EXPECT_EQ(server.count("PROPFIND"), 1) << "the listing decides";
+            EXPECT_EQ(server.items.size(), before.size());
+            EXPECT_TRUE(run.lines.empty());
+        }
+        const SyncRun ahead = row.refusal.empty() ? run : sync(server, row.events, true);
+        ASSERT_FALSE(ahead.failure) << reason(ahead);
+        EXPECT_EQ(ahead.counts, row.counts);
+        EXPECT_EQ(server.items.size(), 1 + row.events.size());
+        EXPECT_TRUE(server.items.contains("party.ics"));
+    }
+}
+
+TEST(CalendarSync, RemovesNoMoreThanThePlanLetGo) {
+    // The database gave everyone for the plan and then no one (it was
+    // emptied between the two readings): nothing is removed.
+    FakeCalendar server;
+    for (const LocalEvent& event : people(1, 3)) server.put(resourceNameOf(event.uid), event.text);
+    CalendarSync sync(server, collection(),
+                      {[](Change, std::string_view) {}, [](Change, std::string_view, std::string_view) {}});
+    sync.look();
+    sync.plan({"zwrk-birthdays-1@x", "zwrk-birthdays-2@x"}, false);
+    sync.offer(local("1", "Person 1"));
+    sync.finish();
+    EXPECT_EQ(sync.counts(), (SyncCounts{0, 0, 1, 1}));
+    EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "REPORT ", "DELETE " + nameOf("3")}));
 }
 
 TEST(CalendarSync, AChangeMeanwhileIsLookedAtAgainNeverWrittenOverUnseen) {
@@ -297,7 +386,8 @@ TEST(CalendarSync, AChangeMeanwhileIsLookedAtAgainNeverWrittenOverUnseen) {
             }
             return std::nullopt;
         };
-        const SyncRun run = sync(server, row.events);
+        // The removals empty the calendar: told to go ahead.
+        const SyncRun run = sync(server, row.events, true);
         EXPECT_EQ(run.failure.has_value(), row.failure.has_value());
         EXPECT_EQ(run.counts, row.counts);
         EXPECT_EQ(server.count("PUT"), row.puts);
@@ -586,7 +676,7 @@ TEST(CalendarSync, WhatTheServerSendsIsOutsideInput) {
         FakeCalendar server;
         server.put("zwrk-birthdays-\x1B]0;pwned\x07@x.ics", "");
         server.put(nameOf("2"), eventText("zwrk-birthdays-2@x", "Geburtstag: \xC2\x9B" "31m\xE2\x80\xAE" "Anna"));
-        const SyncRun run = sync(server, {});
+        const SyncRun run = sync(server, {}, true);
         ASSERT_FALSE(run.failure) << reason(run);
         EXPECT_EQ(run.lines, (std::vector<std::string>{"entfernt: zwrk-birthdays-\xE2\x86\x90]0;pwned\xE2\x80\xA2@x", "entfernt: ?31m?Anna"}));
     }

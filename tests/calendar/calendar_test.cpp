@@ -151,6 +151,13 @@ TEST(Calendar, ADatesTextIsYearMonthDayInEightDigits) {
     EXPECT_EQ(entryOf(31, 12), "3112");
 }
 
+TEST(Calendar, TheDaysAheadInTheNoticesWords) {
+    const std::pair<int, const char*> rows[] = {{0, "Heute"},        {1, "Morgen"},      {2, "In 2 Tagen"},
+                                                {3, "In 3 Tagen"},   {7, "In einer Woche"}, {8, "In 8 Tagen"},
+                                                {14, "In 14 Tagen"}, {366, "In 366 Tagen"}};
+    for (const auto& [days, words] : rows) EXPECT_EQ(dayAheadText(days), words) << days;
+}
+
 TEST(WeekdayNames, FromSundayAtIndex0) {
     const char* names[] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
     for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(WeekdayNames[i], names[i]) << i;

@@ -106,8 +106,12 @@ zmodload zsh/zpty
 folder=$1 out=$2
 shift 2
 zpty -b shell zsh -f -i
-zpty -w shell "PS1='%% '; fpath=(${(q)folder} \$fpath); autoload -Uz compinit; compinit -u -D"
+zpty -w shell "PS1='zpty> '; fpath=(${(q)folder} \$fpath); autoload -Uz compinit; compinit -u -D"
 zpty -w shell 'unsetopt AUTO_LIST AUTO_MENU LIST_BEEP BEEP'
+# The line is cleared with ESC k, not Ctrl-U: typed before the line editor
+# has taken the terminal, Ctrl-U is the terminal's own kill character, and
+# the terminal would throw the line and its Tab away before zsh saw them.
+zpty -w shell "bindkey '^[k' kill-whole-line"
 zpty -w shell 'compadd() {
     local -a found given
     zparseopts -E -a given O: A: D:
@@ -117,19 +121,19 @@ zpty -w shell 'compadd() {
     fi
     builtin compadd "$@"
 }'
-# Each step waits for the output of the command after it, so that no key
-# is typed ahead of a prompt (the line editor may drop typeahead).
+# Each step waits for the output of the command after it and for the
+# prompt that follows it, so that no key is typed ahead of the line editor.
 integer n=0
 zpty -w shell "print ready-\$(( $n ))"
-zpty -r shell answer "*ready-$n*" || exit 1
+zpty -r shell answer "*ready-$n"$'\r\n'"*zpty> *" || exit 1
 for line in "$@"; do
     n+=1
     zpty -w shell "print -r -- ${(q)${:-== $line}} >>${(q)out}; print ready-\$(( $n ))"
-    zpty -r shell answer "*ready-$n*" || exit 1
-    # The line, a Tab, and Ctrl-U to clear it again.
-    zpty -w -n shell "$line"$'\t\x15'
+    zpty -r shell answer "*ready-$n"$'\r\n'"*zpty> *" || exit 1
+    # The line, a Tab, and ESC k to clear it again.
+    zpty -w -n shell "$line"$'\t\ek'
     zpty -w shell "print completed-\$(( $n ))"
-    zpty -r shell answer "*completed-$n*" || exit 1
+    zpty -r shell answer "*completed-$n"$'\r\n'"*zpty> *" || exit 1
 done
 zpty -d shell
 EOF
@@ -190,7 +194,7 @@ done < <("$binary" --help | grep -E '^ {1,8}-')
 
 # A value for each kind of value that --help names; an option with a new
 # kind needs one here.
-declare -A sample=([VERZ]=. [N]=7 [DATUM]=2026-06-15 [HH:MM]=09:00 [URL]=http://127.0.0.1:9/kalender/ [WANN]=never)
+declare -A sample=([VERZ]=. [N]=7 [DATUM]=2026-06-15 [HH:MM]=09:00 [LISTE]=0,1,7 [URL]=http://127.0.0.1:9/kalender/ [WANN]=never)
 for value in "${option_values[@]}"; do
     [ -z "$value" ] || [[ -v sample[$value] ]] || fail "no sample value for $value: add one to sample in $0"
 done

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 
 namespace zwrk::console {
 namespace {

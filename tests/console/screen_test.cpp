@@ -14,6 +14,8 @@ namespace zwrk::console {
 namespace {
 
 using testing::dump;
+using testing::rowText;
+using testing::writeBytes;
 
 const std::string blankRow(screenColumns, ' ');
 
@@ -23,7 +25,7 @@ Screen labelledScreen() {
     Screen screen;
     for (int r = 1; r <= screenRows; ++r) {
         screen.goTo(Column(1), Row(r));
-        screen.write((r < 10 ? "R0" : "R") + std::to_string(r));
+        writeBytes(screen, (r < 10 ? "R0" : "R") + std::to_string(r));
     }
     return screen;
 }
@@ -32,7 +34,7 @@ std::string labelOf(int row) { return (row < 10 ? "R0" : "R") + std::to_string(r
 
 // The glyphs of `row` from `column` on, as many as `text` has.
 std::string textAt(const Screen& screen, int column, int row, std::size_t length) {
-    return screen.rowText(Row(row)).substr(static_cast<std::size_t>(column - 1), length);
+    return rowText(screen, row).substr(static_cast<std::size_t>(column - 1), length);
 }
 
 struct Expect {
@@ -83,7 +85,7 @@ TEST(ScreenWrite, WrapScrollLineEndAndControlBytes) {
         SCOPED_TRACE(c.what);
         Screen screen = labelledScreen();
         screen.goTo(Column(c.column), Row(c.row));
-        screen.write(c.bytes);
+        writeBytes(screen, c.bytes);
         if (c.lineEnd) screen.lineEnd();
         EXPECT_EQ(screen.column(), Column(c.wantColumn)) << dump(screen);
         EXPECT_EQ(screen.row(), Row(c.wantRow)) << dump(screen);
@@ -116,7 +118,7 @@ TEST(ScreenWrite, AScrollMovesCellsWithTheirColoursAndBlanksTheBottomRowInTheCur
     Screen screen = labelledScreen();
     screen.setTextColour(10);
     screen.goTo(Column(20), Row(25));
-    screen.write("gruen");
+    writeBytes(screen, "gruen");
     screen.setTextColour(14);
     screen.setBackgroundColour(1);
     EXPECT_TRUE(screen.scrollsAt('\n'));
@@ -173,7 +175,7 @@ TEST(ScreenClear, EveryCellBlankInTheCurrentColoursAndCursorHome) {
         screen.goTo(Column(40), Row(12));
         if (c.text >= 0) screen.setTextColour(c.text);
         if (c.background >= 0) screen.setBackgroundColour(c.background);
-        screen.write("text");
+        writeBytes(screen, "text");
         screen.clear();
         const Cell blank{' ', Attributes{Colour{static_cast<std::int8_t>(c.text)},
                                          Colour{static_cast<std::int8_t>(c.background)}}};
@@ -208,13 +210,13 @@ TEST(ScreenGoTo, MovesTheCursorAndIgnoresPositionsOffTheScreen) {
 
 TEST(ScreenColours, TerminalDefaultsUntilTheFirstColourCall) {
     Screen screen;
-    screen.write("vorher");
+    writeBytes(screen, "vorher");
     EXPECT_TRUE(screen.attributes().foreground.isDefault());
     EXPECT_TRUE(screen.attributes().background.isDefault());
     for (int c = 1; c <= 6; ++c) EXPECT_EQ(screen.cell(Column(c), Row(1)).attributes, Attributes{});
 
     screen.setTextColour(9);
-    screen.write("nachher");
+    writeBytes(screen, "nachher");
     const Attributes blueOnDefault{Colour{9}, Colour{}};
     for (int c = 7; c <= 13; ++c) EXPECT_EQ(screen.cell(Column(c), Row(1)).attributes, blueOnDefault);
     // Cells written before keep their colours.
@@ -234,7 +236,7 @@ TEST(ScreenColours, TextColourSetsOnlyTheForegroundWithoutBlink) {
         screen.setBackgroundColour(3);
         screen.setTextColour(c.colour);
         EXPECT_EQ(screen.attributes(), (Attributes{Colour{static_cast<std::int8_t>(c.want)}, Colour{3}}));
-        screen.write("a");
+        writeBytes(screen, "a");
         EXPECT_EQ(screen.cell(Column(1), Row(1)).attributes, screen.attributes());
     }
 }

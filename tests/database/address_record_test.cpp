@@ -15,6 +15,8 @@ namespace {
 
 using testing::makeRecord;
 using testing::recordBytes;
+using testing::storeNumber;
+using testing::storeText;
 
 struct TextField {
     const char* name;
@@ -51,11 +53,11 @@ std::string byteAt(const std::string& bytes, std::size_t offset) {
 // of it built by hand, byte by byte, from the documented offsets.
 TEST(AddressRecordLayout, EveryFieldAtItsOffsetAndYearsLittleEndian) {
     AddressRecord record = makeRecord({"J\x81rgen", "M\x81ller", 15, 6, 1990, 1});
-    record.serial.set(0x1234);
+    storeNumber(record.serial, 0x1234);
     record.date1 = {31, 12, {}};
-    record.date1.year.set(-2);
+    storeNumber(record.date1.year, -2);
     record.date2 = {1, 2, {}};
-    record.date2.year.set(-32768);
+    storeNumber(record.date2.year, -32768);
     std::string image(recordSize, '\0');
     image[0] = '\x34';
     image[1] = '\x12';
@@ -139,9 +141,9 @@ TEST(AddressRecordDate, YearsAreSigned16BitLittleEndian) {
         LittleEndian16 stored;
         stored.bytes = {c.low, c.high};
         EXPECT_EQ(stored.value(), c.year);
-        LittleEndian16 set;
-        set.set(c.year);
-        EXPECT_EQ(set.bytes, stored.bytes);
+        LittleEndian16 written;
+        storeNumber(written, c.year);
+        EXPECT_EQ(written.bytes, stored.bytes);
     }
 }
 

@@ -95,6 +95,36 @@ TEST_F(DatabaseFile, CountsWholeRecordsOnly) {
     }
 }
 
+TEST_F(DatabaseFile, TheEndTellsARecordCutShortFromTheEndOfFileMarkOfDos) {
+    struct Case {
+        std::size_t records;
+        std::string trailing;
+        bool cutRecord;
+    };
+    const Case cases[] = {
+        {0, "", false},        {0, "\x1A", false}, {0, std::string(1, '\0'), true},
+        {0, "x", true},        {3, "", false},     {3, "\x1A", false},
+        {3, "\x1A\x1A", true}, {3, "Z", true},     {3, std::string(recordSize - 1, '\x1A'), true},
+        {3, "\x1Ax", true},
+    };
+    const std::vector<AddressRecord> three = threePeople();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.records) + " records and " + std::to_string(c.trailing.size()) + " bytes");
+        writeDatabase(file, std::vector<AddressRecord>(three.begin(), three.begin() + static_cast<long>(c.records)),
+                      c.trailing);
+        const FileEnd end = fileEnd(files, databaseName);
+        EXPECT_EQ(end.bytes, c.records * recordSize + c.trailing.size());
+        EXPECT_EQ(end.cutRecord, c.cutRecord);
+        // The count is as ever: whole records only.
+        EXPECT_EQ(countRecords(files, databaseName), static_cast<std::int16_t>(c.records));
+    }
+    // A record whose last byte happens to be 0x1A is a whole record.
+    AddressRecord last = three[2];
+    last.bytes()[recordSize - 1] = dosEndOfFile;
+    writeDatabase(file, {three[0], last});
+    EXPECT_FALSE(fileEnd(files, databaseName).cutRecord);
+}
+
 TEST_F(DatabaseFile, CountUpToTheLargest16BitNumberThenTooLarge) {
     // Sparse files: the size is what counts, not the bytes on disk.
     std::ofstream(file).close();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A fault at every step of countRecords and readRecord stops with that
+// A fault at every step of countRecords, readRecord and fileEnd stops with that
 // step's number at that step's own code location, and gives every
 // descriptor back.
 
@@ -53,12 +53,16 @@ struct Operation {
 
 const Operation counting{"countRecords", {FileStep::open, FileStep::size, FileStep::close}};
 const Operation reading{"readRecord", {FileStep::open, FileStep::seek, FileStep::read, FileStep::close}};
+// With a byte after the last record, which it reads.
+const Operation ending{"fileEnd", {FileStep::open, FileStep::size, FileStep::seek, FileStep::read, FileStep::close}};
 
 TEST_F(FileFaults, EveryStepStopsWithItsNumberAtItsOwnLocation) {
     const ErrorNumber numbers[] = {2, 3, 4, 5, 100, 150, 152, 154, 161, 162};
     const std::size_t descriptorsBefore = openDescriptors();
     std::map<std::string, CodeLocation> locations;
-    for (const Operation* op : {&counting, &reading}) {
+    for (const Operation* op : {&counting, &reading, &ending}) {
+        if (op == &ending)
+            testing::writeDatabase(dir / "zwrk1_2.dat", {makeRecord({"Anna", "Bauer", 1, 1, 1950, 1})}, "\x1A");
         for (const FileStep step : op->steps) {
             const std::string where = std::string(op->name) + " " + nameOf(step);
             for (const ErrorNumber number : numbers) {
@@ -69,13 +73,15 @@ TEST_F(FileFaults, EveryStepStopsWithItsNumberAtItsOwnLocation) {
                 try {
                     if (op == &counting)
                         (void)countRecords(files, databaseName);
-                    else
+                    else if (op == &reading)
                         readRecord(files, databaseName, 1, current);
+                    else
+                        (void)fileEnd(files, databaseName);
                     ADD_FAILURE() << "no stop";
                     continue;
                 } catch (const RunTimeError& stop) {
                     EXPECT_EQ(stop.number, number);
-                    EXPECT_EQ(stop.lines.front() + "\r\n", runTimeErrorReport(number, stop.location));
+                    EXPECT_EQ(stop.lines, RunTimeError(number, stop.location).lines);
                     const auto [known, fresh] = locations.try_emplace(where, stop.location);
                     if (!fresh) {
                         EXPECT_EQ(known->second, stop.location) << "one location per step";
@@ -89,7 +95,7 @@ TEST_F(FileFaults, EveryStepStopsWithItsNumberAtItsOwnLocation) {
     }
     std::set<std::pair<std::uint16_t, std::uint16_t>> distinct;
     for (const auto& [where, location] : locations) distinct.emplace(location.segment, location.offset);
-    EXPECT_EQ(locations.size(), 7U);
+    EXPECT_EQ(locations.size(), 12U);
     EXPECT_EQ(distinct.size(), locations.size()) << "two steps share a code location";
     EXPECT_EQ(openDescriptors(), descriptorsBefore);
 }

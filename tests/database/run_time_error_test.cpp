@@ -20,15 +20,17 @@ TEST(RunTimeErrorReport, ThreeDigitsAndTwoGroupsOfFourUppercaseHexDigits) {
         const char* line;
     };
     const Case cases[] = {
-        {2, {0x0001, 0x0042}, "Runtime error 002 at 0001:0042.\r\n"},
-        {5, {0x0000, 0x0000}, "Runtime error 005 at 0000:0000.\r\n"},
-        {100, {0xABCD, 0x00EF}, "Runtime error 100 at ABCD:00EF.\r\n"},
-        {161, {0x1A2B, 0xC3D4}, "Runtime error 161 at 1A2B:C3D4.\r\n"},
-        {162, {0xFFFF, 0xFFFF}, "Runtime error 162 at FFFF:FFFF.\r\n"},
+        {2, {0x0001, 0x0042}, "Runtime error 002 at 0001:0042."},
+        {5, {0x0000, 0x0000}, "Runtime error 005 at 0000:0000."},
+        {100, {0xABCD, 0x00EF}, "Runtime error 100 at ABCD:00EF."},
+        {161, {0x1A2B, 0xC3D4}, "Runtime error 161 at 1A2B:C3D4."},
+        {162, {0xFFFF, 0xFFFF}, "Runtime error 162 at FFFF:FFFF."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(runTimeErrorReport(c.number, c.location), c.line);
+        const RunTimeError stop(c.number, c.location);
+        EXPECT_EQ(stop.lines, std::vector<std::string>{c.line});
+        EXPECT_EQ(stop.exitCode, c.number);
     }
 }
 

@@ -27,6 +27,9 @@ with "call":
   body <second body line>
   expire_timeout 0
   urgency 1
+  hint desktop-entry zwrk-birthdays
+
+(the urgency, then every hint whose value is a string).
 """
 
 import argparse
@@ -91,6 +94,8 @@ def main():
                 lines.append(f"expire_timeout {int(expire_timeout)}")
                 if "urgency" in hints:
                     lines.append(f"urgency {int(hints['urgency'])}")
+                lines += [f"hint {name} {value}" for name, value in sorted(hints.items())
+                          if isinstance(value, dbus.String)]
                 blocks.append("\n".join(lines) + "\n")
         with open(options.calls, "w", encoding="utf-8") as out:
             out.write("".join(blocks))

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "database/database_missing.hpp"
 #include "desktop/notification.hpp"
 #include "desktop/notification_body.hpp"
 
@@ -82,6 +84,52 @@ TEST(NotificationBody, AtMostSixLinesTheLastCountingTheRest) {
     expected.resize(5);
     expected.push_back("\u2026 und 4 weitere");  // the sixth day's one, the seventh's two, the eighth's one
     EXPECT_EQ(joined(notificationBody(notices)), joined(expected));
+}
+
+// What a run that cannot work tells the desktop: why and where for a
+// database that cannot be opened, else the stop's own words as one line.
+TEST(FailureBody, SaysWhyAndWhereInOneLine) {
+    const std::string folder = "/home/ich/Adressen";
+    struct Case {
+        const char* what;
+        std::shared_ptr<const StoppedRun> stopped;  // the kind of stop counts, not only its lines
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"missing", std::make_shared<database::DatabaseMissing>(2), {"zwrk1_2.dat nicht gefunden in /home/ich/Adressen"}},
+        {"several spellings",
+         std::make_shared<database::DatabaseMissing>(2, std::vector<std::string>{"ZWRK1_2.DAT", "Zwrk1_2.dat"}),
+         {"zwrk1_2.dat nicht gefunden in /home/ich/Adressen",
+          "Mehrere Schreibweisen im Verzeichnis: ZWRK1_2.DAT, Zwrk1_2.dat"}},
+        {"a loop of links",
+         std::make_shared<database::DatabaseMissing>(3),
+         {"zwrk1_2.dat in /home/ich/Adressen ist nicht erreichbar (Pfad nicht gefunden)"}},
+        {"too many open files",
+         std::make_shared<database::DatabaseMissing>(4),
+         {"zwrk1_2.dat in /home/ich/Adressen l\u00E4sst sich nicht \u00F6ffnen (zu viele offene Dateien)"}},
+        {"not to be read",
+         std::make_shared<database::DatabaseMissing>(5),
+         {"zwrk1_2.dat in /home/ich/Adressen ist nicht lesbar (keine Leseberechtigung oder keine gew\u00F6hnliche "
+          "Datei)"}},
+        // The screen's two rows are one sentence.
+        {"too large",
+         std::make_shared<database::DatabaseTooLarge>(40000),
+         {"Zettelwerk-Datenbankdatei zwrk1_2.dat hat mehr als 32767 Eintr\u00E4ge und kann nicht gelesen werden."}},
+        {"a failed file step", std::make_shared<database::RunTimeError>(100, database::CodeLocation{1, 0xD8}), {"Runtime error 100 at 0001:00D8."}},
+        {"the program's message, without its name",
+         std::make_shared<StoppedRun>(StoppedRun::saying("zwrk-birthdays: kann nicht in das Verzeichnis \u201EAdressen\u201C wechseln: "
+                            "Verzeichnis nicht vorhanden\n",
+                            3)),
+         {"kann nicht in das Verzeichnis \u201EAdressen\u201C wechseln: Verzeichnis nicht vorhanden"}},
+        {"a stop that says nothing", std::make_shared<StoppedRun>(std::vector<std::string>{}, 101), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(joined(failureBody(*c.stopped, folder)), joined(c.lines));
+    }
+    // Where the folder's path cannot be had, the words for it stand in its place.
+    EXPECT_EQ(joined(failureBody(database::DatabaseMissing(2), "einem gel\u00F6schten Verzeichnis")),
+              "zwrk1_2.dat nicht gefunden in einem gel\u00F6schten Verzeichnis\n");
 }
 
 TEST(NotificationFailure, OneGermanLineInOurOwnWords) {

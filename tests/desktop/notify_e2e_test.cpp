@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "harness.hpp"
@@ -28,6 +29,7 @@ struct NotifyCall {
     std::string replacesId;
     std::string expireTimeout;
     std::string urgency;  // empty: no urgency hint
+    std::vector<std::string> hints;  // "NAME VALUE" for each hint whose value is a string
 };
 
 struct NotifyRun {
@@ -65,6 +67,7 @@ std::vector<NotifyCall> parseCalls(const std::string& text) {
         if (name == "replaces_id") call.replacesId = value;
         if (name == "expire_timeout") call.expireTimeout = value;
         if (name == "urgency") call.urgency = value;
+        if (name == "hint") call.hints.push_back(value);
     }
     return calls;
 }
@@ -190,6 +193,7 @@ TEST_F(NotifyEndToEnd, OneNotificationWithALinePerDay) {
     EXPECT_EQ(call.replacesId, "0") << "a new notification, not an update";
     EXPECT_EQ(call.expireTimeout, "0") << "kept until dismissed";
     EXPECT_EQ(call.urgency, "1") << "normal urgency";
+    EXPECT_EQ(joined(call.hints), "desktop-entry zwrk-birthdays\n") << "a history keeps it";
     std::vector<std::string> expected = weekBody();
     expected[0] += ", Oma K\u00E4the";
     EXPECT_EQ(joined(call.body), joined(expected));
@@ -382,54 +386,119 @@ TEST_F(NotifyEndToEnd, NothingDueNeedsNoBus) {
     EXPECT_EQ(run.err, "");
 }
 
-// A failed file step: the plain form's report and exit code, on standard
-// error instead of standard output, and no notification.
-TEST_F(NotifyEndToEnd, AFailedFileStepReportsAsThePlainFormOnStandardError) {
+// A run that cannot work tells the desktop, since at login nobody reads
+// standard error: one notification of critical urgency that says why and
+// where, besides the plain form's report and exit code on standard error.
+TEST_F(NotifyEndToEnd, ARunThatCannotWorkIsOneCriticalNotification) {
     needBus();
+    const std::string readFault = std::string("LD_PRELOAD=") + fakeTimeLibrary() + ":" +
+                                  testing::preloadable(ZWRK_READ_FAULT_PRELOAD);
+    // A folder of the user's: a letter beyond ASCII and a control character in its name.
+    const std::filesystem::path adressen = dir / "Adressen J\u00FCrgen\x1B[2J";
+    const std::string shown = std::filesystem::canonical(dir.path()).string() + "/Adressen J\u00FCrgen?[2J";
     struct Case {
         const char* name;
-        bool database;
+        std::function<void()> make;  // the database's folder as the case wants it
+        std::vector<std::string> arguments;
         std::vector<std::string> environment;
-        const char* reportStart;
+        std::vector<std::string> body;
     };
-    const std::string errorReadFault = std::string("LD_PRELOAD=") + fakeTimeLibrary() + ":" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD);
     const Case cases[] = {
-        {"no database", false, {}, "FEHLER!\n"},
+        {"no database", [] {}, {}, {}, {"zwrk1_2.dat nicht gefunden in " + shown}},
+        {"two spellings",
+         [&] {
+             testing::writeDatabase(adressen / "ZWRK1_2.DAT", weekOfBirthdays());
+             testing::writeDatabase(adressen / "Zwrk1_2.dat", weekOfBirthdays());
+         },
+         {},
+         {},
+         {"zwrk1_2.dat nicht gefunden in " + shown, "Mehrere Schreibweisen im Verzeichnis: ZWRK1_2.DAT, Zwrk1_2.dat"}},
+        {"a folder of that name",
+         [&] { std::filesystem::create_directory(adressen / "zwrk1_2.dat"); },
+         {},
+         {},
+         {"zwrk1_2.dat in " + shown + " ist nicht lesbar (keine Leseberechtigung oder keine gew\u00F6hnliche Datei)"}},
         // Six reads build the view; the eighth is the notice loop's second.
-        {"a record read fails", true, {errorReadFault, "ZWRK_FAIL_READ=8"}, "Runtime error 161 at "},
+        {"a record read fails",
+         [&] { testing::writeDatabase(adressen / "zwrk1_2.dat", weekOfBirthdays()); },
+         {},
+         {readFault, "ZWRK_FAIL_READ=8"},
+         {}},
+        {"-C leads nowhere",
+         [] {},
+         {"-C", "gibt-es-nicht"},
+         {},
+         {"kann nicht in das Verzeichnis \u201Egibt-es-nicht\u201C wechseln: Verzeichnis nicht vorhanden"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(dir / "zwrk1_2.dat");
-        if (c.database) writePeople(weekOfBirthdays());
-        const Finished plain = runPlain({}, c.environment);
+        std::filesystem::remove_all(adressen);
+        std::filesystem::create_directory(adressen);
+        c.make();
+        std::vector<std::string> arguments = {"-C", adressen.string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Finished plain = runPlain(arguments, c.environment);
         ASSERT_NE(plain.exitCode, 0);
         ASSERT_NE(plain.exitCode, -1);
-        const NotifyRun run = runWithService({"--notify"}, {}, c.environment);
+        arguments.push_back("--notify");
+        const NotifyRun run = runWithService(arguments, {}, c.environment);
         EXPECT_SERVICE_RUN(run);
         EXPECT_EQ(run.finished.exitCode, plain.exitCode) << run.err;
-        EXPECT_TRUE(run.calls.empty());
         // The report is the plain form's own, on standard error too.
         ASSERT_FALSE(run.err.empty());
         EXPECT_EQ(run.err, plain.err);
-        EXPECT_TRUE(run.err.starts_with(c.reportStart)) << run.err;
-        EXPECT_EQ(run.err.find("Beliebige Taste"), std::string::npos);
         EXPECT_EQ(run.err.find("Geburtstag"), std::string::npos) << "no notices on standard error";
+        ASSERT_EQ(run.calls.size(), 1u) << run.err;
+        const NotifyCall& call = run.calls.front();
+        EXPECT_EQ(call.summary, "Geburtstage: Fehler");
+        // A run-time error's body is its report, which the preload words alike at any step.
+        const std::vector<std::string> body =
+            c.body.empty() ? std::vector<std::string>{plain.err.substr(0, plain.err.find('\n'))} : c.body;
+        EXPECT_EQ(joined(call.body), joined(body));
+        EXPECT_EQ(call.urgency, "2") << "critical: the reminder does not work";
+        EXPECT_EQ(call.expireTimeout, "0") << "kept until dismissed";
+        EXPECT_EQ(call.appName, "zwrk-birthdays");
+        EXPECT_EQ(call.icon, "x-office-calendar");
+        EXPECT_EQ(joined(call.hints), "desktop-entry zwrk-birthdays\n");
     }
 }
 
-// -C's folder is entered before anything else, for every form alike.
-TEST_F(NotifyEndToEnd, AMissingFolderIsReportedAsForThePlainForm) {
+// Where the desktop cannot be told (no libnotify, no bus, no service, one
+// that never answers) the failure stays the plain form's report on standard
+// error with its exit code, and the run ends within the hand-over's deadline.
+TEST_F(NotifyEndToEnd, AFailureTheDesktopCannotHearStaysOnStandardError) {
     needBus();
-    const std::string missing = (scratch / "gibt-es-nicht").string();
-    const Finished plain = runPlain({"-C", missing});
-    ASSERT_NE(plain.exitCode, 0);
-    const NotifyRun run = runWithService({"-C", missing, "--notify"});
-    EXPECT_SERVICE_RUN(run);
-    EXPECT_EQ(run.finished.exitCode, plain.exitCode);
-    EXPECT_EQ(run.err, plain.err);
-    EXPECT_NE(run.err.find(missing), std::string::npos) << run.err;
-    EXPECT_TRUE(run.calls.empty());
+    const testing::TempDir noLibraries;
+    const Finished plain = runPlain({});
+    ASSERT_EQ(plain.exitCode, 2) << plain.err;
+    ASSERT_TRUE(plain.err.starts_with("FEHLER!\n")) << plain.err;
+    struct Case {
+        const char* name;
+        Service service;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+    };
+    const Case cases[] = {
+        {"no service", {false, {}, false, {}, {}}, {}, {}},
+        {"a service that never answers", {true, {}, true, {}, {}}, {}, {}},
+        {"a service that refuses", {true, {}, false, "Heute nicht", {}}, {}, {}},
+        {"no bus", {}, {}, {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + (scratch / "nobus").string()}},
+        // The folder stops the run before the library is asked for.
+        {"no libnotify", {}, {"-C", "gibt-es-nicht"}, {"ZWRK_LIBRARY_DIR=" + noLibraries.path().string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Finished expected = c.arguments.empty() ? plain : runPlain(c.arguments);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--notify");
+        const NotifyRun run = runWithService(arguments, c.service, c.environment);
+        EXPECT_SERVICE_RUN(run);
+        EXPECT_EQ(run.finished.exitCode, expected.exitCode) << run.err;
+        EXPECT_EQ(run.err, expected.err);
+        if (c.service.refusal.empty()) {
+            EXPECT_TRUE(run.calls.empty());
+        }
+    }
 }
 
 // Started from a terminal, --notify leaves it alone: nothing cleared,

@@ -10,19 +10,25 @@
 #       codes of README's table; as man shows it at 80 columns (and at
 #       widths from 60 to 130) no word is split by hyphenation and nothing
 #       one would type is broken across lines (line_breaks.py).
-#   check_manual.sh commandline GERMAN ENGLISH BINARY README
+#   check_manual.sh commandline GERMAN ENGLISH BINARY README...
 #       The two pages describe one command line: their synopses, the usage
-#       lines of BINARY's --help and README's (the first block of its
-#       Options) name the same options in each form, form by form; the
-#       pages give an entry to the same options, and every option that
+#       lines of BINARY's --help and each README's (the first block of its
+#       options section) name the same options in each form, form by form;
+#       the pages give an entry to the same options, and every option that
 #       BINARY's --help lists has one. And the usage lines are what BINARY
 #       takes: each form with all its options is no usage error, and each
 #       form with an option of another form is one (64).
-#   check_manual.sh codes HEADER README PAGE...
+#   check_manual.sh codes HEADER README... PAGE...
 #       The exit codes that the program's error-contract HEADER defines,
-#       those of README's table and those of each PAGE's exit status
-#       section (read from its source, so that no groff is needed) are the
-#       same set.
+#       those of each README's table (the files ending in .md) and those of
+#       each PAGE's exit status section (read from its source, so that no
+#       groff is needed) are the same set.
+#   check_manual.sh readme README GERMAN BINARY
+#       The German README for the users: README links to it before its
+#       first section and still opens with its two commands; GERMAN links
+#       back, holds README's crontab exactly, shows README's pictures, names
+#       every option that BINARY's --help lists, and each of its links
+#       leads somewhere (a file of the tree, one of its own headings).
 #   check_manual.sh install BUILD_DIR
 #       `cmake --install` puts the binary and both pages where man finds
 #       them: the German page for a German reader, the English one otherwise.
@@ -45,8 +51,9 @@ plain() { groff -mandoc -Tutf8 -P-cbou "$1" 2>/dev/null | sed 's/\xe2\x88\x92/-/
 section() { awk -v h="$1" '/^[^ ]/ { on = ($0 == h); next } on'; }
 
 # The exit codes of README's table: "| 161, 162 | ..." gives 161 and 162.
+# The German README's section is "Exit-Status".
 readme_codes() {
-    section_start='^## Exit codes'
+    section_start='^## (Exit codes|Exit-Status)$'
     awk -v s="$section_start" '$0 ~ s { on = 1; next } /^## / { on = 0 } on' "$1" |
         sed -n 's/^| *\([0-9][0-9, ]*\) *|.*/\1/p' | tr ',' '\n' | tr -d ' ' | grep . | sort -n
 }
@@ -72,19 +79,19 @@ page_codes() {
 }
 
 codes() {
-    local header=$1 readme=$2 want have page
-    shift 2
+    local header=$1 want have page
+    shift
     want=$(header_codes "$header")
     [ -n "$want" ] || fail "no exit codes found in $header"
-    have=$(readme_codes "$readme")
-    [ "$have" = "$want" ] ||
-        fail "$readme lists the exit codes"$'\n'"$(tr '\n' ' ' <<<"$have")"$'\n'"but $header defines"$'\n'"$(tr '\n' ' ' <<<"$want")"
     for page in "$@"; do
-        have=$(page_codes "$page")
+        case $page in
+            *.md) have=$(readme_codes "$page") ;;
+            *) have=$(page_codes "$page") ;;
+        esac
         [ "$have" = "$want" ] ||
             fail "$page lists the exit codes"$'\n'"$(tr '\n' ' ' <<<"$have")"$'\n'"but $header defines"$'\n'"$(tr '\n' ' ' <<<"$want")"
     done
-    echo "ok: the exit codes of $header, $readme and $* agree"
+    echo "ok: the exit codes of $header and $* agree"
 }
 
 # Where man breaks PAGE's lines, at 80 columns and at every fifth width from
@@ -195,8 +202,11 @@ usage_forms() {
 }
 
 # And for README's: the lines of the first code block under its Options.
+# The German README's section is "Alle Optionen"; an indented line goes on
+# with the form above it.
 readme_forms() {
-    awk '/^### Options$/ { on = 1; next } on && /^```/ { if (inside) exit; inside = 1; next } inside' "$1" |
+    awk '/^##+ (Options|Alle Optionen)$/ { on = 1; next } on && /^```/ { if (inside) exit; inside = 1; next } inside' "$1" |
+        awk '/^ / { form = form $0; next } { if (form != "") print form; form = $0 } END { if (form != "") print form }' |
         while IFS= read -r form; do options_named <<<"$form" | tr '\n' ' '; echo; done
 }
 
@@ -223,6 +233,7 @@ form_arguments() {
             N) echo "$name=7" ;;
             DATUM) echo "$name=2027-01-02" ;;
             HH:MM) echo "$name=09:00" ;;
+            LISTE) echo "$name=0,1,7" ;;
             URL) echo "$name=https://dav.example.invalid/kalender/" ;;
             WANN) echo "$name=never" ;;
             *) fail "no sample value for $value in $0" ;;
@@ -277,13 +288,25 @@ option_entries() {
          on && /^\.TP/ { tag = 1 }' "$1" | options_named | sort -u
 }
 
+# The options of BINARY's --help list, one a line: "  -C, --directory=VERZ
+# ..." names -C and --directory.
+help_options() {
+    local have
+    have=$("$1" --help | sed -n '/^Optionen:/,/^$/p' | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//' | options_named | sort -u)
+    [ -n "$have" ] || fail "$1 --help lists no options"
+    echo "$have"
+}
+
 commandline() {
-    local german=$1 english=$2 binary=$3 readme=$4 want have option synopsis
+    local german=$1 english=$2 binary=$3 readme want have option synopsis
+    shift 3
     synopsis=$(synopsis_forms "$german")
     [ -n "$synopsis" ] || fail "$german has no synopsis"
     same_forms "$german's synopsis" "$english's synopsis" "$synopsis" "$(synopsis_forms "$english")"
     same_forms "the synopsis" "$binary --help" "$synopsis" "$(usage_forms "$binary")"
-    same_forms "the synopsis" "$readme" "$synopsis" "$(readme_forms "$readme")"
+    for readme in "$@"; do
+        same_forms "the synopsis" "$readme" "$synopsis" "$(readme_forms "$readme")"
+    done
     want=$(option_entries "$german")
     have=$(option_entries "$english")
     [ "$have" = "$want" ] ||
@@ -291,14 +314,63 @@ commandline() {
     for option in $(synopsis_forms "$german"); do
         grep -qxF -- "$option" <<<"$want" || fail "$option is in the synopsis but has no entry under the options"
     done
-    # --help's option list: "  -C, --directory=VERZ    ..." names -C and --directory.
-    have=$("$binary" --help | sed -n '/^Optionen:/,/^$/p' | grep -E '^ +-' | sed -E 's/^ +//; s/  .*//' | options_named | sort -u)
-    [ -n "$have" ] || fail "$binary --help lists no options"
+    have=$(help_options "$binary")
     for option in $have; do
         grep -qxF -- "$option" <<<"$want" || fail "$binary --help lists $option, which the manual pages do not describe"
     done
     usage_taken "$binary"
-    echo "ok: $german, $english, --help and $readme describe one command line ($(wc -l <<<"$synopsis") forms)"
+    echo "ok: $german, $english, --help and $* describe one command line ($(wc -l <<<"$synopsis") forms)"
+}
+
+# The lines of FILE's fenced blocks of one kind (```cron ... ```).
+fenced() { awk -v k="$2" '$0 == "```" k { on = 1; next } /^```$/ { on = 0 } on' "$1"; }
+
+readme_de() {
+    local readme=$1 german=$2 binary=$3 root option target
+    root=$(dirname "$readme")
+    [ -f "$german" ] || fail "$german does not exist"
+
+    # README opens with its two commands, and points the German reader to
+    # the German README before its first section.
+    [ "$(sed -n '3,5p' "$readme" | cut -c1-10)" = $'```sh\nmake demo \nmake test ' ] ||
+        fail "$readme no longer opens with make demo and make test"
+    awk '/^## / { exit } { print }' "$readme" | grep -qF "]($(basename "$german"))" ||
+        fail "$readme does not link to $(basename "$german") before its first section"
+    grep -qF "]($(basename "$readme"))" "$german" || fail "$german does not link back to $(basename "$readme")"
+
+    # The same crontab, line for line: the one README gives and the manual
+    # pages are checked against.
+    [ -n "$(fenced "$readme" cron)" ] || fail "$readme has no crontab block"
+    [ "$(fenced "$german" cron)" = "$(fenced "$readme" cron)" ] ||
+        fail "$german's crontab differs from $readme's:"$'\n'"$(diff <(fenced "$readme" cron) <(fenced "$german" cron))"
+
+    # README's pictures, and every link to the tree that leads somewhere.
+    while IFS= read -r target; do
+        grep -qF "]($target)" "$german" || fail "$german does not show $target, which $readme shows"
+    done < <(grep -oE '!\[[^]]*\]\([^)]*\)' "$readme" | sed -E 's/.*\]\(//; s/\)$//')
+    while IFS= read -r target; do
+        [ -e "$root/${target%%#*}" ] || fail "$german links to $target, which does not exist"
+    done < <(grep -oE '\]\([^)#][^)]*\)' "$german" | sed -E 's/^\]\(//; s/\)$//' | grep -vE '^[a-z]+:')
+    # Its own anchors, as a Markdown renderer makes them from the headings:
+    # lower case, punctuation but '-' left out, spaces as '-'.
+    python3 - "$german" <<'PY' || fail "$german links to a heading it does not have (above)"
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+text = re.sub(r"^```.*?^```$", "", text, flags=re.S | re.M)
+slugs = {re.sub(r"[^\w\- ]", "", h.strip().lower()).replace(" ", "-")
+         for h in re.findall(r"^#{1,6} (.*)$", text, flags=re.M)}
+missing = sorted(set(re.findall(r"\]\(#([^)]*)\)", text)) - slugs)
+for anchor in missing:
+    print(f"no heading for #{anchor}")
+sys.exit(1 if missing else 0)
+PY
+
+    # Every option of --help, named as it is typed.
+    for option in $(help_options "$binary"); do
+        grep -qE -- "(^|[^A-Za-z0-9-])$option([^A-Za-z0-9-]|\$)" "$german" ||
+            fail "$binary --help lists $option, which $german does not name"
+    done
+    echo "ok: $german for the users, beside $readme"
 }
 
 install_layout() {
@@ -326,8 +398,9 @@ install_layout() {
 
 case ${1:-} in
     render) [ $# -eq 4 ] || fail "usage: $0 render PAGE LANGUAGE README"; render "$2" "$3" "$4" ;;
-    codes) [ $# -ge 4 ] || fail "usage: $0 codes HEADER README PAGE..."; shift; codes "$@" ;;
-    commandline) [ $# -eq 5 ] || fail "usage: $0 commandline GERMAN ENGLISH BINARY README"; commandline "$2" "$3" "$4" "$5" ;;
+    codes) [ $# -ge 3 ] || fail "usage: $0 codes HEADER README... PAGE..."; shift; codes "$@" ;;
+    readme) [ $# -eq 4 ] || fail "usage: $0 readme README GERMAN BINARY"; readme_de "$2" "$3" "$4" ;;
+    commandline) [ $# -ge 5 ] || fail "usage: $0 commandline GERMAN ENGLISH BINARY README..."; shift; commandline "$@" ;;
     install) [ $# -eq 2 ] || fail "usage: $0 install BUILD_DIR"; install_layout "$2" ;;
-    *) fail "usage: $0 render PAGE LANGUAGE README | codes HEADER README PAGE... | commandline GERMAN ENGLISH BINARY README | install BUILD_DIR" ;;
+    *) fail "usage: $0 render PAGE LANGUAGE README | codes HEADER README... PAGE... | readme README GERMAN BINARY | commandline GERMAN ENGLISH BINARY README... | install BUILD_DIR" ;;
 esac

@@ -130,10 +130,13 @@ TEST_F(CharsetEndToEnd, InATerminalTheCodesetOfTheLocaleAndTheEscapesIntact) {
         const std::filesystem::path go = dir / "go";
         std::filesystem::remove(bytes);
         std::filesystem::remove(go);
-        // The program starts once the pane's output is recorded.
-        TmuxPane pane(80, 25,
-                      "while [ ! -e go ]; do sleep 0.02; done; " + programCall(c.environment) +
-                          "; echo \"rc=$?\"; exec sleep 600",
+        // The program starts once the pane's output is recorded. Its day is
+        // given as --date, nothing preloaded: in a sanitized build the leak
+        // checker looks up the C library's allocation for LOCPATH at exit
+        // and stats files through a preloaded faketime, whose semaphore may
+        // be gone by then, and the run aborts (seen under load).
+        const std::string call = c.environment + " " + directCall() + " --date=" + std::string(fakeNow).substr(0, 10);
+        TmuxPane pane(80, 25, "while [ ! -e go ]; do sleep 0.02; done; " + call + "; echo \"rc=$?\"; exec sleep 600",
                       dir.path());
         (void)pane.tmux({"pipe-pane", "-o", "cat >> " + shellQuoted(bytes.string())});
         std::ofstream(go).put('\n');

@@ -264,7 +264,9 @@ std::vector<std::string> ownLocale(const std::filesystem::path& dir, const std::
     }
     const std::filesystem::path suppressions = dir / "lsan-suppressions";
     std::ofstream(suppressions) << "leak:__argz_add_sep\n";
-    return {"LOCPATH=" + locales.string(), "LC_ALL=" + name, "LSAN_OPTIONS=suppressions=" + suppressions.string()};
+    // Quietly: a test may compare the program's standard error whole.
+    return {"LOCPATH=" + locales.string(), "LC_ALL=" + name,
+            "LSAN_OPTIONS=suppressions=" + suppressions.string() + ":print_suppressions=0"};
 }
 
 }  // namespace zwrk::e2e

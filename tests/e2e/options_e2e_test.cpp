@@ -193,8 +193,8 @@ TEST(OptionsEndToEnd, TheHelpAsGnuProgramsGiveIt) {
     EXPECT_EQ(help.err, "");
     // Every option on a line of its own, with what it does.
     for (const char* option : {"-C, --directory=VERZ", "--days=N", "--date=DATUM", "--color[=WANN]", "--ics",
-                               "--notify", "--json", "--caldav=URL", "--alarm-time=HH:MM", "--insecure-http",
-                               "-q, --quiet", "-h, --help", "--version"})
+                               "--notify", "--json", "--caldav=URL", "--alarm-time=HH:MM", "--alarm-days=LISTE",
+                               "--insecure-http", "-q, --quiet", "-h, --help", "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option << "\n" << help.out;
     EXPECT_NE(help.out.find("24.12.26"), std::string::npos) << "the short year is named";
     EXPECT_EQ(help.out.find("Ordner"), std::string::npos) << "Verzeichnis, as Debian's German tools say";
@@ -276,7 +276,8 @@ TEST(IcsEndToEnd, TheCalendarOnStandardOutputAndAStoppedExportOnStandardError) {
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err,
               "FEHLER!\n\nZettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.\n"
-              "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!\n");
+              "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!\n"
+              "gesucht in: " + std::filesystem::canonical(empty.path()).string() + "\n");
     // A record read that fails: the run-time error report and its number, no half calendar.
     const Finished failed = runProgram({binary(), "--ics"}, dir.path(), {},
                                        {"LD_PRELOAD=" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD), "ZWRK_FAIL_READ=3"});

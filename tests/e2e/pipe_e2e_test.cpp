@@ -25,6 +25,11 @@ const std::string errorScreen =
     "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.\n"
     "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!\n";
 
+// The line after it that names the folder searched, as getcwd gives it.
+std::string searchedIn(const std::filesystem::path& folder) {
+    return "gesucht in: " + std::filesystem::canonical(folder).string() + "\n";
+}
+
 class PipeEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,7 +111,7 @@ TEST_F(PipeEndToEnd, ErrorsGoToStandardError) {
     const Finished missing = this->run();
     EXPECT_EQ(missing.exitCode, 2) << missing.err;
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, errorScreen);
+    EXPECT_EQ(missing.err, errorScreen + searchedIn(dir.path()));
 
     // More than 32767 records: the message, nothing on standard output.
     std::ofstream(dir / "zwrk1_2.dat").put('\0');
@@ -162,7 +167,7 @@ TEST_F(PipeEndToEnd, OutputThatCannotBeWrittenEndsWithAnError) {
         } else {
             // The error screen never touches standard output.
             EXPECT_EQ(run.exitCode, 2);
-            EXPECT_EQ(run.err, errorScreen);
+            EXPECT_EQ(run.err, errorScreen + searchedIn(here.path()));
         }
     }
 }
@@ -205,6 +210,60 @@ TEST(ColouredPipeEndToEnd, AStopIsToldOnStandardErrorAsThePlainFormTellsIt) {
         EXPECT_EQ(coloured.out.find("J\u00FCrgen M\u00FCller") != std::string::npos, c.noticeBefore) << coloured.out;
         EXPECT_EQ(coloured.out.find('\x1b') != std::string::npos, c.noticeBefore) << "the notices in colour";
     }
+}
+
+// Wherever the error screen is not before a person's eyes, the folder that
+// was searched follows its lines: absolute whatever -C said, in the
+// locale's codeset, a control character as '?'. Every form that writes
+// them writes the same lines.
+TEST(FolderLineEndToEnd, EveryFormWithoutTheScreenNamesTheFolderSearched) {
+    testing::TempDir parent;
+    const std::string nowhere = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (parent / "kein-bus").string();
+    struct Locale {
+        const char* name;
+        std::vector<std::string> environment;
+        std::string folder;  // its name's bytes, in the locale's codeset
+        std::string shown;   // as the line shows it, in the same codeset
+    };
+    std::vector<Locale> locales = {
+        {"UTF-8", {"LC_ALL=C.UTF-8"}, "Adressen J\u00FCrgen \u00C4\x1B[2J\x07\t", "Adressen J\u00FCrgen \u00C4?[2J??"},
+        // Cron's: plain ASCII, the name taken as UTF-8.
+        {"C", {"LC_ALL=C"}, "Adressen J\u00FCrgen \u00C4\x1B[2J\x07\t", "Adressen J\u00FCrgen \u00C4?[2J??"},
+    };
+    const std::vector<std::string> latin9 = ownLocale(parent.path(), "de_DE", "ISO-8859-15");
+    if (!latin9.empty())
+        locales.push_back({"ISO-8859-15", latin9, "Adressen J\xFCrgen \xC4\x1B[2J\x07\t", "Adressen J\xFCrgen \xC4?[2J??"});
+    const std::vector<std::vector<std::string>> forms = {{}, {"--color=always"}, {"--ics"}, {"--notify"}, {"--json"}};
+    for (const Locale& locale : locales) {
+        std::filesystem::create_directory(parent / locale.folder);
+        const std::string line = "gesucht in: " + std::filesystem::canonical(parent.path()).string() + "/" +
+                                 locale.shown + "\n";
+        for (const std::vector<std::string>& form : forms) {
+            SCOPED_TRACE(std::string(locale.name) + " " + (form.empty() ? "plain" : form.front()));
+            std::vector<std::string> argv = {binary(), "-C", locale.folder};
+            argv.insert(argv.end(), form.begin(), form.end());
+            std::vector<std::string> environment = locale.environment;
+            environment.insert(environment.end(), {"TERM=xterm", nowhere});
+            const Finished run = runProgram(argv, parent.path(), {}, environment);
+            EXPECT_EQ(run.exitCode, 2) << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, errorScreen + line);
+        }
+        std::filesystem::remove(parent / locale.folder);
+    }
+    if (latin9.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-15 (package locales)";
+}
+
+// A folder removed while the run is in it has no path any more: the line
+// says so rather than naming none.
+TEST(FolderLineEndToEnd, AFolderRemovedUnderTheRunIsSaidToBeGone) {
+    testing::TempDir parent;
+    const std::filesystem::path gone = parent / "weg";
+    std::filesystem::create_directory(gone);
+    const Finished run = runProgram({"sh", "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\"", "sh", gone.string(), binary()},
+                                    parent.path(), {}, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err, errorScreen + "gesucht in: einem gel\u00F6schten Verzeichnis\n");
 }
 
 }  // namespace

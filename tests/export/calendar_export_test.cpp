@@ -21,6 +21,7 @@ namespace zwrk::exporting {
 namespace {
 
 using testing::Person;
+using testing::storeNumber;
 
 // Is `bytes` whole UTF-8 sequences only?
 bool isWholeUtf8(std::string_view bytes) {
@@ -80,7 +81,9 @@ protected:
         forEachCalendarEvent(files, settings, [&](const CalendarEvent& e) { events.push_back(e); });
         return events;
     }
-    void write(const std::vector<database::AddressRecord>& records) { testing::writeDatabase(dir / "zwrk1_2.dat", records); }
+    void write(const std::vector<database::AddressRecord>& records) {
+        testing::writeDatabase(dir / "zwrk1_2.dat", records);
+    }
     void write(const std::vector<Person>& people) { testing::writeDatabase(dir / "zwrk1_2.dat", people); }
 
     testing::TempDir dir;
@@ -105,19 +108,20 @@ TEST(UidRule, TheSerialOrTheSerialAndThePlaceForZeroAndRepeats) {
         {-32768, 7, "zwrk-birthdays--32768-7@zettelwerk.invalid"},
         {8, 8, "zwrk-birthdays-8@zettelwerk.invalid"},
     };
-    for (const auto& row : rows) EXPECT_EQ(rule.next(row.serial, row.record), row.uid) << row.serial << " " << row.record;
+    for (const auto& row : rows)
+        EXPECT_EQ(rule.next(row.serial, row.record), row.uid) << row.serial << " " << row.record;
 }
 
 TEST_F(Export, TheUidFollowsTheRecordThroughCorrectedNamesAndDates) {
     database::AddressRecord anna = testing::makeRecord({"Anna", "M\x81ller", 17, 6, 1984});
-    anna.serial.set(12);
+    storeNumber(anna.serial, 12);
     database::AddressRecord bernd = testing::makeRecord({"Bernd", "Bauer", 3, 3, 1950});
-    bernd.serial.set(13);
+    storeNumber(bernd.serial, 13);
     write({anna, bernd});
     const std::vector<CalendarEvent> before = exported();
     testing::storeText(anna.name2, "M\x81ller-L\x81" "denscheidt");
     anna.birthDate = {18, 7, {}};
-    anna.birthDate.year.set(1985);
+    storeNumber(anna.birthDate.year, 1985);
     write({anna, bernd});
     const std::vector<CalendarEvent> after = exported();
     ASSERT_EQ(before.size(), 2u);
@@ -136,16 +140,17 @@ TEST_F(Export, RepeatedAndZeroSerialsGiveDistinctUidsThatStayFromRunToRun) {
     std::vector<database::AddressRecord> records;
     for (const std::int16_t serial : {5, 0, 5, 0, 6, 5, 6}) {
         records.push_back(testing::makeRecord({"Gleich", "Name", 1, 2, 1990}));
-        records.back().serial.set(serial);
+        storeNumber(records.back().serial, serial);
     }
     records[3].remindFlag = 0;  // holds its place, gets no event
     write(records);
     const std::vector<CalendarEvent> first = exported();
     std::vector<std::string> uids;
     for (const CalendarEvent& e : first) uids.push_back(e.uid);
-    EXPECT_EQ(uids, (std::vector<std::string>{"zwrk-birthdays-5@zettelwerk.invalid", "zwrk-birthdays-0-1@zettelwerk.invalid",
-                                              "zwrk-birthdays-5-2@zettelwerk.invalid", "zwrk-birthdays-6@zettelwerk.invalid",
-                                              "zwrk-birthdays-5-5@zettelwerk.invalid", "zwrk-birthdays-6-6@zettelwerk.invalid"}));
+    EXPECT_EQ(uids, (std::vector<std::string>{
+                        "zwrk-birthdays-5@zettelwerk.invalid", "zwrk-birthdays-0-1@zettelwerk.invalid",
+                        "zwrk-birthdays-5-2@zettelwerk.invalid", "zwrk-birthdays-6@zettelwerk.invalid",
+                        "zwrk-birthdays-5-5@zettelwerk.invalid", "zwrk-birthdays-6-6@zettelwerk.invalid"}));
     const std::vector<CalendarEvent> second = exported();
     for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i].text, first[i].text) << i;
 }
@@ -209,17 +214,23 @@ TEST_F(Export, TheYearlyEventAndTheAgeInTheTitlesOfTheYearsAhead) {
         "BEGIN:VEVENT\r\nUID:zwrk-birthdays-0-0@zettelwerk.invalid\r\nDTSTAMP:20261223T101500Z\r\n"
         "DTSTART;VALUE=DATE:19840617\r\nDTEND;VALUE=DATE:19840618\r\nRRULE:FREQ=YEARLY\r\n"
         "SUMMARY:Geburtstag: Anna Schmidt\r\nDESCRIPTION:Geboren am 17.06.1984\r\nTRANSP:TRANSPARENT\r\n";
-    std::string alarms;
-    for (const char* trigger : {"-P6DT15H", "-P1DT15H", "-PT15H", "PT9H"})
-        alarms += std::string("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Geburtstag: Anna Schmidt\r\nTRIGGER:") +
-                  trigger + "\r\nEND:VALARM\r\n";
-    std::string expected = series + alarms + "END:VEVENT\r\n";
+    // The alarms say when and what, as the notices of those days do.
+    const auto alarms = [](const std::string& what) {
+        std::string text;
+        for (const auto& [trigger, when] : {std::pair{"-P6DT15H", "In einer Woche"}, {"-P1DT15H", "In 2 Tagen"},
+                                            {"-PT15H", "Morgen"}, {"PT9H", "Heute"}})
+            text += std::string("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:") + when + ": " + what +
+                    "\r\nTRIGGER:" + trigger + "\r\nEND:VALARM\r\n";
+        return text;
+    };
+    std::string expected = series + alarms("Geburtstag von Anna Schmidt") + "END:VEVENT\r\n";
     for (int year = 2026; year <= 2036; ++year) {
         const std::string day = std::to_string(year) + "0617";
+        const std::string turns = "Anna Schmidt wird " + std::to_string(year - 1984);
         expected += "BEGIN:VEVENT\r\nUID:zwrk-birthdays-0-0@zettelwerk.invalid\r\nDTSTAMP:20261223T101500Z\r\n"
                     "RECURRENCE-ID;VALUE=DATE:" + day + "\r\nDTSTART;VALUE=DATE:" + day + "\r\nDTEND;VALUE=DATE:" +
-                    std::to_string(year) + "0618\r\nSUMMARY:Anna Schmidt wird " + std::to_string(year - 1984) +
-                    "\r\nDESCRIPTION:Geboren am 17.06.1984\r\nTRANSP:TRANSPARENT\r\n" + alarms + "END:VEVENT\r\n";
+                    std::to_string(year) + "0618\r\nSUMMARY:" + turns +
+                    "\r\nDESCRIPTION:Geboren am 17.06.1984\r\nTRANSP:TRANSPARENT\r\n" + alarms(turns) + "END:VEVENT\r\n";
     }
     EXPECT_EQ(text.substr(text.find("BEGIN:VEVENT"), text.size() - text.find("BEGIN:VEVENT") - 15), expected);
 }
@@ -235,13 +246,25 @@ TEST_F(Export, DatesOfEveryStoredYear) {
         std::vector<std::string> overrides;  // RECURRENCE-IDs, first and last
         std::vector<std::string> titles;     // their SUMMARYs, first and last
     } rows[] = {
-        {{"Lea", "Schalt", 29, 2, 1996}, "19960229", "19960301", true, {"20260228", "20360229"}, {"Lea Schalt wird 30", "Lea Schalt wird 40"}},
-        {{"Kai", "Gemein", 29, 2, 1997}, "19970228", "19970301", true, {"20260228", "20360229"}, {"Kai Gemein wird 29", "Kai Gemein wird 39"}},
+        {{"Lea", "Schalt", 29, 2, 1996}, "19960229", "19960301", true, {"20260228", "20360229"},
+         {"Lea Schalt wird 30", "Lea Schalt wird 40"}},
+        {{"Kai", "Gemein", 29, 2, 1997}, "19970228", "19970301", true, {"20260228", "20360229"},
+         {"Kai Gemein wird 29", "Kai Gemein wird 39"}},
         {{"Ohne", "Jahr", 29, 2, 0}, "20000229", "20000301", false, {}, {}},
         {{"Minus", "Jahr", 3, 5, -4}, "20000503", "20000504", false, {}, {}},
-        {{"Jahr", "Eins", 1, 1, 1}, "00010101", "00010102", true, {"20260101", "20360101"}, {"Jahr Eins wird 2025", "Jahr Eins wird 2035"}},
-        {{"Neu", "Geboren", 31, 12, 2026}, "20261231", "20270101", true, {"20271231", "20361231"}, {"Neu Geboren wird 1", "Neu Geboren wird 10"}},
-        {{"Bald", "Geboren", 1, 1, 2030}, "20300101", "20300102", true, {"20310101", "20360101"}, {"Bald Geboren wird 1", "Bald Geboren wird 6"}},
+        {{"Jahr", "Eins", 1, 1, 1}, "19700101", "19700102", true, {"20260101", "20360101"},
+         {"Jahr Eins wird 2025", "Jahr Eins wird 2035"}},
+        // Series start in 1970 at the earliest; the ages keep the real year.
+        {{"Alt", "Bekannt", 17, 5, 1942}, "19700517", "19700518", true, {"20260517", "20360517"},
+         {"Alt Bekannt wird 84", "Alt Bekannt wird 94"}},
+        {{"Schalt", "Sechzig", 29, 2, 1960}, "19700228", "19700301", true, {"20260228", "20360229"},
+         {"Schalt Sechzig wird 66", "Schalt Sechzig wird 76"}},
+        {{"Erst", "Siebzig", 1, 1, 1970}, "19700101", "19700102", true, {"20260101", "20360101"},
+         {"Erst Siebzig wird 56", "Erst Siebzig wird 66"}},
+        {{"Neu", "Geboren", 31, 12, 2026}, "20261231", "20270101", true, {"20271231", "20361231"},
+         {"Neu Geboren wird 1", "Neu Geboren wird 10"}},
+        {{"Bald", "Geboren", 1, 1, 2030}, "20300101", "20300102", true, {"20310101", "20360101"},
+         {"Bald Geboren wird 1", "Bald Geboren wird 6"}},
         {{"Jahr", "Dreitausend", 15, 6, 3000}, "30000615", "30000616", true, {}, {}},
         {{"Jahr", "Danach", 15, 6, 3001}, "30010615", "30010616", true, {}, {}},
         {{"Letztes", "Jahr", 30, 12, 9999}, "99991230", "99991231", true, {}, {}},
@@ -261,8 +284,9 @@ TEST_F(Export, DatesOfEveryStoredYear) {
         const std::vector<std::string> starts = valuesOf(lines, "DTSTART");
         EXPECT_EQ(starts[0], row.start);
         EXPECT_EQ(valuesOf(lines, "DTEND")[0], row.end);
-        EXPECT_EQ(valuesOf(lines, "RRULE"),
-                  std::vector<std::string>{row.person.day == 29 ? "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2" : "FREQ=YEARLY"});
+        EXPECT_EQ(
+            valuesOf(lines, "RRULE"),
+            std::vector<std::string>{row.person.day == 29 ? "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2" : "FREQ=YEARLY"});
         const std::vector<std::string> described = valuesOf(lines, "DESCRIPTION");
         const bool hasBorn = !described.empty() && described[0].starts_with("Geboren am ");
         EXPECT_EQ(hasBorn, row.described);
@@ -299,6 +323,75 @@ TEST_F(Export, AlarmsAtTheTimeOfDayOnTheDayAndOneTwoAndSevenDaysBefore) {
     }
 }
 
+// Each alarm says when and who, as the notice of its day does; the
+// overrides' alarms name the age of their year, the series' none.
+TEST_F(Export, AlarmsOnTheDaysAskedSayWhenAndWho) {
+    write(std::vector<Person>{{"Oma", "K\x84the", 5, 5, 0}, {"J\x81rgen", "M\x81ller", 3, 1, 1987}});
+    const struct {
+        std::vector<int> days;
+        std::vector<std::string> triggers;  // the earliest first
+        std::vector<std::string> whens;
+    } rows[] = {
+        {{7, 2, 1, 0}, {"-P6DT15H", "-P1DT15H", "-PT15H", "PT9H"}, {"In einer Woche", "In 2 Tagen", "Morgen", "Heute"}},
+        {{0, 14, 3}, {"-P13DT15H", "-P2DT15H", "PT9H"}, {"In 14 Tagen", "In 3 Tagen", "Heute"}},
+        {{28, 21, 14, 7, 3, 2, 1, 0},
+         {"-P27DT15H", "-P20DT15H", "-P13DT15H", "-P6DT15H", "-P2DT15H", "-P1DT15H", "-PT15H", "PT9H"},
+         {"In 28 Tagen", "In 21 Tagen", "In 14 Tagen", "In einer Woche", "In 3 Tagen", "In 2 Tagen", "Morgen", "Heute"}},
+        {{}, {}, {}},  // none
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.days.size());
+        ExportSettings settings = onChristmasEve;
+        settings.alarmDays = {};
+        for (const int days : row.days) settings.alarmDays.add(days);
+        const std::vector<CalendarEvent> events = exported(settings);
+        ASSERT_EQ(events.size(), 2u);
+        const auto alarmTexts = [&](const std::string& what) {
+            std::vector<std::string> texts;
+            for (const std::string& when : row.whens) texts.push_back(when + ": " + what);
+            return texts;
+        };
+        const std::vector<std::string> oma = unfoldedLines(events[0].text);
+        EXPECT_EQ(valuesOf(oma, "DESCRIPTION"), alarmTexts("Geburtstag von Oma K\u00E4the"));
+        EXPECT_EQ(valuesOf(oma, "TRIGGER"), row.triggers);
+        // The series, then the overrides of 2026 to 2036, each with its alarms.
+        std::vector<std::string> descriptions;
+        std::vector<std::string> triggers;
+        for (int year = 2025; year <= 2036; ++year) {
+            descriptions.emplace_back("Geboren am 03.01.1987");
+            const std::vector<std::string> texts = alarmTexts(
+                year == 2025 ? "Geburtstag von J\u00FCrgen M\u00FCller" : "J\u00FCrgen M\u00FCller wird " + std::to_string(year - 1987));
+            descriptions.insert(descriptions.end(), texts.begin(), texts.end());
+            triggers.insert(triggers.end(), row.triggers.begin(), row.triggers.end());
+        }
+        const std::vector<std::string> jurgen = unfoldedLines(events[1].text);
+        EXPECT_EQ(valuesOf(jurgen, "DESCRIPTION"), descriptions);
+        EXPECT_EQ(valuesOf(jurgen, "TRIGGER"), triggers);
+        EXPECT_EQ(events[1].text.find("VALARM") == std::string::npos, row.days.empty());
+    }
+}
+
+// Someone born before 1970 has the series from their birthday in 1970, and
+// no override in a year before it, when --date lies before 1970.
+TEST_F(Export, NoOverrideBeforeTheSeriesBegins) {
+    write(std::vector<Person>{{"Alt", "Bekannt", 17, 5, 1942}, {"Schalt", "Sechzig", 29, 2, 1960}});
+    ExportSettings settings = onChristmasEve;
+    settings.today = {1965, 6, 1, 2};
+    const std::vector<CalendarEvent> events = exported(settings);
+    ASSERT_EQ(events.size(), 2u);
+    const std::vector<std::string> old = unfoldedLines(events[0].text);
+    EXPECT_EQ(valuesOf(old, "DTSTART").front(), "19700517");
+    EXPECT_EQ(valuesOf(old, "RECURRENCE-ID"),
+              (std::vector<std::string>{"19700517", "19710517", "19720517", "19730517", "19740517", "19750517"}));
+    EXPECT_EQ(valuesOf(old, "SUMMARY")[1], "Alt Bekannt wird 28");
+    EXPECT_EQ(valuesOf(old, "DESCRIPTION")[0], "Geboren am 17.05.1942");
+    const std::vector<std::string> leap = unfoldedLines(events[1].text);
+    EXPECT_EQ(valuesOf(leap, "DTSTART").front(), "19700228");
+    EXPECT_EQ(valuesOf(leap, "RECURRENCE-ID"),
+              (std::vector<std::string>{"19700228", "19710228", "19720229", "19730228", "19740228", "19750228"}));
+    EXPECT_EQ(valuesOf(leap, "SUMMARY")[1], "Schalt Sechzig wird 10");
+}
+
 TEST(Folding, ALineIsFoldedAt75OctetsOutsideUtf8Sequences) {
     const std::string ascii(200, 'a');
     EXPECT_EQ(foldedLine(ascii.substr(0, 75)), ascii.substr(0, 75));
@@ -324,7 +417,8 @@ TEST_F(Export, EveryLineFoldsRightForEveryNameLengthAndAlignment) {
             database::AddressRecord record = testing::makeRecord({"", "", 9, 9, 1990});
             std::uint8_t* name1 = record.bytes() + offsetof(database::AddressRecord, name1);
             name1[0] = static_cast<std::uint8_t>(length);
-            for (int k = 0; k < length; ++k) name1[1 + k] = static_cast<std::uint8_t>(pattern[static_cast<std::size_t>(k) % pattern.size()]);
+            for (int k = 0; k < length; ++k)
+                name1[1 + k] = static_cast<std::uint8_t>(pattern[static_cast<std::size_t>(k) % pattern.size()]);
             records.push_back(record);
             const Text first = database::textOf(record, record.name1);
             const Text second = database::textOf(record, record.name2);
@@ -339,9 +433,12 @@ TEST_F(Export, EveryLineFoldsRightForEveryNameLengthAndAlignment) {
     for (std::size_t i = 0; i < events.size(); ++i) {
         SCOPED_TRACE(i);
         const std::vector<std::string> lines = unfoldedLines(events[i].text);
-        const std::string title = "Geburtstag: " + names[i];
-        EXPECT_EQ(valuesOf(lines, "SUMMARY")[0], title);
-        EXPECT_EQ(valuesOf(lines, "DESCRIPTION")[1], title) << "the first alarm's text";
+        EXPECT_EQ(valuesOf(lines, "SUMMARY")[0], "Geburtstag: " + names[i]);
+        EXPECT_EQ(valuesOf(lines, "DESCRIPTION")[1],
+                  "In einer Woche: Geburtstag" + (names[i].empty() ? "" : " von " + names[i]))
+            << "the first alarm's text";
+        EXPECT_EQ(valuesOf(lines, "DESCRIPTION").back(), "Heute: " + (names[i].empty() ? "" : names[i] + " ") + "wird 46")
+            << "the last override's last alarm";
         if (::testing::Test::HasFailure()) break;
     }
 }

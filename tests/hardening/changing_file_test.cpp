@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "reminder/run.hpp"
 #include "support/dates.hpp"
 #include "support/faulty_files.hpp"
 #include "support/record_builder.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::reminder {

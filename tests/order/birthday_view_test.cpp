@@ -17,6 +17,7 @@ namespace {
 
 using testing::Person;
 using testing::ProgressCall;
+using testing::storeNumber;
 using testing::ViewHarness;
 
 Person bornOn(int day, int month) {
@@ -31,7 +32,7 @@ database::RecordDate dateOf(const Person& person) {
     database::RecordDate date;
     date.day = person.day;
     date.month = person.month;
-    date.year.set(person.year);
+    storeNumber(date.year, person.year);
     return date;
 }
 
@@ -145,7 +146,7 @@ TEST(PassCount, CountsTheHalvingsOfTheFirstGap) {
 TEST(BirthdayView, EmptyDatabaseReadsNothingMakesNoPassAndStillBlanksTwice) {
     ViewHarness h;
     h.write({});
-    h.currentRecord.serial.set(4711);
+    storeNumber(h.currentRecord.serial, 4711);
     h.build(-1);
     EXPECT_TRUE(h.view.viewIndex.empty());
     EXPECT_TRUE(h.view.viewKeys.empty());

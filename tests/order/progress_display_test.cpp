@@ -7,6 +7,7 @@
 
 #include "order/birthday_view.hpp"
 #include "order/view_harness.hpp"
+#include "support/screen_text.hpp"
 
 namespace zwrk::order {
 namespace {
@@ -43,12 +44,13 @@ TEST(ShowProgress, DrawsTheCentredCaptionLineAndTheBar) {
         const console::Screen& screen = h.console.screen();
 
         const std::string trail(static_cast<std::size_t>(78 - c.lead) - c.line.size(), ' ');
-        EXPECT_EQ(screen.rowText(Row(23)), mark + std::string(static_cast<std::size_t>(c.lead), ' ') + c.line + trail + mark);
+        EXPECT_EQ(testing::rowText(screen, 23),
+                  mark + std::string(static_cast<std::size_t>(c.lead), ' ') + c.line + trail + mark);
         for (int column = 2; column <= 79; ++column)
             ASSERT_EQ(screen.cell(Column(column), Row(23)).attributes, blackOnBlack) << "column " << column;
 
         const std::string bar(static_cast<std::size_t>(c.cells), static_cast<char>(testing::barGlyph));
-        EXPECT_EQ(screen.rowText(Row(24)), std::string(2, mark) + bar + std::string(80 - 2 - bar.size(), mark));
+        EXPECT_EQ(testing::rowText(screen, 24), std::string(2, mark) + bar + std::string(80 - 2 - bar.size(), mark));
         for (int column = 3; column < 3 + c.cells; ++column)
             ASSERT_EQ(screen.cell(Column(column), Row(24)).attributes, yellowOnBlack) << "column " << column;
 

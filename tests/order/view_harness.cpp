@@ -3,6 +3,8 @@
 
 #include <numeric>
 
+#include "support/screen_text.hpp"
+
 namespace zwrk::testing {
 
 void StatusWatch::show(const console::Screen& screen) {
@@ -19,7 +21,7 @@ std::ostream& operator<<(std::ostream& out, const ProgressCall& call) {
 }
 
 std::string captionOf(const console::Screen& screen) {
-    const std::string line = screen.rowText(Row(23)).substr(1, 78);
+    const std::string line = rowText(screen, 23).substr(1, 78);
     const auto first = line.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return line.substr(first, line.find_last_not_of(' ') - first + 1);
@@ -60,16 +62,16 @@ ViewHarness::ViewHarness() {
 
 void ViewHarness::write(const std::vector<Person>& people) { writeDatabase(dir / "zwrk1_2.dat", people); }
 
-order::ProgressObserver ViewHarness::observer() {
-    return [this](std::uint16_t done, std::uint16_t total) {
-        const console::Screen& screen = console.screen();
-        const int bar = barCellsOf(screen);
-        calls.push_back({done, total, captionOf(screen), bar, blankInBlack(screen, 24, 3 + bar, 78)});
-    };
+void NotedProgress::passDone(std::uint16_t done, std::uint16_t total) {
+    display_.passDone(done, total);
+    const console::Screen& screen = harness_.console.screen();
+    const int bar = barCellsOf(screen);
+    harness_.calls.push_back({done, total, captionOf(screen), bar, blankInBlack(screen, 24, 3 + bar, 78)});
 }
 
 void ViewHarness::build(std::int16_t lastPosition) {
-    order::buildBirthdayView(view, lastPosition, {console, files, currentRecord, observer()});
+    NotedProgress progress(*this);
+    order::buildBirthdayView(view, lastPosition, files, currentRecord, &progress);
 }
 
 std::vector<std::int16_t> ViewHarness::build(const std::vector<Person>& people) {
@@ -82,7 +84,8 @@ void ViewHarness::sortKeys(const std::vector<order::BirthdayKey>& keys) {
     view.viewKeys = keys;
     view.viewIndex.resize(keys.size());
     std::iota(view.viewIndex.begin(), view.viewIndex.end(), std::int16_t{0});
-    order::sortView(view, static_cast<std::int16_t>(static_cast<int>(keys.size()) - 1), console, observer());
+    NotedProgress progress(*this);
+    order::sortView(view, static_cast<std::int16_t>(static_cast<int>(keys.size()) - 1), &progress);
 }
 
 }  // namespace zwrk::testing

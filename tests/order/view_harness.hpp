@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "console/console_services.hpp"
-#include "console/scripted.hpp"
 #include "database/file_access.hpp"
 #include "order/birthday_view.hpp"
 #include "support/faulty_files.hpp"
 #include "support/record_builder.hpp"
+#include "support/scripted.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::testing {
@@ -68,8 +68,6 @@ public:
     // Sorts prepared keys, without any file.
     void sortKeys(const std::vector<order::BirthdayKey>& keys);
 
-    [[nodiscard]] order::ProgressObserver observer();
-
     TempDir dir;
     ScopedWorkingDir workingDir{dir.path()};
     StatusWatch watch;
@@ -81,6 +79,20 @@ public:
     database::AddressRecord currentRecord{};
     order::SortedView view;
     std::vector<ProgressCall> calls;
+};
+
+// The screen run's progress display on the harness's console, with every
+// progress call noted in `calls` just after it, whether it drew or not.
+class NotedProgress final : public order::SortProgress {
+public:
+    explicit NotedProgress(ViewHarness& harness) : harness_(harness), display_(harness.view, harness.console) {}
+    void begun() override { display_.begun(); }
+    void passDone(std::uint16_t done, std::uint16_t total) override;
+    void ended() override { display_.ended(); }
+
+private:
+    ViewHarness& harness_;
+    order::ProgressDisplay display_;
 };
 
 }  // namespace zwrk::testing

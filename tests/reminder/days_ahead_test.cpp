@@ -10,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "database/database_file.hpp"
 #include "database/file_access.hpp"
 #include "reminder/line_run.hpp"
@@ -21,6 +20,7 @@
 #include "support/faulty_files.hpp"
 #include "support/record_builder.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::reminder {
@@ -148,9 +148,10 @@ TEST_F(DaysAhead, TheLinesStopWhereARunStops) {
             ADD_FAILURE() << "no database, no lines";
         } catch (const StoppedRun& stopped) {
             EXPECT_EQ(stopped.exitCode, 2);
-            EXPECT_EQ(stopped.lines, (std::vector<std::string>{
-                                         "FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
-                                         "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!"}));
+            EXPECT_EQ(stopped.lines,
+                      (std::vector<std::string>{"FEHLER!", "",
+                                                "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
+                                                "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!"}));
         }
     }
     for (const std::optional<int> days : {std::optional<int>{}, std::optional<int>{30}}) {
@@ -211,7 +212,8 @@ TEST_F(DaysAhead, ANoticeReadsItsRecordAgainAsItIsShown) {
                               {.notice = [&](const std::string& text) { lines.push_back(text); },
                                .stopped = [&](const StoppedRun& stopped) { report = stopped.lines; }});
     EXPECT_EQ(code, errorReadFault);
-    EXPECT_EQ(lines, std::vector<std::string>{"Heute, am Montag, hat Erster M\x84rz Geburtstag und wird 27 Jahre alt!"});
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"Heute, am Montag, hat Erster M\x84rz Geburtstag und wird 27 Jahre alt!"});
     ASSERT_EQ(report.size(), 1u);
     EXPECT_TRUE(report[0].starts_with("Runtime error 161 at ")) << report[0];
     EXPECT_EQ(files.stillOpen(), 0u);
@@ -250,7 +252,8 @@ TEST(DaysAheadOddDates, ADayOrMonthOutOfRangeIsNeverDue) {
         console::ScriptedConsole sc(dateOf(2026, 6, 15));
         database::SystemFiles files;
         EXPECT_EQ(runReminder(sc.console, files, days), 0);
-        EXPECT_EQ(trimmedRow(sc.console.screen(), 2), "Morgen, am Dienstag, hat Echt Da Geburtstag und wird 36 Jahre alt!");
+        EXPECT_EQ(trimmedRow(sc.console.screen(), 2),
+                  "Morgen, am Dienstag, hat Echt Da Geburtstag und wird 36 Jahre alt!");
         EXPECT_EQ(trimmedRow(sc.console.screen(), 4), "");
         EXPECT_EQ(dueNotices(days, files, sc.clock).size(), 1u);
     }

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "database/file_access.hpp"
 #include "reminder/run.hpp"
 #include "support/dates.hpp"
 #include "support/faulty_files.hpp"
 #include "support/record_builder.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::reminder {
@@ -180,7 +180,8 @@ TEST_F(FileFaultsInARun, AFaultAtAnyStepEndsWithItsReportAndNumber) {
             }
             for (int r = run.screen.row().value; r <= screenRows; ++r) EXPECT_EQ(trimmedRow(run.screen, r), "");
 
-            const std::string step = (std::string(f.where) == "count" ? "count " : "read ") + std::string(nameOf(f.step));
+            const std::string step =
+                (std::string(f.where) == "count" ? "count " : "read ") + std::string(nameOf(f.step));
             const auto [known, fresh] = locations.try_emplace(step, location);
             if (!fresh) {
                 EXPECT_EQ(known->second, location) << "one location per step";

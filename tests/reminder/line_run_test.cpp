@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "support/dates.hpp"
 #include "support/faulty_files.hpp"
 #include "support/record_builder.hpp"
+#include "support/scripted.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::reminder {
@@ -56,7 +56,8 @@ TEST(LineRun, NoticesThenTheReportOfAStop) {
         {"no database: the screen's lines without the key", false, 0, false, -1, {}, 4, "FEHLER!", 2, 0},
         {"no database, a person answers: the whole screen and its key", false, 0, true, -1,
          {"FEHLER!", "", "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
-          "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!", "", "Beliebige Taste dr\x81" "cken, um fortzusetzen."},
+          "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!", "",
+          "Beliebige Taste dr\x81" "cken, um fortzusetzen."},
          0, "", 2, 1},
         {"Ctrl-C at the key", true, 0, false, 0, {berta, carl}, 1, "^C", 255, 1},
     };

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "database/database_file.hpp"
 #include "database/file_access.hpp"
 #include "reminder/run.hpp"
 #include "support/dates.hpp"
 #include "support/record_builder.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::reminder {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "database/database_missing.hpp"
 #include "database/file_access.hpp"
 #include "reminder/notices.hpp"
@@ -17,6 +16,7 @@
 #include "support/child_process.hpp"
 #include "support/record_builder.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zwrk::reminder {

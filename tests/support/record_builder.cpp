@@ -13,7 +13,7 @@ database::AddressRecord makeRecord(const Person& person) {
     storeText(record.name2, person.name2);
     record.birthDate.day = person.day;
     record.birthDate.month = person.month;
-    record.birthDate.year.set(person.year);
+    storeNumber(record.birthDate.year, person.year);
     return record;
 }
 

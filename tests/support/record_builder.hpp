@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/address_record.hpp"
+#include "tools/record_writer.hpp"
 
 namespace zwrk::testing {
 
@@ -23,8 +24,9 @@ struct Person {
 
 // A record with the person's names, birth date and flag, other fields blank.
 [[nodiscard]] database::AddressRecord makeRecord(const Person& person);
-// Stores `text` into a text field, its length byte set to the text's length.
-using database::storeText;
+// Stores a text field (its length byte set to the text's length) or a number.
+using tools::storeNumber;
+using tools::storeText;
 
 [[nodiscard]] std::string recordBytes(const database::AddressRecord& record);
 // Writes the records one after another, plus `trailing` extra bytes.

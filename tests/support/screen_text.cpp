@@ -4,7 +4,7 @@
 namespace zwrk::testing {
 
 std::string trimmedRow(const console::Screen& screen, int row) {
-    std::string text = screen.rowText(Row(row));
+    std::string text = rowText(screen, row);
     const auto end = text.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }

@@ -3,11 +3,25 @@
 // Checks on the screen model that recur across the tests.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.hpp"
 
 namespace zwrk::testing {
+
+// Each byte at the cursor, as the console writes a text: written, wrapped
+// and scrolled by the screen's rules, bytes 7, 8, 10 and 13 as controls.
+inline void writeBytes(console::Screen& screen, std::string_view bytes) {
+    for (const char c : bytes) screen.write(static_cast<unsigned char>(c));
+}
+
+// The glyph bytes of one row, all 80 of them.
+[[nodiscard]] inline std::string rowText(const console::Screen& screen, int row) {
+    std::string text;
+    for (const console::Cell& cell : screen.rowCells(Row(row))) text.push_back(static_cast<char>(cell.glyph));
+    return text;
+}
 
 // Row `row` of the screen with trailing blanks removed.
 [[nodiscard]] std::string trimmedRow(const console::Screen& screen, int row);

@@ -104,7 +104,8 @@ TEST(OutputCharset, UnchangedWhereTheCodesetHoldsThemAll) {
         const char32_t code = codePointOf(glyphUtf8(static_cast<unsigned char>(byte)));
         if (code < 0xA0 || code > 0xFF) continue;
         SCOPED_TRACE(byte);
-        EXPECT_EQ(charset.convert(glyphUtf8(static_cast<unsigned char>(byte))), std::string(1, static_cast<char>(code)));
+        EXPECT_EQ(charset.convert(glyphUtf8(static_cast<unsigned char>(byte))),
+                  std::string(1, static_cast<char>(code)));
     }
 }
 
@@ -142,7 +143,7 @@ TEST(OutputCharset, TheUserLocaleDecides) {
         SCOPED_TRACE(c.lcAll);
         const Environment lcAll("LC_ALL", c.lcAll);
         const OutputCharset charset = OutputCharset::ofUserLocale(Fit::text);
-        EXPECT_EQ(charset.passesThrough(), c.utf8) << charset.codeset();
+        EXPECT_EQ(charset.passesThrough(), c.utf8);
     }
 }
 

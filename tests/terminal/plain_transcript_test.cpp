@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "console/scripted.hpp"
+#include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 #include "terminal/plain_transcript.hpp"
 #include "vt_emulator.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 
 using console::Screen;
 using Console = console::ConsoleServices;
+using testing::writeBytes;
 
 void line(Console& s, std::string_view text) {
     s.writeText(text);
@@ -168,7 +170,8 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
         {"broken at the last space", "eins zwei drei vier", 10, {"eins zwei", "drei vier"}},
         {"a space just past the width", "eins zwei drei", 9, {"eins zwei", "drei"}},
         {"several spaces go with the break", "eins    zwei", 6, {"eins", "zwei"}},
-        {"a word longer than the width is cut", "Hohenzollern-Sigmaringen ja", 10, {"Hohenzolle", "rn-Sigmari", "ngen ja"}},
+        {"a word longer than the width is cut", "Hohenzollern-Sigmaringen ja", 10,
+         {"Hohenzolle", "rn-Sigmari", "ngen ja"}},
         {"an empty row stays", "", 10, {""}},
         {"trailing blanks go", "Ende   \xFF", 10, {"Ende"}},
     };
@@ -178,7 +181,7 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
         screen.setTextColour(14);
         screen.setBackgroundColour(1);
         screen.clear();
-        screen.write(c.text);
+        writeBytes(screen, c.text);
         for (const ColourMode mode : {ColourMode::sixteen, ColourMode::none}) {
             for (const auto& [bce, driver] : {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}}) {
                 // With the driver's CR before each LF, as on a terminal: one CR LF a line.
@@ -220,8 +223,9 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
 // Rows written before the clear have the terminal's own background: no band.
 TEST(ColourLines, NoBandWithoutABackgroundOfTheirOwn) {
     Screen screen;
-    screen.write("FEHLER!");
-    const std::string bytes = colourText({{screen.rowCells(Row(1)), console::Join::none}}, {ColourMode::sixteen, 40, false});
+    writeBytes(screen, "FEHLER!");
+    const std::string bytes =
+        colourText({{screen.rowCells(Row(1)), console::Join::none}}, {ColourMode::sixteen, 40, false});
     EXPECT_EQ(bytes, "FEHLER!\r\n");
 }
 

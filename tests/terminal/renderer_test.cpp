@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "console/screen.hpp"
 #include "common/cp850.hpp"
+#include "console/screen.hpp"
+#include "support/screen_text.hpp"
 #include "terminal/renderer.hpp"
 #include "vt_emulator.hpp"
 
@@ -21,10 +22,11 @@ using console::Colour;
 using console::Screen;
 using testing::VtColour;
 using testing::VtEmulator;
+using testing::writeBytes;
 using Step = std::function<void(Screen&)>;
 
 void line(Screen& s, std::string_view text) {
-    s.write(text);
+    writeBytes(s, text);
     s.lineEnd();
 }
 
@@ -65,10 +67,10 @@ char32_t shownGlyph(unsigned char byte) { return showsBlank(byte) ? U' ' : testi
             if (got.glyph != glyph || got.background != expectedColour(want.attributes.background, mode) ||
                 (glyph != U' ' && got.foreground != expectedColour(want.attributes.foreground, mode))) {
                 return ::testing::AssertionFailure()
-                       << "model cell (" << c << "," << r << ") shows U+" << std::hex << static_cast<unsigned>(got.glyph)
-                       << std::dec << " fg " << describe(got.foreground) << " bg " << describe(got.background)
-                       << ", wanted U+" << std::hex << static_cast<unsigned>(glyph) << std::dec << " fg "
-                       << describe(expectedColour(want.attributes.foreground, mode)) << " bg "
+                       << "model cell (" << c << "," << r << ") shows U+" << std::hex
+                       << static_cast<unsigned>(got.glyph) << std::dec << " fg " << describe(got.foreground) << " bg "
+                       << describe(got.background) << ", wanted U+" << std::hex << static_cast<unsigned>(glyph)
+                       << std::dec << " fg " << describe(expectedColour(want.attributes.foreground, mode)) << " bg "
                        << describe(expectedColour(want.attributes.background, mode)) << "\n"
                        << vt.dump();
             }
@@ -96,13 +98,13 @@ void noticesInColour(Screen& s) {
         s.setTextColour(7);
         s.lineEnd();
         s.setTextColour(k.colour);
-        s.write(k.headline);
+        writeBytes(s, k.headline);
         s.setTextColour(7);
-        s.write(", am Montag, hat");
+        writeBytes(s, ", am Montag, hat");
         s.setTextColour(k.colour);
-        s.write(" J\x81rgen M\x81ller");
+        writeBytes(s, " J\x81rgen M\x81ller");
         s.setTextColour(7);
-        s.write(" Geburtstag!");
+        writeBytes(s, " Geburtstag!");
         s.lineEnd();
     }
 }
@@ -123,12 +125,12 @@ std::vector<Script> scripts() {
                                                s.setTextColour(0);
                                                s.setBackgroundColour(0);
                                                s.goTo(Column(3), Row(23));
-                                               s.write(std::string(76, ' '));
+                                               writeBytes(s, std::string(76, ' '));
                                            },
                                            [](Screen& s) {
                                                s.setTextColour(14);
                                                s.goTo(Column(3), Row(24));
-                                               s.write(std::string(30, '\xB2'));
+                                               writeBytes(s, std::string(30, '\xB2'));
                                            },
                                            noticesInColour}},
         {"every byte as a glyph", {[](Screen& s) {
@@ -136,10 +138,10 @@ std::vector<Script> scripts() {
              for (int b = 0; b < 256; ++b)
                  if (b != 7 && b != 8 && b != 10 && b != 13) s.write(static_cast<unsigned char>(b));
          }}},
-        {"a full row wraps at once", {[](Screen& s) { s.write(std::string(80, 'x')); },
-                                      [](Screen& s) { s.write("y"); }, [](Screen& s) {
+        {"a full row wraps at once", {[](Screen& s) { writeBytes(s, std::string(80, 'x')); },
+                                      [](Screen& s) { writeBytes(s, "y"); }, [](Screen& s) {
                                           s.goTo(Column(80), Row(25));
-                                          s.write("z");
+                                          writeBytes(s, "z");
                                       }}},
         {"every colour pair", {[](Screen& s) {
              s.clear();
@@ -147,7 +149,7 @@ std::vector<Script> scripts() {
                  for (int fg = 0; fg < 16; ++fg) {
                      s.setTextColour(fg);
                      s.setBackgroundColour(bg);
-                     s.write("ab ");
+                     writeBytes(s, "ab ");
                  }
          }}},
         {"notices that scroll off the top",
@@ -165,7 +167,8 @@ std::vector<Script> scripts() {
               for (int i = 21; i <= 23; ++i) line(s, "Zeile " + std::to_string(i));
           },
           [](Screen& s) {
-              for (int i = 24; i <= 60; ++i) line(s, "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '-'));
+              for (int i = 24; i <= 60; ++i)
+                  line(s, "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '-'));
           }}},
         {"names full of escape bytes", {[](Screen& s) {
              s.clear();
@@ -200,7 +203,8 @@ TEST(Renderer, OnlySequencesTheDescriptionOffers) {
     for (const Script& script : scripts())
     for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{30, 100}})
     for (const bool eraseToLineStart : {true, false}) {
-        SCOPED_TRACE(std::string(script.name) + (eraseToLineStart ? "" : ", without EL 1") + " " + std::to_string(rows));
+        SCOPED_TRACE(std::string(script.name) + (eraseToLineStart ? "" : ", without EL 1") + " " +
+                     std::to_string(rows));
         RenderOptions options{ColourMode::sixteen, rows, columns};
         options.eraseCharacters = false;
         options.columnAddress = false;
@@ -270,10 +274,10 @@ TEST(Renderer, CellsThatDidNotChangeAreLeftAlone) {
     markBlanks(vt);
 
     screen.goTo(Column(5), Row(3));
-    screen.write("x");
+    writeBytes(screen, "x");
     screen.goTo(Column(70), Row(12));
     screen.setTextColour(12);
-    screen.write("y");
+    writeBytes(screen, "y");
     vt.feed(renderFrame(view, screen, options));
     EXPECT_TRUE(showsModel(vt, screen, options.colours));
     for (int r = 1; r <= 25; ++r)
@@ -337,7 +341,8 @@ TEST(Renderer, ALargerTerminalKeepsThePictureTopLeftAndTheRestAlone) {
 TEST(Renderer, ATallerTerminalLosesNoRowThatScrolledOff) {
     for (const auto& [terminalRows, terminalColumns] : {std::pair{25, 80}, std::pair{43, 132}, std::pair{40, 80}})
     for (const bool eraseCharacters : {true, false}) {
-        SCOPED_TRACE(std::to_string(terminalColumns) + "x" + std::to_string(terminalRows) + (eraseCharacters ? "" : " without ECH"));
+        SCOPED_TRACE(std::to_string(terminalColumns) + "x" + std::to_string(terminalRows) +
+                     (eraseCharacters ? "" : " without ECH"));
         RenderOptions options{ColourMode::trueColour, terminalRows, terminalColumns};
         options.eraseCharacters = eraseCharacters;
         Screen screen;
@@ -415,13 +420,13 @@ TEST(Renderer, TheWayOutLeavesThePromptUnderTheOutput) {
         {"notices in a larger terminal", noticesInColour, 40, 9},
         {"cursor behind text", [](Screen& s) {
              s.clear();
-             s.write("^C");
+             writeBytes(s, "^C");
          }, 25, 2},
         {"text on the last row", [](Screen& s) {
              s.setBackgroundColour(0);
              s.clear();
              for (int i = 1; i <= 24; ++i) line(s, "Zeile " + std::to_string(i));
-             s.write("letzte Zeile");
+             writeBytes(s, "letzte Zeile");
          }, 25, 25},
         {"nothing written after the clear", [](Screen& s) {
              s.setBackgroundColour(0);

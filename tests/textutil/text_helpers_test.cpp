@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/scripted.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 
 namespace zwrk::textutil {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.hpp"
 #include "support/screen_text.hpp"
+#include "support/scripted.hpp"
 
 namespace zwrk::textutil {
 namespace {
@@ -82,7 +82,7 @@ void PrintTo(const RowImage& row, std::ostream* out) {
 std::vector<RowImage> imageOf(const Screen& screen) {
     std::vector<RowImage> rows;
     for (int r = 1; r <= screenRows; ++r) {
-        RowImage row{screen.rowText(Row(r)), std::string(80, '.')};
+        RowImage row{testing::rowText(screen, r), std::string(80, '.')};
         for (int c = 1; c <= screenColumns; ++c)
             if (screen.cell(Column(c), Row(r)).attributes.foreground.index == writerColour)
                 row.written[static_cast<std::size_t>(c - 1)] = 'w';
@@ -200,7 +200,7 @@ const std::vector<Example>& examples() {
 std::string joinedLine(const Screen& screen, int from, int to) {
     std::string line;
     for (int r = from; r <= to; ++r) {
-        std::string row = screen.rowText(Row(r));
+        std::string row = testing::rowText(screen, r);
         const console::Join join = screen.joinAfter(Row(r));
         if (join != console::Join::direct) row.erase(row.find_last_not_of(' ') + 1);
         line += row;
