@@ -5,6 +5,7 @@
 # databases of 1000 and 5000 people (zwrk-bench-db).
 #
 #   bench/caldav-sync.sh            # from the repository root
+#   bench/caldav-sync.sh --record   # to bench/results/caldav-sync.md instead
 #
 # Builds the release preset, then for each size (bench/caldav_sync.py):
 #   - the first sync of --caldav, and vdirsyncer's first sync of the same
@@ -15,7 +16,7 @@
 #     calendar-query REPORT) alone, asked by curl;
 # each with its wall time, the bytes each way on the wire (a counting relay
 # in front of the server), the server's own time (Radicale's log) and the
-# peak memory. Writes everything to bench/results/caldav-sync.md.
+# peak memory. Writes everything to build/bench-results/caldav-sync.md.
 #
 # Needs Debian's Radicale (python3-radicale), vdirsyncer, curl and
 # /usr/bin/time (time), which it installs with apt-get when missing (as
@@ -26,16 +27,16 @@
 #   ZWRK_BENCH_SIZES       the sizes (default "1000 5000"; the first sync of
 #                          5000 takes Radicale about 17 minutes)
 #   ZWRK_BENCH_BUILD_DIR, ZWRK_BENCH_SKIP_BUILD, ZWRK_BENCH_CMAKE_ARGS,
-#   ZWRK_BENCH_NO_INSTALL  as for whole-run.sh
+#   ZWRK_BENCH_RESULTS, ZWRK_BENCH_NO_INSTALL  as for whole-run.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+source bench/bench-common.sh
+bench_results caldav-sync.md "$@"
 runs=${ZWRK_BENCH_RUNS:-5}
 read -r -a sizes <<<"${ZWRK_BENCH_SIZES:-1000 5000}"
 build=${ZWRK_BENCH_BUILD_DIR:-build/release}
-results=bench/results/caldav-sync.md
-mkdir -p bench/results
 
 need=()
 /usr/bin/python3 -c 'import radicale' 2>/dev/null || need+=(python3-radicale)
@@ -52,16 +53,7 @@ if ((${#need[@]})); then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-extra=()
-if [[ -n ${ZWRK_BENCH_CMAKE_ARGS:-} ]]; then read -r -a extra <<<"$ZWRK_BENCH_CMAKE_ARGS"; fi
-if [[ ${ZWRK_BENCH_SKIP_BUILD:-0} != 1 ]]; then
-    if [[ $build == build/release ]]; then
-        cmake --preset release "${extra[@]}" >/dev/null
-    else
-        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZWRK_BUILD_BENCHMARKS=ON "${extra[@]}" >/dev/null
-    fi
-    cmake --build "$build" -j "$(nproc)" --target zwrk-birthdays zwrk-bench-db >/dev/null
-fi
+bench_build zwrk-birthdays zwrk-bench-db
 
 /usr/bin/python3 bench/caldav_sync.py "$root/$build/zwrk-birthdays" "$root/$build/bench/zwrk-bench-db" "$results" "$runs" "${sizes[@]}"
 echo "caldav-sync.sh: results in $results" >&2
