@@ -28,6 +28,8 @@ constexpr std::string_view propfindBody =
 constexpr std::string_view kindBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/></D:prop></D:propfind>\n";
+// What a listing that failed counts as: slower than the other ever is.
+constexpr std::chrono::milliseconds neverQuick = std::chrono::hours(24);
 constexpr std::string_view queryBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<C:calendar-query xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
@@ -198,20 +200,26 @@ void CalendarSync::look() {
     const auto itself = [&](const DavResource& resource) {
         return placeOf(collection_, resource.href).collectionItself && resource.status == 200 && resource.calendar;
     };
-    const Listing listing = cheaperListing();
     std::chrono::milliseconds took{0};
-    std::vector<DavResource> members;
-    if (listing == Listing::propfind) {
-        members = askCollection("PROPFIND", "1", propfindBody, &took);
-        if (std::none_of(members.begin(), members.end(), itself)) throw notACalendar();
-    } else {
+    std::optional<std::vector<DavResource>> members;
+    if (cheaperListing() == Listing::query) {
         const std::vector<DavResource> kind = askCollection("PROPFIND", "0", kindBody, &took);
         if (std::none_of(kind.begin(), kind.end(), itself)) throw notACalendar();
-        members = askCollection("REPORT", "1", queryBody, &took);
+        const HttpResponse answer = send({"REPORT", collection_.url, {"Depth: 1", std::string(xmlType)}, std::string(queryBody)});
+        if (answer.status == 401 || isTemporary(answer.status)) throw collectionFailure(answer.status);
+        if (answer.status == 207) members = parseMultistatus(answer.body);
+        // A server that does not take the query (it must, but some may
+        // not) is listed with PROPFIND, from now on.
+        listingTook_.query = members ? took + answer.took : neverQuick;
     }
-    (listing == Listing::propfind ? listingTook_.propfind : listingTook_.query) = took;
+    if (!members) {
+        took = std::chrono::milliseconds(0);
+        members = askCollection("PROPFIND", "1", propfindBody, &took);
+        if (std::none_of(members->begin(), members->end(), itself)) throw notACalendar();
+        listingTook_.propfind = took;
+    }
     std::vector<std::string> ours;
-    for (const DavResource& resource : members) {
+    for (const DavResource& resource : *members) {
         const HrefPlace place = placeOf(collection_, resource.href);
         if (!place.member || resource.status != 200 || resource.collection) continue;
         std::string uid = ourUidOfName(*place.member);

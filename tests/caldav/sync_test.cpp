@@ -1015,5 +1015,42 @@ TEST(CalendarSyncState, TheCalendarIsListedTheWayThatTookLess) {
     EXPECT_TRUE(FakeCalendar::isListing(server.requests.at(1)));
 }
 
+TEST(CalendarSyncState, AQueryTheServerDoesNotTakeIsNotAskedAgain) {
+    struct Row {
+        const char* why;
+        HttpResponse answer;  // to the query
+        std::optional<ExitCode> failure;
+    };
+    const Row rows[] = {
+        {"not implemented", answer(501), std::nullopt},
+        {"a bad request", answer(400), std::nullopt},
+        {"no multistatus", answer(200, "<html></html>"), std::nullopt},
+        {"a multistatus that is no XML", answer(207, "<d:multistatus"), std::nullopt},
+        {"a passing fault", answer(503), exitTemporaryFailure},
+        {"a login refused", answer(401), exitNoPermission},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeCalendar server;
+        const SyncState known = sync(server, {local("1", "Anna")}).state;
+        forget(server);
+        server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+            if (request.method == "REPORT" && FakeCalendar::isListing(request)) return row.answer;
+            return std::nullopt;
+        };
+        const SyncRun run = sync(server, {local("1", "Anna")}, known);
+        EXPECT_EQ(run.failure ? std::optional(run.failure->code) : std::nullopt, row.failure);
+        if (row.failure) continue;
+        // Listed with PROPFIND in the same run, and from then on.
+        EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "REPORT ", "PROPFIND "}));
+        EXPECT_EQ(run.counts, (SyncCounts{0, 0, 0, 1}));
+        EXPECT_EQ(readNames(server), std::vector<std::string>{});
+        forget(server);
+        EXPECT_FALSE(sync(server, {local("1", "Anna")}, run.state).failure);
+        EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND "}));
+        EXPECT_EQ(FakeCalendar::header(server.requests[0], "Depth"), "1");
+    }
+}
+
 }  // namespace
 }  // namespace zwrk::caldav
