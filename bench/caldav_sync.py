@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """The --caldav benchmark, run by bench/caldav-sync.sh: --caldav beside
-vdirsyncer on the same Radicale, syncing the same events.
+vdirsyncer on the same Radicale, syncing the same events, and --caldav on
+Xandikos.
 
 For each size it makes a database (zwrk-bench-db), starts Debian's Radicale
 on 127.0.0.1 with a calendar, and a relay of its own in front of it that
@@ -13,8 +14,11 @@ relay:
      storage in a temporary folder (it downloads every event);
   3. no-change syncs, alternating: --caldav, then vdirsyncer, ROUNDS each;
   4. --caldav once more without its state (a full comparison, as every run
-     was before the state), and once with the listing of before (PROPFIND
-     of depth 1, asked by curl) for the listing's share.
+     was before the state), and the two ways of listing the calendar alone
+     (PROPFIND of depth 1, calendar-query REPORT), asked by curl.
+
+Then the same sizes on Xandikos: the first sync, the next (which tries the
+calendar-query once), ROUNDS no-change syncs and the two listings alone.
 
 Each run: wall time, the bytes sent and received through the relay, the
 server's own time (the sum of the times Radicale's log gives for each
@@ -90,27 +94,46 @@ class Relay:
         return counts
 
 
-class Radicale:
-    def __init__(self, root):
-        self.log_path = os.path.join(root, "radicale.log")
+class Server:
+    """A server nobody here wrote, on 127.0.0.1 with a log of its own."""
+
+    def __init__(self, root, command, ready, env=None):
+        self.log_path = os.path.join(root, "server.log")
         with socket.socket() as probe:
             probe.bind(("127.0.0.1", 0))
             self.port = probe.getsockname()[1]
-        with open(os.path.join(root, "users"), "w") as users:
-            users.write(f"{USER}:{PASSWORD}\n")
-        with open(os.path.join(root, "config"), "w") as config:
-            config.write(f"[server]\nhosts = 127.0.0.1:{self.port}\n"
-                         f"[auth]\ntype = htpasswd\nhtpasswd_filename = {root}/users\nhtpasswd_encryption = plain\n"
-                         f"[storage]\nfilesystem_folder = {root}/collections\n[logging]\nlevel = info\n")
         self.log = open(self.log_path, "w")
-        self.process = subprocess.Popen(["/usr/bin/python3", "-m", "radicale", "--config", f"{root}/config"],
-                                        stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        self.process = subprocess.Popen(command(root, self.port), stdout=self.log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL, env={**os.environ, **(env or {})})
         end = time.monotonic() + 30
-        while "Radicale server ready" not in open(self.log_path).read():
+        while ready not in open(self.log_path).read():
             if self.process.poll() is not None or time.monotonic() > end:
-                sys.exit(f"caldav-sync: Radicale did not start:\n{open(self.log_path).read()}")
+                sys.exit(f"caldav-sync: {command(root, self.port)[0]} did not start:\n{open(self.log_path).read()}")
             time.sleep(0.05)
         self.read = os.path.getsize(self.log_path)
+
+    def own_time(self):
+        return None
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(30)
+        self.log.close()
+
+
+class Radicale(Server):
+    def __init__(self, root):
+        with open(os.path.join(root, "users"), "w") as users:
+            users.write(f"{USER}:{PASSWORD}\n")
+
+        def command(root, port):
+            with open(os.path.join(root, "config"), "w") as config:
+                config.write(f"[server]\nhosts = 127.0.0.1:{port}\n"
+                             f"[auth]\ntype = htpasswd\nhtpasswd_filename = {root}/users\nhtpasswd_encryption = plain\n"
+                             f"[storage]\nfilesystem_folder = {root}/collections\n[logging]\nlevel = info\n")
+            return ["/usr/bin/python3", "-m", "radicale", "--config", f"{root}/config"]
+
+        super().__init__(root, command, "Radicale server ready")
 
     def own_time(self):
         """Seconds the server spent on its answers since the last call, once
@@ -127,10 +150,14 @@ class Radicale:
         self.read += len(text.encode())
         return sum(float(s) for s in re.findall(r"response status for .* in ([0-9.]+) seconds", text))
 
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(30)
-        self.log.close()
+
+class Xandikos(Server):
+    """Debian's Xandikos, which takes any login; its log gives no times."""
+
+    def __init__(self, root):
+        super().__init__(root, lambda root, port: ["/usr/bin/xandikos", "-d", f"{root}/collections", "--autocreate", "-l",
+                                                   "127.0.0.1", "-p", str(port), "--current-user-principal", f"/{USER}/"],
+                         "Running on", {"PYTHONUNBUFFERED": "1"})
 
 
 def measure(relay, server, command, env):
@@ -152,63 +179,118 @@ def megabytes(count):
     return f"{count / 1e6:.2f} MB" if count >= 1e5 else f"{count / 1e3:.1f} kB"
 
 
-def one_size(work, size):
-    root = os.path.join(work, str(size))
-    for folder in ("db", "home", "server", "vdir", "status"):
-        os.makedirs(os.path.join(root, folder))
-    subprocess.run([MAKEDB, os.path.join(root, "db", "zwrk1_2.dat"), str(size), str(size // 8)], check=True,
-                   capture_output=True)
-    with open(os.path.join(root, "home", ".netrc"), "w") as netrc:
-        netrc.write(f"machine 127.0.0.1 login {USER} password {PASSWORD}\n")
-    os.chmod(os.path.join(root, "home", ".netrc"), 0o600)
-    server = Radicale(os.path.join(root, "server"))
-    relay = Relay(server.port)
-    try:
-        url = f"http://127.0.0.1:{relay.port}{CALENDAR}"
-        subprocess.run(["curl", "-sf", "-u", f"{USER}:{PASSWORD}", "-X", "MKCALENDAR", url], check=True)
-        ours_env = {"PATH": "/usr/bin:/bin", "HOME": os.path.join(root, "home"), "LC_ALL": "C.UTF-8",
-                    "XDG_STATE_HOME": os.path.join(root, "state")}
-        ours = [PROGRAM, "-C", os.path.join(root, "db"), "-q", "--caldav", url]
-        config = os.path.join(root, "vdirsyncer.conf")
-        with open(config, "w") as out:
-            out.write(f'[general]\nstatus_path = "{root}/status/"\n\n'
-                      '[pair bench]\na = "bench_local"\nb = "bench_remote"\ncollections = null\n\n'
-                      f'[storage bench_local]\ntype = "filesystem"\npath = "{root}/vdir/"\nfileext = ".ics"\n\n'
-                      f'[storage bench_remote]\ntype = "caldav"\nurl = "{url}"\nusername = "{USER}"\npassword = "{PASSWORD}"\n')
-        vdir_env = {"PATH": "/usr/bin:/bin", "HOME": os.path.join(root, "home"), "LC_ALL": "C.UTF-8"}
-        vdir = ["vdirsyncer", "-c", config]
+PROPFIND = ('<?xml version="1.0" encoding="utf-8"?>\n<D:propfind xmlns:D="DAV:"><D:prop><D:resourcetype/>'
+            '<D:getetag/></D:prop></D:propfind>\n')
+QUERY = ('<?xml version="1.0" encoding="utf-8"?>\n<C:calendar-query xmlns:D="DAV:" '
+         'xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop><D:getetag/></D:prop><C:filter>'
+         '<C:comp-filter name="VCALENDAR"/></C:filter></C:calendar-query>\n')
 
-        say(f"caldav-sync: {size} people, the first sync")
-        rows = {"first": measure(relay, server, ours, ours_env)}
-        subprocess.run([*vdir, "discover"], env=vdir_env, check=True, capture_output=True, stdin=subprocess.DEVNULL)
-        rows["vdirsyncer first"] = measure(relay, server, [*vdir, "sync"], vdir_env)
-        events = len(os.listdir(os.path.join(root, "vdir")))
-        say(f"caldav-sync: {size} people, {ROUNDS} no-change rounds")
+
+class Run:
+    """One size on one server: the database, a home with its netrc, the
+    server and the relay in front of it, the calendar."""
+
+    def __init__(self, work, kind, size):
+        self.root = os.path.join(work, f"{kind.__name__}-{size}")
+        for folder in ("db", "home", "server", "vdir", "status"):
+            os.makedirs(os.path.join(self.root, folder))
+        subprocess.run([MAKEDB, os.path.join(self.root, "db", "zwrk1_2.dat"), str(size), str(size // 8)], check=True,
+                       capture_output=True)
+        with open(os.path.join(self.root, "home", ".netrc"), "w") as netrc:
+            netrc.write(f"machine 127.0.0.1 login {USER} password {PASSWORD}\n")
+        os.chmod(os.path.join(self.root, "home", ".netrc"), 0o600)
+        self.server = kind(os.path.join(self.root, "server"))
+        self.relay = Relay(self.server.port)
+        self.url = f"http://127.0.0.1:{self.relay.port}{CALENDAR}"
+        self.env = {"PATH": "/usr/bin:/bin", "HOME": os.path.join(self.root, "home"), "LC_ALL": "C.UTF-8",
+                    "XDG_STATE_HOME": os.path.join(self.root, "state")}
+        self.ours = [PROGRAM, "-C", os.path.join(self.root, "db"), "-q", "--caldav", self.url]
+        subprocess.run(["curl", "-sf", "-u", f"{USER}:{PASSWORD}", "-X", "MKCALENDAR", self.url], check=True)
+
+    def measure(self, command=None):
+        return measure(self.relay, self.server, command or self.ours, self.env)
+
+    def listing(self, method, body):
+        """The listing alone, asked by curl as the program asks (compressed where the server can)."""
+        return self.measure(["curl", "-sf", "--compressed", "-o", "/dev/null", "-u", f"{USER}:{PASSWORD}", "-X", method,
+                             "-H", "Depth: 1", "-H", "Content-Type: application/xml", "--data-binary", body, self.url])
+
+    def listing_times(self):
+        """The listing line of the program's state: the milliseconds of each way."""
+        folder = os.path.join(self.root, "state", "zwrk-birthdays")
+        name = next(name for name in os.listdir(folder) if name.endswith(".state"))
+        with open(os.path.join(folder, name)) as state:
+            fields = next(line for line in state if line.startswith("listing\t")).split()
+        return f"PROPFIND {fields[1]} ms, calendar-query {fields[2]} ms"
+
+    def forget(self):
+        shutil.rmtree(os.path.join(self.root, "state"))
+
+
+def on_radicale(work, size):
+    run = Run(work, Radicale, size)
+    try:
+        config = os.path.join(run.root, "vdirsyncer.conf")
+        with open(config, "w") as out:
+            out.write(f'[general]\nstatus_path = "{run.root}/status/"\n\n'
+                      '[pair bench]\na = "bench_local"\nb = "bench_remote"\ncollections = null\n\n'
+                      f'[storage bench_local]\ntype = "filesystem"\npath = "{run.root}/vdir/"\nfileext = ".ics"\n\n'
+                      f'[storage bench_remote]\ntype = "caldav"\nurl = "{run.url}"\nusername = "{USER}"\n'
+                      f'password = "{PASSWORD}"\n')
+        vdir = ["vdirsyncer", "-c", config]
+        say(f"caldav-sync: Radicale, {size} people, the first sync")
+        rows = {"first": run.measure()}
+        subprocess.run([*vdir, "discover"], env=run.env, check=True, capture_output=True, stdin=subprocess.DEVNULL)
+        rows["vdirsyncer first"] = run.measure([*vdir, "sync"])
+        events = len(os.listdir(os.path.join(run.root, "vdir")))
+        say(f"caldav-sync: Radicale, {size} people, {ROUNDS} no-change rounds")
         nochange = {"ours": [], "vdirsyncer": []}
         for _ in range(ROUNDS):
-            nochange["ours"].append(measure(relay, server, ours, ours_env))
-            nochange["vdirsyncer"].append(measure(relay, server, [*vdir, "sync"], vdir_env))
-        shutil.rmtree(os.path.join(root, "state"))
-        rows["full"] = measure(relay, server, ours, ours_env)
-        # The listing of before, alone: PROPFIND of depth 1 for resourcetype and getetag.
-        propfind = ('<?xml version="1.0" encoding="utf-8"?>\n<D:propfind xmlns:D="DAV:"><D:prop><D:resourcetype/>'
-                    '<D:getetag/></D:prop></D:propfind>\n')
-        rows["propfind"] = measure(relay, server, ["curl", "-sf", "-o", "/dev/null", "-u", f"{USER}:{PASSWORD}", "-X",
-                                                   "PROPFIND", "-H", "Depth: 1", "-H", "Content-Type: application/xml",
-                                                   "--data-binary", propfind, url], vdir_env)
-        query = ('<?xml version="1.0" encoding="utf-8"?>\n<C:calendar-query xmlns:D="DAV:" '
-                 'xmlns:C="urn:ietf:params:xml:ns:caldav"><D:prop><D:getetag/></D:prop><C:filter>'
-                 '<C:comp-filter name="VCALENDAR"/></C:filter></C:calendar-query>\n')
-        rows["query"] = measure(relay, server, ["curl", "-sf", "-o", "/dev/null", "-u", f"{USER}:{PASSWORD}", "-X",
-                                                "REPORT", "-H", "Depth: 1", "-H", "Content-Type: application/xml",
-                                                "--data-binary", query, url], vdir_env)
-        return events, rows, nochange
+            nochange["ours"].append(run.measure())
+            nochange["vdirsyncer"].append(run.measure([*vdir, "sync"]))
+        times = run.listing_times()
+        run.forget()
+        rows["full"] = run.measure()
+        rows["propfind"] = run.listing("PROPFIND", PROPFIND)
+        rows["query"] = run.listing("REPORT", QUERY)
+        return events, rows, nochange, times
     finally:
-        server.stop()
+        run.server.stop()
+
+
+def on_xandikos(work, size):
+    run = Run(work, Xandikos, size)
+    try:
+        say(f"caldav-sync: Xandikos, {size} people, the first sync")
+        rows = {"first": run.measure(), "second": run.measure()}
+        rows["nochange"] = [run.measure() for _ in range(ROUNDS)]
+        times = run.listing_times()
+        rows["propfind"] = run.listing("PROPFIND", PROPFIND)
+        rows["query"] = run.listing("REPORT", QUERY)
+        return rows, times
+    finally:
+        run.server.stop()
 
 
 def median(runs, field):
-    return statistics.median(run[field] for run in runs)
+    values = [run[field] for run in runs]
+    return None if None in values else statistics.median(values)
+
+
+def medians(runs):
+    return tuple(median(runs, i) for i in range(5))
+
+
+def table(out):
+    out += ["| run | wall s | sent | received | server s | server / wall | peak RSS |",
+            "|---|---:|---:|---:|---:|---:|---:|"]
+
+    def row(name, run):
+        seconds, sent, received, own, kib = run
+        server = f"{own:.2f} | {own / seconds:.0%}" if own is not None else "– | –"
+        out.append(f"| {name} | {seconds:.2f} | {megabytes(sent)} | {megabytes(received)} | {server} | {kib / 1024:.1f} MiB |")
+
+    return row
 
 
 def main():
@@ -216,40 +298,44 @@ def main():
     out = []
     try:
         for size in SIZES:
-            events, rows, nochange = one_size(work, size)
+            events, rows, nochange, times = on_radicale(work, size)
             first = rows["first"]
             ours_s, vdir_s = median(nochange["ours"], 0), median(nochange["vdirsyncer"], 0)
             ours_down = median(nochange["ours"], 2)
-            out += [f"## {size} people ({events} events)", "",
-                    "| run | wall s | sent | received | server s | server / wall | peak RSS |",
-                    "|---|---:|---:|---:|---:|---:|---:|"]
-
-            def row(name, run):
-                seconds, sent, received, own, kib = run
-                out.append(f"| {name} | {seconds:.2f} | {megabytes(sent)} | {megabytes(received)} | {own:.2f} | "
-                           f"{own / seconds:.0%} | {kib / 1024:.1f} MiB |")
-
+            out += [f"## Radicale, {size} people ({events} events)", ""]
+            row = table(out)
             row("--caldav, first sync", first)
             row("vdirsyncer, first sync (downloads the calendar)", rows["vdirsyncer first"])
-            for name, key in (("--caldav, no change", "ours"), ("vdirsyncer, no change", "vdirsyncer")):
-                runs = nochange[key]
-                row(f"{name} (median of {len(runs)})", tuple(median(runs, i) for i in range(5)))
+            row(f"--caldav, no change (median of {ROUNDS})", medians(nochange["ours"]))
+            row(f"vdirsyncer, no change (median of {ROUNDS})", medians(nochange["vdirsyncer"]))
             row("--caldav without its state (a full comparison)", rows["full"])
-            row("the listing of before alone: PROPFIND depth 1 (curl)", rows["propfind"])
-            row("the listing now alone: calendar-query REPORT (curl)", rows["query"])
+            row("PROPFIND depth 1 alone (curl)", rows["propfind"])
+            row("calendar-query REPORT alone (curl)", rows["query"])
             out += ["", f"No change: --caldav {ours_s:.2f} s against vdirsyncer's {vdir_s:.2f} s, "
                         f"{ours_s / vdir_s:.2f} × (target at most 0.9 ×); received {megabytes(ours_down)}, "
-                        f"{ours_down / first[1]:.3f} of what the first sync sent ({megabytes(first[1])}; target at most 0.1).",
+                        f"{ours_down / first[1]:.4f} of what the first sync sent ({megabytes(first[1])}; target at most 0.1).",
                     f"No-change rounds, --caldav: {', '.join(f'{run[0]:.2f}' for run in nochange['ours'])} s; "
-                    f"vdirsyncer: {', '.join(f'{run[0]:.2f}' for run in nochange['vdirsyncer'])} s.", ""]
+                    f"vdirsyncer: {', '.join(f'{run[0]:.2f}' for run in nochange['vdirsyncer'])} s. "
+                    f"The listings as the state last had them: {times}.", ""]
+        for size in SIZES:
+            rows, times = on_xandikos(work, size)
+            out += [f"## Xandikos, {size} people", ""]
+            row = table(out)
+            row("--caldav, first sync", rows["first"])
+            row("--caldav, the next (tries the calendar-query once)", rows["second"])
+            row(f"--caldav, no change (median of {ROUNDS})", medians(rows["nochange"]))
+            row("PROPFIND depth 1 alone (curl)", rows["propfind"])
+            row("calendar-query REPORT alone (curl)", rows["query"])
+            out += ["", f"The listings as the state last had them: {times}.", ""]
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    head = [f"# --caldav beside vdirsyncer on one Radicale", "",
+    head = ["# --caldav beside vdirsyncer on one Radicale, and on Xandikos", "",
             f"{time.strftime('%Y-%m-%d', time.gmtime())}, {os.uname().sysname} {os.uname().release}, {os.cpu_count()} CPUs, "
             f"load {' '.join(open('/proc/loadavg').read().split()[:3])}; Radicale {radicale_version()}, "
-            f"vdirsyncer {vdirsyncer_version()}.",
-            "Both through the benchmark's relay on 127.0.0.1, which counts the bytes on the wire (HTTP headers included);",
-            "\"server s\" is the sum of the times Radicale's log gives for its answers.", ""]
+            f"vdirsyncer {vdirsyncer_version()}, Xandikos {xandikos_version()}.",
+            "Every request through the benchmark's relay on 127.0.0.1, which counts the bytes on the wire (HTTP headers "
+            "included); \"server s\" is the sum of the times Radicale's log gives for its answers (Xandikos's log gives none).",
+            ""]
     with open(RESULTS, "w") as results:
         results.write("\n".join(head + out))
 
@@ -257,6 +343,10 @@ def main():
 def radicale_version():
     return subprocess.run(["/usr/bin/python3", "-c", "import radicale; print(radicale.VERSION)"], capture_output=True,
                           text=True).stdout.strip()
+
+
+def xandikos_version():
+    return subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "xandikos"], capture_output=True, text=True).stdout.strip()
 
 
 def vdirsyncer_version():
