@@ -64,7 +64,8 @@ std::string stateFilePath(const CollectionUrl& collection) {
 std::optional<SyncState> loadState(const std::string& path) {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat status {};
-    if (file.value < 0 || ::fstat(file.value, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > largestState)
+    if (file.value < 0 || ::fstat(file.value, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > largestState)
         return std::nullopt;
     std::string text;
     char buffer[64 * 1024];

@@ -94,7 +94,8 @@ struct CalendarSync::WriteAnswer {
     std::string why;
 };
 
-CalendarSync::CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report, std::optional<SyncState> known)
+CalendarSync::CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report,
+                           std::optional<SyncState> known)
     : transport_(transport), collection_(std::move(collection)), report_(std::move(report)) {
     if (!known || known->calendar != calendarOf(collection_)) return;
     listingTook_ = known->listingTook;
@@ -177,10 +178,12 @@ void CalendarSync::remember(const std::string& uid, RemoteEvent event) {
 
 // The multistatus answer to a request to the collection itself; how long
 // it took is added to `took`.
-std::vector<DavResource> CalendarSync::askCollection(std::string_view method, std::string_view depth, std::string_view body,
-                                                     std::chrono::milliseconds* took) {
-    const HttpResponse answer =
-        send({std::string(method), collection_.url, {"Depth: " + std::string(depth), std::string(xmlType)}, std::string(body)});
+std::vector<DavResource> CalendarSync::askCollection(std::string_view method, std::string_view depth,
+                                                     std::string_view body, std::chrono::milliseconds* took) {
+    const HttpResponse answer = send({std::string(method),
+                                      collection_.url,
+                                      {"Depth: " + std::string(depth), std::string(xmlType)},
+                                      std::string(body)});
     if (answer.status < 200 || answer.status > 299) throw collectionFailure(answer.status);
     auto resources = parseMultistatus(answer.body);
     if (answer.status != 207 || !resources) throw notACalendar();
@@ -205,7 +208,8 @@ void CalendarSync::look() {
     if (cheaperListing() == Listing::query) {
         const std::vector<DavResource> kind = askCollection("PROPFIND", "0", kindBody, &took);
         if (std::none_of(kind.begin(), kind.end(), itself)) throw notACalendar();
-        const HttpResponse answer = send({"REPORT", collection_.url, {"Depth: 1", std::string(xmlType)}, std::string(queryBody)});
+        const HttpResponse answer =
+            send({"REPORT", collection_.url, {"Depth: 1", std::string(xmlType)}, std::string(queryBody)});
         if (answer.status == 401 || isTemporary(answer.status)) throw collectionFailure(answer.status);
         if (answer.status == 207) members = parseMultistatus(answer.body);
         // A server that does not take the query (it must, but some may
@@ -235,7 +239,8 @@ void CalendarSync::look() {
     // The version our last write replaced is still listed: this server
     // keeps an ETag across a change, and no ETag of it is a shortcut.
     for (const std::string& uid : ours)
-        if (const KnownEvent* known = knownOf(uid); known && known->etag.empty() && !known->replaced.empty() && known->replaced == remote_[uid].etag)
+        if (const KnownEvent* known = knownOf(uid);
+            known && known->etag.empty() && !known->replaced.empty() && known->replaced == remote_[uid].etag)
             etagsFollowChanges_ = false;
     std::vector<std::string> toRead;
     for (std::string& uid : ours) {
@@ -341,8 +346,10 @@ SyncState CalendarSync::state() const {
             continue;
         }
         // Not reached by this run: what the last one knew, while it holds.
-        const auto known = known_ ? known_->events.find(uid) : std::map<std::string, KnownEvent, std::less<>>::const_iterator{};
-        if (known_ && known != known_->events.end() && (known->second.etag.empty() || known->second.etag == remote.etag))
+        const auto known =
+            known_ ? known_->events.find(uid) : std::map<std::string, KnownEvent, std::less<>>::const_iterator{};
+        if (known_ && known != known_->events.end() &&
+            (known->second.etag.empty() || known->second.etag == remote.etag))
             state.events.emplace(uid, known->second);
     }
     return state;

@@ -65,7 +65,8 @@ class CalendarSync {
 public:
     // `known`: what the last run left, or nothing; one of another calendar
     // or of a server whose ETags stay across a change is not used.
-    CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report, std::optional<SyncState> known = std::nullopt);
+    CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report,
+                 std::optional<SyncState> known = std::nullopt);
     // Lists the collection the way that took less the last time (see
     // ListingTimes) and reads our events in it, but for those whose
     // version `known` vouches for: each of them is read only when the

@@ -14,6 +14,17 @@ namespace {
 constexpr std::string_view firstLine = "zwrk-birthdays sync state 1";
 constexpr std::string_view unknown = "-";
 
+constexpr std::uint64_t fnvOffsetBasis = 0xCBF29CE484222325U;
+
+// FNV-1a's hash of what came before, carried on over `text`.
+std::uint64_t hashedOn(std::uint64_t hash, std::string_view text) {
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3U;
+    }
+    return hash;
+}
+
 std::string hexOf(std::uint64_t value) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text(16, '0');
@@ -31,8 +42,8 @@ std::optional<std::uint64_t> hexValue(std::string_view text) {
 
 // A field of a line: no tab, no line end, nothing that is no text.
 bool isField(std::string_view text) {
-    return !text.empty() &&
-           std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    return !text.empty() && std::none_of(text.begin(), text.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 std::vector<std::string_view> fieldsOf(std::string_view line) {
@@ -49,7 +60,8 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
 std::optional<std::optional<std::chrono::milliseconds>> millisecondsOf(std::string_view field) {
     if (field == unknown) return std::optional<std::chrono::milliseconds>();
     long long value = 0;
-    if (field.empty() || field.size() > 15 || std::from_chars(field.data(), field.data() + field.size(), value).ptr != field.data() + field.size() ||
+    if (field.empty() || field.size() > 15 ||
+        std::from_chars(field.data(), field.data() + field.size(), value).ptr != field.data() + field.size() ||
         value < 0)
         return std::nullopt;
     return std::optional(std::chrono::milliseconds(value));
@@ -60,35 +72,27 @@ std::string etagOfField(std::string_view field) { return field == unknown ? "" :
 
 }  // namespace
 
-std::uint64_t textHash(std::string_view text) {
-    std::uint64_t hash = 0xCBF29CE484222325U;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001B3U;
-    }
-    return hash;
-}
+std::uint64_t textHash(std::string_view text) { return hashedOn(fnvOffsetBasis, text); }
 
-std::string calendarHash(const CollectionUrl& collection) { return hexOf(textHash(collection.origin + collection.path)); }
+std::string calendarHash(const CollectionUrl& collection) {
+    return hexOf(textHash(collection.origin + collection.path));
+}
 
 std::string calendarOf(const CollectionUrl& collection) {
     // The origin ends in the '/' that the path begins with.
-    return collection.origin.ends_with('/') && collection.path.starts_with('/') ? collection.origin + collection.path.substr(1)
-                                                                                : collection.origin + collection.path;
+    return collection.origin.ends_with('/') && collection.path.starts_with('/')
+               ? collection.origin + collection.path.substr(1)
+               : collection.origin + collection.path;
 }
 
 std::uint64_t ourTextHash(std::string_view text) {
-    std::uint64_t hash = 0xCBF29CE484222325U;
+    std::uint64_t hash = fnvOffsetBasis;
     while (!text.empty()) {
         const std::size_t lineEnd = text.find('\n');
         const std::size_t end = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(end);
-        if (line.starts_with("DTSTAMP:")) continue;
-        for (const char c : line) {
-            hash ^= static_cast<unsigned char>(c);
-            hash *= 0x100000001B3U;
-        }
+        if (!line.starts_with("DTSTAMP:")) hash = hashedOn(hash, line);
     }
     return hash;
 }
@@ -100,10 +104,11 @@ std::string stateText(const SyncState& state) {
         return time ? std::to_string(time->count()) : std::string(unknown);
     };
     std::string text = std::string(firstLine) + "\ncalendar\t" + state.calendar + "\netags\t" +
-                       (state.etagsFollowChanges ? "follow" : "stay") + "\nlisting\t" + took(state.listingTook.propfind) + "\t" +
-                       took(state.listingTook.query) + "\n";
+                       (state.etagsFollowChanges ? "follow" : "stay") + "\nlisting\t" +
+                       took(state.listingTook.propfind) + "\t" + took(state.listingTook.query) + "\n";
     for (const auto& [uid, event] : state.events)
-        text += "event\t" + uid + "\t" + etagField(event.etag) + "\t" + hexOf(event.ours) + "\t" + etagField(event.replaced) + "\n";
+        text += "event\t" + uid + "\t" + etagField(event.etag) + "\t" + hexOf(event.ours) + "\t" +
+                etagField(event.replaced) + "\n";
     return text + "end\t" + std::to_string(state.events.size()) + "\t" + hexOf(textHash(text)) + "\n";
 }
 
@@ -126,7 +131,8 @@ std::optional<SyncState> parseState(std::string_view text) {
             if (fields.size() != 2 || fields[0] != "calendar") return std::nullopt;
             state.calendar = fields[1];
         } else if (lineNumber == 2) {
-            if (fields.size() != 2 || fields[0] != "etags" || (fields[1] != "follow" && fields[1] != "stay")) return std::nullopt;
+            if (fields.size() != 2 || fields[0] != "etags" || (fields[1] != "follow" && fields[1] != "stay"))
+                return std::nullopt;
             state.etagsFollowChanges = fields[1] == "follow";
         } else if (lineNumber == 3) {
             const auto propfind = millisecondsOf(fields.size() == 3 ? fields[1] : "");
@@ -136,7 +142,10 @@ std::optional<SyncState> parseState(std::string_view text) {
         } else {
             const auto ours = fields.size() == 5 ? hexValue(fields[3]) : std::nullopt;
             if (!ours || fields[0] != "event" || !fields[1].starts_with(uidPrefix) ||
-                !state.events.try_emplace(std::string(fields[1]), KnownEvent{etagOfField(fields[2]), *ours, etagOfField(fields[4])}).second)
+                !state.events
+                     .try_emplace(std::string(fields[1]),
+                                  KnownEvent{etagOfField(fields[2]), *ours, etagOfField(fields[4])})
+                     .second)
                 return std::nullopt;
         }
     }

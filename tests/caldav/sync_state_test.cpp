@@ -75,7 +75,8 @@ TEST(SyncState, AnythingButOneWholeStateOfThisVersionIsNone) {
     } rows[] = {
         {"another version", rehashed("zwrk-birthdays sync state 2" + head.substr(head.find('\n')) + event, 1)},
         {"no calendar", rehashed("zwrk-birthdays sync state 1\netags\tfollow\nlisting\t-\t-\n" + event, 1)},
-        {"another word for the ETags", rehashed("zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tmaybe\nlisting\t-\t-\n", 0)},
+        {"another word for the ETags",
+         rehashed("zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tmaybe\nlisting\t-\t-\n", 0)},
         {"no listing times", rehashed("zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tfollow\n" + event, 1)},
         {"a listing time that is no number",
          rehashed("zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tfollow\nlisting\t12s\t-\n" + event, 1)},
@@ -83,7 +84,8 @@ TEST(SyncState, AnythingButOneWholeStateOfThisVersionIsNone) {
          rehashed("zwrk-birthdays sync state 1\ncalendar\thttps://x/\netags\tfollow\nlisting\t-\t-5\n" + event, 1)},
         {"one UID twice", rehashed(head + event + event, 2)},
         {"a UID not of ours", rehashed(head + "event\tparty-1\t\"1\"\t0000000000000001\t-\n", 1)},
-        {"a control byte in an ETag", rehashed(head + "event\tzwrk-birthdays-1@x\t\"1\x1B\"\t0000000000000001\t-\n", 1)},
+        {"a control byte in an ETag",
+         rehashed(head + "event\tzwrk-birthdays-1@x\t\"1\x1B\"\t0000000000000001\t-\n", 1)},
         {"a field missing", rehashed(head + "event\tzwrk-birthdays-1@x\t\"1\"\t0000000000000001\n", 1)},
         {"an empty field", rehashed(head + "event\tzwrk-birthdays-1@x\t\t0000000000000001\t-\n", 1)},
         {"a short hash", rehashed(head + "event\tzwrk-birthdays-1@x\t\"1\"\t1\t-\n", 1)},
@@ -96,7 +98,9 @@ TEST(SyncState, AnythingButOneWholeStateOfThisVersionIsNone) {
 }
 
 TEST(SyncState, OurTextsHashLeavesOutTheMomentOfTheExportOnly) {
-    const std::string text = "BEGIN:VEVENT\r\nUID:zwrk-birthdays-1@x\r\nDTSTAMP:20261224T000000Z\r\nSUMMARY:Geburtstag: Anna\r\nEND:VEVENT\r\n";
+    const std::string text =
+        "BEGIN:VEVENT\r\nUID:zwrk-birthdays-1@x\r\nDTSTAMP:20261224T000000Z\r\nSUMMARY:Geburtstag: "
+        "Anna\r\nEND:VEVENT\r\n";
     std::string later = text;
     later.replace(later.find("20261224T000000Z"), 16, "20270101T080000Z");
     EXPECT_EQ(ourTextHash(text), ourTextHash(later));
@@ -128,7 +132,8 @@ protected:
     void TearDown() override {
         std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
         std::filesystem::remove_all(root_);
-        for (const auto& [name, value] : {std::pair{"XDG_STATE_HOME", saved_.first}, std::pair{"HOME", saved_.second}}) {
+        for (const auto& [name, value] :
+             {std::pair{"XDG_STATE_HOME", saved_.first}, std::pair{"HOME", saved_.second}}) {
             if (value) {
                 ::setenv(name, value->c_str(), 1);
             } else {
@@ -150,14 +155,19 @@ protected:
 };
 
 TEST_F(StateFile, LivesInTheUsersStateFolderForTheUserAlone) {
-    const CollectionUrl collection = std::get<CollectionUrl>(checkCollectionUrl("https://anna@cloud.example.org/dav/geb/", false));
+    const CollectionUrl collection =
+        std::get<CollectionUrl>(checkCollectionUrl("https://anna@cloud.example.org/dav/geb/", false));
     const std::string path = stateFilePath(collection);
     EXPECT_EQ(path, (root_ / "home/.local/state/zwrk-birthdays/sync-").string() + calendarHash(collection) + ".state");
     // Every spelling of the calendar's URL names one file.
-    EXPECT_EQ(stateFilePath(std::get<CollectionUrl>(checkCollectionUrl("https://CLOUD.example.org:443/dav/geb", false))), path);
-    EXPECT_NE(stateFilePath(std::get<CollectionUrl>(checkCollectionUrl("https://cloud.example.org/dav/other/", false))), path);
+    EXPECT_EQ(
+        stateFilePath(std::get<CollectionUrl>(checkCollectionUrl("https://CLOUD.example.org:443/dav/geb", false))),
+        path);
+    EXPECT_NE(stateFilePath(std::get<CollectionUrl>(checkCollectionUrl("https://cloud.example.org/dav/other/", false))),
+              path);
     ::setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
-    EXPECT_EQ(stateFilePath(collection), (root_ / "state/zwrk-birthdays/sync-").string() + calendarHash(collection) + ".state");
+    EXPECT_EQ(stateFilePath(collection),
+              (root_ / "state/zwrk-birthdays/sync-").string() + calendarHash(collection) + ".state");
     // A relative one is no state folder.
     ::setenv("XDG_STATE_HOME", "state", 1);
     EXPECT_EQ(stateFilePath(collection), path);
@@ -198,13 +208,19 @@ TEST_F(StateFile, IsReplacedWholeOrNotAtAll) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_TRUE(problem);
-    EXPECT_EQ(*problem, "der Stand des Abgleichs l\xC3\xA4" "sst sich nicht speichern: " + path +
-                            ": Datei zu gro\xC3\x9F" "; der n\xC3\xA4" "chste Lauf liest alle Termine wieder");
+    EXPECT_EQ(*problem,
+              "der Stand des Abgleichs l\xC3\xA4"
+              "sst sich nicht speichern: " +
+                  path +
+                  ": Datei zu gro\xC3\x9F"
+                  "; der n\xC3\xA4"
+                  "chste Lauf liest alle Termine wieder");
     EXPECT_EQ(loadState(path), next);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 
     // A folder that cannot be made: a file in its place.
-    const std::string nowhere = (root_ / "home/.local/state/zwrk-birthdays/sync-0123456789abcdef.state/x/sync.state").string();
+    const std::string nowhere =
+        (root_ / "home/.local/state/zwrk-birthdays/sync-0123456789abcdef.state/x/sync.state").string();
     const auto noFolder = saveState(nowhere, sample());
     ASSERT_TRUE(noFolder);
     EXPECT_NE(noFolder->find(path), std::string::npos) << *noFolder;
@@ -222,7 +238,8 @@ TEST_F(StateFile, OneThatCannotBeReadIsNone) {
     ::mkfifo((folder / "fifo.state").c_str(), 0600);
     std::ofstream(folder / "large.state") << std::string(17 * 1024 * 1024, 'x');
     EXPECT_EQ(loadState((folder / "good.state").string()), sample());
-    for (const char* name : {"missing.state", "cut.state", "empty.state", "folder.state", "link.state", "fifo.state", "large.state"})
+    for (const char* name :
+         {"missing.state", "cut.state", "empty.state", "folder.state", "link.state", "fifo.state", "large.state"})
         EXPECT_EQ(loadState((folder / name).string()), std::nullopt) << name;
 }
 

@@ -116,7 +116,9 @@ public:
     }
 
     // The calendar-query that lists the events, not a multiget that reads some.
-    static bool isListing(const HttpRequest& request) { return request.body.find("calendar-query") != std::string::npos; }
+    static bool isListing(const HttpRequest& request) {
+        return request.body.find("calendar-query") != std::string::npos;
+    }
 
 private:
     // The collection itself (a PROPFIND), its members (a PROPFIND of depth
@@ -688,7 +690,8 @@ std::vector<std::string> readNames(const FakeCalendar& server) {
     std::vector<std::string> names;
     for (const HttpRequest& request : server.requests) {
         if (request.method != "REPORT" || FakeCalendar::isListing(request)) continue;
-        for (std::size_t at = request.body.find("<D:href>"); at != std::string::npos; at = request.body.find("<D:href>", at + 1)) {
+        for (std::size_t at = request.body.find("<D:href>"); at != std::string::npos;
+             at = request.body.find("<D:href>", at + 1)) {
             const std::size_t end = request.body.find("</D:href>", at);
             const std::string path = request.body.substr(at + 8, end - at - 8);
             names.push_back(percentDecoded(path.substr(path.rfind('/') + 1)).value_or(""));
@@ -721,7 +724,8 @@ TEST(CalendarSyncState, ANoChangeRunReadsNothing) {
     EXPECT_TRUE(first.state.etagsFollowChanges);
     ASSERT_EQ(first.state.events.size(), 3U);
     for (const LocalEvent& event : events)
-        EXPECT_EQ(first.state.events.at(event.uid), (KnownEvent{server.items.at(event.uid + ".ics").etag, ourTextHash(event.text), ""}));
+        EXPECT_EQ(first.state.events.at(event.uid),
+                  (KnownEvent{server.items.at(event.uid + ".ics").etag, ourTextHash(event.text), ""}));
 
     forget(server);
     const SyncRun second = sync(server, later(events), first.state);
@@ -752,21 +756,43 @@ TEST(CalendarSyncState, WhatChangedOnEitherSideIsReadAndComparedAlone) {
         std::string second;  // event 2's text on the server afterwards
     };
     const Row rows[] = {
-        {"a client's edit of our title: ours is put back", [](FakeCalendar& s) { s.put(nameOf("2"), local("2", "Berti").text); },
-         events, {nameOf("2")}, {0, 1, 0, 2}, later(events)[1].text},
-        {"a client's addition: kept, nothing written", [&](FakeCalendar& s) { s.put(nameOf("2"), added); }, events, {nameOf("2")},
-         {0, 0, 0, 3}, added},
+        {"a client's edit of our title: ours is put back",
+         [](FakeCalendar& s) { s.put(nameOf("2"), local("2", "Berti").text); },
+         events,
+         {nameOf("2")},
+         {0, 1, 0, 2},
+         later(events)[1].text},
+        {"a client's addition: kept, nothing written",
+         [&](FakeCalendar& s) { s.put(nameOf("2"), added); },
+         events,
+         {nameOf("2")},
+         {0, 0, 0, 3},
+         added},
         {"a corrected name: read, and written with what the client added",
          [&](FakeCalendar& s) {
              const std::string etag = s.items.at(nameOf("2")).etag;
              s.items.at(nameOf("2")).data = added;  // as the known version says, to this run
              s.items.at(nameOf("2")).etag = etag;
          },
-         {local("1", "Anna"), local("2", "Bernd"), local("3", "Clara")}, {nameOf("2")}, {0, 1, 0, 2}, ""},
-        {"an event the state does not know", [](FakeCalendar&) {}, {local("1", "Anna"), local("2", "Bert"), local("3", "Clara"), local("4", "Dora")},
-         {}, {1, 0, 0, 3}, local("2", "Bert").text},
-        {"an event made again by someone", [](FakeCalendar& s) { s.items.erase(nameOf("2")); s.put(nameOf("2"), local("2", "Bert").text); },
-         events, {nameOf("2")}, {0, 0, 0, 3}, local("2", "Bert").text},
+         {local("1", "Anna"), local("2", "Bernd"), local("3", "Clara")},
+         {nameOf("2")},
+         {0, 1, 0, 2},
+         ""},
+        {"an event the state does not know",
+         [](FakeCalendar&) {},
+         {local("1", "Anna"), local("2", "Bert"), local("3", "Clara"), local("4", "Dora")},
+         {},
+         {1, 0, 0, 3},
+         local("2", "Bert").text},
+        {"an event made again by someone",
+         [](FakeCalendar& s) {
+             s.items.erase(nameOf("2"));
+             s.put(nameOf("2"), local("2", "Bert").text);
+         },
+         events,
+         {nameOf("2")},
+         {0, 0, 0, 3},
+         local("2", "Bert").text},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -801,8 +827,14 @@ TEST(CalendarSyncState, AStateThatDoesNotFitMeansAFullComparison) {
         {"another calendar's", [](SyncState& s) { s.calendar = "http://127.0.0.1:5232/anna/andere/"; }},
         {"another server's", [](SyncState& s) { s.calendar = "http://127.0.0.1:5233/anna/geb/"; }},
         {"a server whose ETags stay across a change", [](SyncState& s) { s.etagsFollowChanges = false; }},
-        {"versions not known", [](SyncState& s) { for (auto& [uid, known] : s.events) known.etag.clear(); }},
-        {"weak ETags", [](SyncState& s) { for (auto& [uid, known] : s.events) known.etag = "W/" + known.etag; }},
+        {"versions not known",
+         [](SyncState& s) {
+             for (auto& [uid, known] : s.events) known.etag.clear();
+         }},
+        {"weak ETags",
+         [](SyncState& s) {
+             for (auto& [uid, known] : s.events) known.etag = "W/" + known.etag;
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -824,18 +856,33 @@ TEST(CalendarSyncState, AWrittenVersionIsKnownOnlyByTheServersOwnWord) {
     const std::vector<LocalEvent> events = {local("1", "Anna")};
     struct Row {
         const char* why;
-        std::function<std::string(const std::string& replaced, const std::string& written)> answerEtag;  // to our update
+        std::function<std::string(const std::string& replaced, const std::string& written)>
+            answerEtag;    // to our update
         std::string etag;  // what the state says of the written version: "replaced", "written" or ""
         bool follow;
         std::vector<std::string> readNext;
     };
     const Row rows[] = {
-        {"the version written", [](const std::string&, const std::string& written) { return written; }, "written", true, {}},
-        {"no ETag: read by the next run", [](const std::string&, const std::string&) { return std::string(); }, "", true, {nameOf("1")}},
-        {"a weak ETag: read by the next run", [](const std::string&, const std::string& written) { return "W/" + written; }, "", true,
+        {"the version written",
+         [](const std::string&, const std::string& written) { return written; },
+         "written",
+         true,
+         {}},
+        {"no ETag: read by the next run",
+         [](const std::string&, const std::string&) { return std::string(); },
+         "",
+         true,
          {nameOf("1")}},
-        {"the version replaced: ETags that stay across a change", [](const std::string& replaced, const std::string&) { return replaced; },
-         "", false, {nameOf("1")}},
+        {"a weak ETag: read by the next run",
+         [](const std::string&, const std::string& written) { return "W/" + written; },
+         "",
+         true,
+         {nameOf("1")}},
+        {"the version replaced: ETags that stay across a change",
+         [](const std::string& replaced, const std::string&) { return replaced; },
+         "",
+         false,
+         {nameOf("1")}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -856,7 +903,8 @@ TEST(CalendarSyncState, AWrittenVersionIsKnownOnlyByTheServersOwnWord) {
         EXPECT_EQ(run.state.etagsFollowChanges, row.follow);
         if (row.follow) {
             EXPECT_EQ(run.state.events.at(events[0].uid),
-                      (KnownEvent{row.etag == "written" ? written : "", ourTextHash(events[0].text), row.etag.empty() ? replaced : ""}));
+                      (KnownEvent{row.etag == "written" ? written : "", ourTextHash(events[0].text),
+                                  row.etag.empty() ? replaced : ""}));
         } else {
             EXPECT_TRUE(run.state.events.empty());
         }
@@ -908,8 +956,7 @@ TEST(CalendarSyncState, AWriteThatFailedClaimsNothing) {
         EXPECT_EQ(run.state.events.at(events[0].uid).ours, ourTextHash(events[0].text));
         EXPECT_EQ(run.state.events.at(events[0].uid).etag, server.items.at(nameOf("1")).etag);
         EXPECT_EQ(run.state.events.at(events[1].uid), known.events.at(events[1].uid));
-        EXPECT_EQ(run.state.events.at(events[2].uid).ours,
-                  ourTextHash((status == 409 ? events : old)[2].text));
+        EXPECT_EQ(run.state.events.at(events[2].uid).ours, ourTextHash((status == 409 ? events : old)[2].text));
         // The next run writes what is left.
         forget(server);
         const SyncRun next = sync(server, events, run.state);
@@ -952,7 +999,8 @@ TEST(CalendarSyncState, EventsToReadAreReadTogetherAndDecidedInTheirOrder) {
         if (n == 120) changed.push_back(local("new", "Neu"));
         changed.push_back(local(std::to_string(n), "Person " + std::to_string(n) + " (40)"));
     }
-    for (const LocalEvent& event : changed) lines.push_back((event.name == "Neu" ? "neu: " : "ge\xC3\xA4ndert: ") + event.name);
+    for (const LocalEvent& event : changed)
+        lines.push_back((event.name == "Neu" ? "neu: " : "ge\xC3\xA4ndert: ") + event.name);
     forget(server);
     const SyncRun run = sync(server, changed, known);
     ASSERT_FALSE(run.failure) << reason(run);
@@ -962,7 +1010,9 @@ TEST(CalendarSyncState, EventsToReadAreReadTogetherAndDecidedInTheirOrder) {
     for (const HttpRequest& request : server.requests)
         if (request.method == "REPORT" && !FakeCalendar::isListing(request)) {
             std::size_t hrefs = 0;
-            for (std::size_t at = request.body.find("<D:href>"); at != std::string::npos; at = request.body.find("<D:href>", at + 1)) ++hrefs;
+            for (std::size_t at = request.body.find("<D:href>"); at != std::string::npos;
+                 at = request.body.find("<D:href>", at + 1))
+                ++hrefs;
             asked.push_back(hrefs);
         }
     // A request's worth at a time, the new one among them waiting its turn.
@@ -979,10 +1029,18 @@ TEST(CalendarSyncState, TheCalendarIsListedTheWayThatTookLess) {
     };
     const Row rows[] = {
         // Each tried once, then the quicker: Radicale, Xandikos.
-        {"a quick query", milliseconds(8200), milliseconds(540), {Listing::propfind, Listing::query, Listing::query, Listing::query}},
-        {"a quick PROPFIND", milliseconds(290), milliseconds(36000),
+        {"a quick query",
+         milliseconds(8200),
+         milliseconds(540),
+         {Listing::propfind, Listing::query, Listing::query, Listing::query}},
+        {"a quick PROPFIND",
+         milliseconds(290),
+         milliseconds(36000),
          {Listing::propfind, Listing::query, Listing::propfind, Listing::propfind}},
-        {"both as quick", milliseconds(10), milliseconds(10), {Listing::propfind, Listing::query, Listing::propfind, Listing::propfind}},
+        {"both as quick",
+         milliseconds(10),
+         milliseconds(10),
+         {Listing::propfind, Listing::query, Listing::propfind, Listing::propfind}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -995,8 +1053,9 @@ TEST(CalendarSyncState, TheCalendarIsListedTheWayThatTookLess) {
             forget(server);
             const SyncRun run = sync(server, {local("1", "Anna")}, known);
             ASSERT_FALSE(run.failure) << reason(run);
-            ways.push_back(server.requests.size() == 1 || FakeCalendar::header(server.requests[0], "Depth") == "1" ? Listing::propfind
-                                                                                                                   : Listing::query);
+            ways.push_back(server.requests.size() == 1 || FakeCalendar::header(server.requests[0], "Depth") == "1"
+                               ? Listing::propfind
+                               : Listing::query);
             known = run.state;
         }
         EXPECT_EQ(ways, row.ways);
