@@ -916,6 +916,36 @@ TEST(CalendarSyncState, AWrittenVersionIsKnownOnlyByTheServersOwnWord) {
     }
 }
 
+TEST(CalendarSyncState, AVersionTheServerRewritesAfterItsAnswerIsReadByTheNextRun) {
+    // The server names the version it stored in its answer, then changes
+    // it (a new ETag): the next run reads it, as any changed one, and puts
+    // ours back where it no longer says what ours says.
+    for (const bool ours : {true, false}) {
+        SCOPED_TRACE(ours ? "ours kept" : "ours changed");
+        FakeCalendar server;
+        const std::vector<LocalEvent> events = {local("1", "Anna")};
+        bool rewritten = false;
+        server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+            if (request.method != "PUT" || rewritten) return std::nullopt;
+            rewritten = true;
+            server.put(nameOf("1"), request.body);
+            const std::string answered = server.items.at(nameOf("1")).etag;
+            std::string text = request.body;
+            text.insert(text.find("END:VEVENT"), ours ? "X-SERVER-NOTE:1\r\n" : "LOCATION:Server\r\n");
+            server.put(nameOf("1"), text);
+            return answer(201, "", answered);
+        };
+        const SyncState known = sync(server, events).state;
+        forget(server);
+        const SyncRun next = sync(server, later(events), known);
+        EXPECT_EQ(readNames(server), std::vector<std::string>{nameOf("1")});
+        EXPECT_EQ(next.counts, (SyncCounts{0, ours ? 0 : 1, 0, ours ? 1 : 0}));
+        forget(server);
+        EXPECT_EQ(sync(server, later(events), next.state).counts, (SyncCounts{0, 0, 0, 1}));
+        EXPECT_EQ(readNames(server), std::vector<std::string>{});
+    }
+}
+
 TEST(CalendarSyncState, AListingThatStillShowsTheReplacedVersionEndsTheShortcut) {
     // The server took our update without naming a version, and lists the
     // one it replaced: its ETags do not follow a change.
