@@ -29,7 +29,7 @@ constexpr std::string_view kindBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/></D:prop></D:propfind>\n";
 // What a listing that failed counts as: slower than the other ever is.
-constexpr std::chrono::milliseconds neverQuick = std::chrono::hours(24);
+constexpr std::chrono::microseconds neverQuick = std::chrono::hours(24);
 constexpr std::string_view queryBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<C:calendar-query xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
@@ -191,8 +191,9 @@ std::vector<DavResource> CalendarSync::askCollection(std::string_view method, st
     return std::move(*resources);
 }
 
-// The way that took less when each was last used; the one not yet tried
-// after the first run's PROPFIND, so that each is tried once.
+// The way that took less for each resource it listed when each was last
+// used; the one not yet tried after the first run's PROPFIND, so that each
+// is tried once.
 Listing CalendarSync::cheaperListing() const {
     if (!listingTook_.query) return listingTook_.propfind ? Listing::query : Listing::propfind;
     if (!listingTook_.propfind) return Listing::propfind;
@@ -214,23 +215,28 @@ void CalendarSync::look() {
         if (answer.status == 207) members = parseMultistatus(answer.body);
         // A server that does not take the query (it must, but some may
         // not) is listed with PROPFIND, from now on.
-        listingTook_.query = members ? took + answer.took : neverQuick;
+        took += answer.took;
+        if (!members) listingTook_.query = neverQuick;
     }
+    std::optional<std::chrono::microseconds>* timed = &listingTook_.query;
     if (!members) {
         took = std::chrono::milliseconds(0);
         members = askCollection("PROPFIND", "1", propfindBody, &took);
         if (std::none_of(members->begin(), members->end(), itself)) throw notACalendar();
-        listingTook_.propfind = took;
+        timed = &listingTook_.propfind;
     }
     std::vector<std::string> ours;
+    long long listed = 0;
     for (const DavResource& resource : *members) {
         const HrefPlace place = placeOf(collection_, resource.href);
+        listed += place.member ? 1 : 0;
         if (!place.member || resource.status != 200 || resource.collection) continue;
         std::string uid = ourUidOfName(*place.member);
         if (uid.empty() || remote_.contains(uid)) continue;
         remember(uid, {resource.href, resource.etag, ""});
         ours.push_back(std::move(uid));
     }
+    *timed = std::chrono::duration_cast<std::chrono::microseconds>(took) / std::max(1LL, listed);
     const auto knownOf = [&](const std::string& uid) -> const KnownEvent* {
         if (!known_) return nullptr;
         const auto found = known_->events.find(uid);
@@ -430,7 +436,9 @@ bool CalendarSync::tryChange(Change change, const std::string& uid, const LocalE
         // weak one) the next run reads what was written.
         seen_[uid] = isStrongEtag(version) ? KnownEvent{version, ours_.at(uid), ""}
                                            : KnownEvent{"", ours_.at(uid), change == Change::update ? etag : ""};
-        remote_[uid] = {url, std::move(version), std::move(text)};
+        // Its text is not kept: nothing of this run reads it again, and a
+        // first sync would hold every event's.
+        remote_[uid] = {url, std::move(version), ""};
         ++(change == Change::create ? counts_.created : counts_.updated);
     }
     report_.changed(change, name);

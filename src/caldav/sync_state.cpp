@@ -56,15 +56,15 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
     }
 }
 
-// A time in milliseconds, or "-" for none; nothing for anything else.
-std::optional<std::optional<std::chrono::milliseconds>> millisecondsOf(std::string_view field) {
-    if (field == unknown) return std::optional<std::chrono::milliseconds>();
+// A time in microseconds, or "-" for none; nothing for anything else.
+std::optional<std::optional<std::chrono::microseconds>> microsecondsOf(std::string_view field) {
+    if (field == unknown) return std::optional<std::chrono::microseconds>();
     long long value = 0;
     if (field.empty() || field.size() > 15 ||
         std::from_chars(field.data(), field.data() + field.size(), value).ptr != field.data() + field.size() ||
         value < 0)
         return std::nullopt;
-    return std::optional(std::chrono::milliseconds(value));
+    return std::optional(std::chrono::microseconds(value));
 }
 
 std::string etagField(std::string_view etag) { return etag.empty() ? std::string(unknown) : std::string(etag); }
@@ -100,7 +100,7 @@ std::uint64_t ourTextHash(std::string_view text) {
 bool isStrongEtag(std::string_view etag) { return !etag.empty() && !etag.starts_with("W/") && !etag.starts_with("w/"); }
 
 std::string stateText(const SyncState& state) {
-    const auto took = [](const std::optional<std::chrono::milliseconds>& time) {
+    const auto took = [](const std::optional<std::chrono::microseconds>& time) {
         return time ? std::to_string(time->count()) : std::string(unknown);
     };
     std::string text = std::string(firstLine) + "\ncalendar\t" + state.calendar + "\netags\t" +
@@ -135,8 +135,8 @@ std::optional<SyncState> parseState(std::string_view text) {
                 return std::nullopt;
             state.etagsFollowChanges = fields[1] == "follow";
         } else if (lineNumber == 3) {
-            const auto propfind = millisecondsOf(fields.size() == 3 ? fields[1] : "");
-            const auto query = millisecondsOf(fields.size() == 3 ? fields[2] : "");
+            const auto propfind = microsecondsOf(fields.size() == 3 ? fields[1] : "");
+            const auto query = microsecondsOf(fields.size() == 3 ? fields[2] : "");
             if (fields[0] != "listing" || !propfind || !query) return std::nullopt;
             state.listingTook = {*propfind, *query};
         } else {

@@ -50,11 +50,13 @@ struct KnownEvent {
 // other, and which one depends on the server.
 enum class Listing { propfind, query };
 
-// How long each way took when it was last used; nothing for one not yet
-// used.
+// How long each way took for each resource it listed (its whole time over
+// the number of members, at least one) when it was last used, so that the
+// listing of an empty calendar at the first run says little of one of
+// 5000; nothing for a way not yet used.
 struct ListingTimes {
-    std::optional<std::chrono::milliseconds> propfind;
-    std::optional<std::chrono::milliseconds> query;
+    std::optional<std::chrono::microseconds> propfind;
+    std::optional<std::chrono::microseconds> query;
     bool operator==(const ListingTimes&) const = default;
 };
 

@@ -1091,6 +1091,24 @@ TEST(CalendarSyncState, TheCalendarIsListedTheWayThatTookLess) {
         EXPECT_EQ(ways, row.ways);
         EXPECT_EQ(known->listingTook, (ListingTimes{row.propfind, row.query}));
     }
+    // Compared for each event listed: the first run's quick PROPFIND of an
+    // empty calendar says little of one of a hundred events.
+    {
+        FakeCalendar server;
+        server.propfindTakes = milliseconds(5);
+        SyncState known = sync(server, {}).state;
+        std::vector<LocalEvent> hundred;
+        for (int n = 0; n < 100; ++n) hundred.push_back(local(std::to_string(n), "P"));
+        for (const LocalEvent& event : hundred) server.put(event.uid + ".ics", event.text);
+        server.propfindTakes = milliseconds(170);
+        server.queryTakes = milliseconds(10);
+        for (const Listing way : {Listing::query, Listing::query}) {
+            forget(server);
+            known = sync(server, hundred, known).state;
+            EXPECT_EQ(FakeCalendar::isListing(server.requests.at(1)), way == Listing::query);
+        }
+        EXPECT_EQ(known.listingTook, (ListingTimes{milliseconds(5), std::chrono::microseconds(100)}));
+    }
     // A way that has become slower than the other was: the other again.
     FakeCalendar server;
     SyncState known = sync(server, {}).state;
