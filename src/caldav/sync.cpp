@@ -317,6 +317,10 @@ void CalendarSync::decideNow(const LocalEvent& event) {
     }
     const auto found = remote_.find(event.uid);
     apply(decide(&event, found != remote_.end() ? &found->second : nullptr), event.uid, &event);
+    // Decided: the server's copy is not read again (a full comparison of
+    // 5000 would hold 38 MB of them to its end).
+    if (const auto decided = remote_.find(event.uid); decided != remote_.end())
+        std::string().swap(decided->second.data);
 }
 
 // The events that wait, read in one request and decided in their order.
@@ -436,8 +440,6 @@ bool CalendarSync::tryChange(Change change, const std::string& uid, const LocalE
         // weak one) the next run reads what was written.
         seen_[uid] = isStrongEtag(version) ? KnownEvent{version, ours_.at(uid), ""}
                                            : KnownEvent{"", ours_.at(uid), change == Change::update ? etag : ""};
-        // Its text is not kept: nothing of this run reads it again, and a
-        // first sync would hold every event's.
         remote_[uid] = {url, std::move(version), ""};
         ++(change == Change::create ? counts_.created : counts_.updated);
     }
