@@ -248,15 +248,13 @@ void CalendarSync::look() {
         if (const KnownEvent* known = knownOf(uid);
             known && known->etag.empty() && !known->replaced.empty() && known->replaced == remote_[uid].etag)
             etagsFollowChanges_ = false;
-    std::vector<std::string> toRead;
+    // Read as they are offered, a request's worth at a time, so that no
+    // more copies than that are held at once.
     for (std::string& uid : ours) {
         const KnownEvent* known = etagsFollowChanges_ ? knownOf(uid) : nullptr;
-        if (known && isStrongEtag(known->etag) && known->etag == remote_[uid].etag)
-            unread_.insert(std::move(uid));
-        else
-            toRead.push_back(std::move(uid));
+        if (known && isStrongEtag(known->etag) && known->etag == remote_[uid].etag) vouched_.insert(uid);
+        unread_.insert(std::move(uid));
     }
-    readEvents(toRead);
 }
 
 void CalendarSync::readEvents(const std::vector<std::string>& uids) {
@@ -299,17 +297,18 @@ void CalendarSync::offer(const LocalEvent& event) {
     // In the database's order: behind one that waits, every event waits.
     if (waiting_.empty() && !waitsForRead(event)) return decideNow(event);
     waiting_.push_back(event);
-    if (waiting_.size() >= eventsPerReport) decideWaiting();
+    if (waiting_.size() >= eventsPerReport) decideWaiting({});
 }
 
-// Unread, and our text is no longer the one its version says: the
-// server's copy is needed, to compare and to keep what a client added.
+// On the server and not read, and not a version known to say what our
+// text says: its copy is needed, to compare and to keep what a client added.
 bool CalendarSync::waitsForRead(const LocalEvent& event) const {
-    return unread_.contains(event.uid) && known_->events.at(event.uid).ours != ours_.at(event.uid);
+    return unread_.contains(event.uid) &&
+           !(vouched_.contains(event.uid) && known_->events.at(event.uid).ours == ours_.at(event.uid));
 }
 
 void CalendarSync::decideNow(const LocalEvent& event) {
-    if (const auto unread = unread_.find(event.uid); unread != unread_.end()) {
+    if (unread_.contains(event.uid)) {
         // The version that says what our text says.
         ++counts_.unchanged;
         seen_[event.uid] = known_->events.at(event.uid);
@@ -323,26 +322,25 @@ void CalendarSync::decideNow(const LocalEvent& event) {
         std::string().swap(decided->second.data);
 }
 
-// The events that wait, read in one request and decided in their order.
-void CalendarSync::decideWaiting() {
-    std::vector<std::string> toRead;
+// The events that wait, read with `alsoRead` and decided in their order.
+void CalendarSync::decideWaiting(std::vector<std::string> alsoRead) {
     for (const LocalEvent& event : waiting_)
-        if (waitsForRead(event)) toRead.push_back(event.uid);
-    readEvents(toRead);
-    for (const std::string& uid : toRead) unread_.erase(uid);
+        if (waitsForRead(event)) alsoRead.push_back(event.uid);
+    readEvents(alsoRead);
+    for (const std::string& uid : alsoRead) unread_.erase(uid);
     for (const LocalEvent& event : waiting_) decideNow(event);
     waiting_.clear();
 }
 
 void CalendarSync::finish() {
-    decideWaiting();
+    // What goes is read with the last that wait: its line names the person
+    // as the server's copy does.
+    std::vector<std::string> removals;
+    if (removable_)
+        for (const PlannedChange& removal : leftovers(remote_, offered_))
+            if (removable_->contains(removal.uid) && unread_.contains(removal.uid)) removals.push_back(removal.uid);
+    decideWaiting(std::move(removals));
     if (!removable_) return;
-    // What goes is read first: its line names the person as the server's
-    // copy does.
-    std::vector<std::string> toRead;
-    for (const PlannedChange& removal : leftovers(remote_, offered_))
-        if (removable_->contains(removal.uid) && unread_.erase(removal.uid) > 0) toRead.push_back(removal.uid);
-    readEvents(toRead);
     for (const PlannedChange& removal : leftovers(remote_, offered_))
         if (removable_->contains(removal.uid)) apply(removal.change, removal.uid, nullptr);
 }

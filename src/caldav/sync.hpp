@@ -68,9 +68,10 @@ public:
     CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report,
                  std::optional<SyncState> known = std::nullopt);
     // Lists the collection the way that took less the last time (see
-    // ListingTimes) and reads our events in it, but for those whose
-    // version `known` vouches for: each of them is read only when the
-    // export's text for it is no longer the one known. Throws SyncFailure.
+    // ListingTimes). Our events in it are read as they are offered, but
+    // for those whose version `known` vouches for: each of them is read
+    // only when the export's text for it is no longer the one known.
+    // Throws SyncFailure.
     void look();
     // After look(), before any write: `given`, the UIDs the database gives,
     // decides which of ours this run may remove: those the listing showed
@@ -80,7 +81,7 @@ public:
     void plan(const std::set<std::string, std::less<>>& given, bool forceDelete);
     // One event of the export, created or updated when it differs (those
     // to be read first wait, up to a request's worth, and are read
-    // together); only after plan(). A change the server refuses for good
+    // together; those behind them wait too); only after plan(). A change the server refuses for good
     // (a 403 or 409 for this event, a UID in use elsewhere, no room) is
     // reported and the sync goes on with the others. Throws SyncFailure
     // for what stops the run.
@@ -112,7 +113,7 @@ private:
     void readEvents(const std::vector<std::string>& uids);
     [[nodiscard]] bool waitsForRead(const LocalEvent& event) const;
     void decideNow(const LocalEvent& event);
-    void decideWaiting();
+    void decideWaiting(std::vector<std::string> alsoRead);
     void apply(Change change, const std::string& uid, const LocalEvent* event);
     bool tryChange(Change change, const std::string& uid, const LocalEvent* event);
 
@@ -122,8 +123,10 @@ private:
     std::optional<SyncState> known_;
     ListingTimes listingTook_;
     RemoteEvents remote_;
-    // Listed, and not read: the version `known` vouches for.
+    // Listed, and not read yet.
     std::set<std::string, std::less<>> unread_;
+    // Listed in the version `known` says our text of.
+    std::set<std::string, std::less<>> vouched_;
     std::vector<LocalEvent> waiting_;
     std::set<std::string, std::less<>> offered_;
     std::map<std::string, std::uint64_t, std::less<>> ours_;  // ourTextHash of each offered event
