@@ -39,3 +39,17 @@ bench_build() {
     fi
     cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null
 }
+
+# The commit a build's sources are from, for the results: "commit 3ee1be6"
+# ("+ changes" when its worktree changes a tracked file other than the
+# results and the documentation), nothing outside a repository. Takes a
+# file or folder of the build, which lies inside its sources.
+bench_commit() {
+    local dir=$1 commit changed
+    [[ -d $dir ]] || dir=$(dirname "$dir")
+    commit=$(git -C "$dir" rev-parse --short HEAD 2>/dev/null) || return 0
+    changed=$(git -C "$dir" status --porcelain --untracked-files=no -- ':(top)' ':(top,exclude)bench/results' \
+        ':(top,exclude,glob)**/*.md' 2>/dev/null)
+    if [[ -n $changed ]]; then commit+=" + changes"; fi
+    printf 'commit %s' "$commit"
+}

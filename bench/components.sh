@@ -21,7 +21,8 @@ benches=(bench_order bench_file bench_writer bench_screen bench_render)
 bench_build "${benches[@]}"
 out=$results
 {
-    echo "Component benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), build $build, medians of 5 repetitions"
+    echo "Component benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), build $build, medians of 5 repetitions,"
+    echo "load average (1, 5, 15 minutes) $(cut -d' ' -f1-3 /proc/loadavg) at the start"
     for b in "${benches[@]}"; do
         echo
         echo "== $b"

@@ -17,6 +17,8 @@
 #
 # Environment:
 #   ZWRK_BENCH_RUNS        timed runs per program and size (default 11)
+#   ZWRK_BENCH_BEFORE      another build's zwrk-birthdays, timed in the same
+#                          rounds ("before"; its calendar may differ)
 #   ZWRK_BENCH_BUILD_DIR, ZWRK_BENCH_SKIP_BUILD, ZWRK_BENCH_CMAKE_ARGS and
 #   ZWRK_BENCH_RESULTS     as for whole-run.sh
 set -euo pipefail
@@ -32,6 +34,11 @@ program=$root/$build/zwrk-birthdays
 floor=$root/$build/bench/floor_ics
 makedb=$root/$build/bench/zwrk-bench-db
 [ -x /usr/bin/time ] || { echo "export.sh: /usr/bin/time is missing (package time)" >&2; exit 1; }
+before=${ZWRK_BENCH_BEFORE:-}
+if [[ -n $before ]]; then
+    before=$(realpath "$before")
+    [[ -x $before ]] || { echo "export.sh: ZWRK_BENCH_BEFORE: $before is no executable" >&2; exit 1; }
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,18 +74,21 @@ quartiles() {
 {
     echo "# --ics beside its printf floor"
     echo
-    echo "$(date -u +%F), $(uname -srm), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $runs alternating rounds."
+    echo "$(date -u +%F), $(bench_commit "$program"), $(uname -srm), $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg); $runs alternating rounds."
     echo "Output to a file; the export and the floor write the same bytes apart from DTSTAMP."
     echo
     echo "| records | calendar size | export ms (q1 median q3) | floor ms (q1 median q3) | export / floor | export peak RSS | floor peak RSS |"
     echo "|---:|---:|---|---|---:|---:|---:|"
+    beforeRows=()
     for n in "${sizes[@]}"; do
         cd "$work/$n"
         : >"$work/t-export"
         : >"$work/t-floor"
+        : >"$work/t-before"
         for _ in $(seq "$runs"); do
             micros "$program" --date "$today" --ics >>"$work/t-export"
             micros "$floor" "$year" >>"$work/t-floor"
+            [[ -z $before ]] || micros "$before" --date "$today" --ics >>"$work/t-before"
         done
         read -r eq1 emed eq3 < <(quartiles <"$work/t-export")
         read -r fq1 fmed fq3 < <(quartiles <"$work/t-floor")
@@ -87,6 +97,21 @@ quartiles() {
         size=$(stat -c %s "$work/export-$n.ics")
         ratio=$(awk -v a="$emed" -v b="$fmed" 'BEGIN { printf "%.2f", a / b }')
         echo "| $n | $((size / 1024)) KiB | $eq1 $emed $eq3 | $fq1 $fmed $fq3 | $ratio | $erss KiB | $frss KiB |"
+        if [[ -n $before ]]; then
+            read -r bq1 bmed bq3 < <(quartiles <"$work/t-before")
+            brss=$(/usr/bin/time -f %M "$before" --date "$today" --ics 2>&1 >"$work/before.ics" | tail -1)
+            beforeRows+=("| $n | $(($(stat -c %s "$work/before.ics") / 1024)) KiB | $bq1 $bmed $bq3 |
+                $(awk -v a="$emed" -v b="$bmed" 'BEGIN { printf "%.2f", a / b }') |
+                $(awk -v a="$bmed" -v b="$fmed" 'BEGIN { printf "%.2f", a / b }') | $brss KiB |")
+        fi
         cd "$root"
     done
+    if [[ -n $before ]]; then
+        echo
+        echo "Before (\`$before\`, $(bench_commit "$before")), in the same rounds:"
+        echo
+        echo "| records | its calendar | before ms (q1 median q3) | export / before | before / floor | before peak RSS |"
+        echo "|---:|---:|---|---:|---:|---:|"
+        for row in "${beforeRows[@]}"; do tr -s ' \n' ' ' <<<"$row" | sed 's/ $//'; echo; done
+    fi
 } | tee "$results"

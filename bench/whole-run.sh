@@ -25,6 +25,9 @@
 #   - the bytes the reminder writes to a terminal (tmux, 80x25 and 120x40, in
 #     16, 256 and 24-bit colours) in a run with 20 notices, beside the bytes
 #     of the text that run shows and, for 120x40, beside 80x25.
+# With ZWRK_BENCH_BEFORE, another build of the reminder (a commit before a
+# change, built by hand) takes part in every step beside this one: in the
+# same alternating rounds, so that the two are compared under the same load.
 # Writes everything to build/bench-results/whole-run.md; a run changes no
 # tracked file unless --record asks it to (bench/bench-common.sh).
 #
@@ -40,6 +43,8 @@
 #                          left out
 #   ZWRK_BENCH_RESULTS     the folder for the results (default
 #                          build/bench-results; --record: bench/results)
+#   ZWRK_BENCH_BEFORE      another build's zwrk-birthdays, measured beside
+#                          this one ("before")
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,6 +54,11 @@ bench_results whole-run.md "$@"
 runs=${ZWRK_BENCH_RUNS:-31}
 build=${ZWRK_BENCH_BUILD_DIR:-build/release}
 dueEvery=${ZWRK_BENCH_DUE_EVERY:-8}
+before=${ZWRK_BENCH_BEFORE:-}
+if [[ -n $before ]]; then
+    before=$(realpath "$before")
+    [[ -x $before ]] || { printf 'ZWRK_BENCH_BEFORE: %s is no executable\n' "$before" >&2; exit 1; }
+fi
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -104,8 +114,10 @@ countNotices() { grep -cE '^(Heute|Morgen|In 2 Tagen|In einer Woche), am ' "$1" 
 # All of them print the same notices: the comparison is fair only then.
 for n in 1001 32767; do
     (cd "$work/$n" && "$program" </dev/null >program.out && "$floorC" >c.out && "$floorPrescribed" >prescribed.out &&
-        "$floorSingle" >single.out)
-    for out in program c prescribed single; do
+        "$floorSingle" >single.out && { [[ -z $before ]] || "$before" </dev/null >before.out; })
+    outs=(program c prescribed single)
+    [[ -z $before ]] || outs+=(before)
+    for out in "${outs[@]}"; do
         got=$(countNotices "$work/$n/$out.out")
         if [[ $got != "${notices[$n]}" ]]; then
             say "$n records: $out printed $got notices, expected ${notices[$n]}"
@@ -115,9 +127,13 @@ for n in 1001 32767; do
 done
 
 # --- Time, alternating --------------------------------------------------
+# What else the machine was doing meanwhile: the load average (1, 5 and
+# 15 minutes) before the first timed run and after the last.
+loadStart=$(cut -d' ' -f1-3 /proc/loadavg)
 # One round runs each command once, the order rotating from round to
 # round; the first round warms the caches and is not counted.
 commands=("$program" "$floorC" "$floorPrescribed" "$floorSingle")
+[[ -z $before ]] || commands+=("$before")  # index 4
 declare -A samples
 timeRound() {  # size, round
     local n=$1 r=$2 i k t0 t1
@@ -136,16 +152,16 @@ done
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 declare -A med
 for n in empty 1001 32767; do
-    for i in 0 1 2 3; do med[$n,$i]=$(median <<<"${samples[$n,$i]}"); done
+    for ((i = 0; i < ${#commands[@]}; i++)); do med[$n,$i]=$(median <<<"${samples[$n,$i]}"); done
 done
 # The reminder over a floor round by round (each round runs both within a
 # few hundred milliseconds): quartiles of that ratio.
-roundRatios() {  # size, floor
-    paste <(tr ' ' '\n' <<<"${samples[$1,0]}" | grep -v '^$') <(tr ' ' '\n' <<<"${samples[$1,$2]}" | grep -v '^$') |
+roundRatios() {  # size, floor[, the command over it (the reminder)]
+    paste <(tr ' ' '\n' <<<"${samples[$1,${3:-0}]}" | grep -v '^$') <(tr ' ' '\n' <<<"${samples[$1,$2]}" | grep -v '^$') |
         awk '{ printf "%.6f\n", $1 / $2 }' | sort -g
 }
-quartiles() {  # size, floor: "q1 median q3"
-    roundRatios "$1" "$2" | awk '{ v[NR] = $1 } END {
+quartiles() {  # size, floor[, the command over it]: "q1 median q3"
+    roundRatios "$1" "$2" "${3:-0}" | awk '{ v[NR] = $1 } END {
         printf "%.3f %.3f %.3f", v[int((NR + 3) / 4)], v[int((NR + 1) / 2)], v[int((3 * NR + 1) / 4)] }'
 }
 ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
@@ -153,8 +169,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # --- Start-up of the integration modes ----------------------------------
 # The same alternating rounds on the empty database: the plain run, --ics
-# and --notify (with nothing due it asks no desktop).
+# and --notify (with nothing due it asks no desktop); the before build's
+# three after this one's.
 modeArgs=(plain --ics --notify)
+modePrograms=("$program" "$program" "$program")
+if [[ -n $before ]]; then
+    modeArgs+=(plain --ics --notify)
+    modePrograms+=("$before" "$before" "$before")
+fi
 declare -A modeSamples
 say "timing the modes: $runs rounds"
 for ((r = 0; r <= runs; r++)); do
@@ -163,13 +185,13 @@ for ((r = 0; r <= runs; r++)); do
         args=()
         [[ ${modeArgs[$i]} == plain ]] || args=("${modeArgs[$i]}")
         t0=$EPOCHREALTIME
-        (cd "$work/empty" && exec "$program" "${args[@]}" </dev/null >/dev/null 2>&1)
+        (cd "$work/empty" && exec "${modePrograms[$i]}" "${args[@]}" </dev/null >/dev/null 2>&1)
         t1=$EPOCHREALTIME
         if ((r > 0)); then modeSamples[$i]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') "; fi
     done
 done
 declare -A modeMed
-for i in 0 1 2; do modeMed[$i]=$(median <<<"${modeSamples[$i]}"); done
+for ((i = 0; i < ${#modeArgs[@]}; i++)); do modeMed[$i]=$(median <<<"${modeSamples[$i]}"); done
 
 # --- hyperfine, for a second view ---------------------------------------
 declare -A hyper
@@ -177,10 +199,11 @@ for n in 1001 32767; do
     ((haveHyperfine)) || break
     # Through the shell, for the input from /dev/null; hyperfine takes the
     # shell's own start-up time off.
+    hyperCommands=()
+    for command in "${commands[@]}"; do hyperCommands+=("'$command' </dev/null"); done
     (cd "$work/$n" && hyperfine --warmup 3 --runs "$runs" --output null --export-json "$work/hyperfine-$n.json" \
-        "'$program' </dev/null" "'$floorC' </dev/null" "'$floorPrescribed' </dev/null" "'$floorSingle' </dev/null" \
-        >/dev/null 2>&1)
-    for i in 0 1 2 3; do
+        "${hyperCommands[@]}" >/dev/null 2>&1)
+    for ((i = 0; i < ${#commands[@]}; i++)); do
         # The results come in the order of the commands, each with one "median".
         hyper[$n,$i]=$(grep -o '"median": *[0-9.eE+-]*' "$work/hyperfine-$n.json" | sed -n "$((i + 1))s/.*: *//p")
     done
@@ -203,16 +226,24 @@ rssFloor1001=$(maxRss "$work/1001" "$floorC")
 rssFloor32767=$(maxRss "$work/32767" "$floorC")
 rssIcs=$(maxRss "$work/empty" "$program" --ics)
 rssNotify=$(maxRss "$work/empty" "$program" --notify)
+declare -A rssBefore
+if [[ -n $before ]]; then
+    for n in empty 1001 32767; do rssBefore[$n]=$(maxRss "$work/$n" "$before"); done
+    rssBefore[days]=$(maxRss "$work/32767" "$before" --days 366)
+    rssBefore[ics]=$(maxRss "$work/empty" "$before" --ics)
+    rssBefore[notify]=$(maxRss "$work/empty" "$before" --notify)
+fi
 
 # --- Bytes to a terminal ------------------------------------------------
 # The reminder in a tmux pane of the given size, everything it writes
 # captured; a key ends the run once its notices are shown.
-terminalBytes() {  # rows, columns, COLORTERM value ("" for none), TERM; prints the byte count
-    local rows=$1 columns=$2 colorterm=$3 term=$4 out=$work/terminal-$1x$2-${3:-none}-$4.bytes
+terminalBytes() {  # rows, columns, COLORTERM value ("" for none), TERM[, program]; prints the byte count
+    local rows=$1 columns=$2 colorterm=$3 term=$4 run=${5:-$program}
+    local out=$work/terminal-$1x$2-${3:-none}-$4-${5:+before}.bytes
     printf 'set -g status off\nset -g default-size %sx%s\n' "$columns" "$rows" >"$work/tmux.conf"
     : >"$out"
     tmux -S "$tmuxSocket" -f "$work/tmux.conf" new-session -d -x "$columns" -y "$rows" -s run \
-        "sleep 0.5; cd '$work/twenty' && exec env -u COLORTERM ${colorterm:+COLORTERM=$colorterm} TERM=$term '$program'"
+        "sleep 0.5; cd '$work/twenty' && exec env -u COLORTERM ${colorterm:+COLORTERM=$colorterm} TERM=$term '$run'"
     tmux -S "$tmuxSocket" pipe-pane -O -t run "cat >>'$out'"
     local k
     for ((k = 0; k < 50; k++)); do
@@ -238,6 +269,11 @@ for size in "25 80" "40 120"; do
     termBytes[$size,16]=$(terminalBytes $size "" xterm)
     termBytes[$size,256]=$(terminalBytes $size "" tmux-256color)
     termBytes[$size,24]=$(terminalBytes $size truecolor tmux-256color)
+    if [[ -n $before ]]; then
+        termBytes[$size,16,before]=$(terminalBytes $size "" xterm "$before")
+        termBytes[$size,256,before]=$(terminalBytes $size "" tmux-256color "$before")
+        termBytes[$size,24,before]=$(terminalBytes $size truecolor tmux-256color "$before")
+    fi
 done
 
 # --- Results ------------------------------------------------------------
@@ -248,10 +284,11 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
 {
     echo "# Whole-run benchmark"
     echo
-    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/whole-run.sh\`, build \`$build\`"
+    echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/whole-run.sh\`, build \`$build\` ($(bench_commit "$program"))"
     echo "($(c++ --version | head -1)), on $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) CPUs,"
     echo "Linux $(uname -r). Medians of $runs alternating rounds (one warm-up round not counted);"
     echo "one record in $dueEvery is due (today, tomorrow, in two days or in a week)."
+    echo "Load average (1, 5, 15 minutes) at the start: $loadStart; at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
     echo
     echo "## Time"
     echo
@@ -267,6 +304,21 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
     echo "Reminder / floor_prescribed the same way:"
     echo "empty: $(quartiles empty 2); 1001: $(quartiles 1001 2); 32767: $(quartiles 32767 2)."
     echo
+    if [[ -n $before ]]; then
+        echo "Before (\`$before\`, $(bench_commit "$before")), in the same rounds:"
+        echo
+        echo "| records | before ms | reminder ms | reminder / before | before / prescribed in C |"
+        echo "|---:|---:|---:|---:|---:|"
+        for n in empty 1001 32767; do
+            echo "| $n | $(ms "${med[$n,4]}") | $(ms "${med[$n,0]}") | $(ratio "${med[$n,0]}" "${med[$n,4]}") | $(ratio "${med[$n,4]}" "${med[$n,1]}") |"
+        done
+        echo
+        echo "Reminder / before round by round, first quartile, median, third quartile:"
+        echo "empty: $(quartiles empty 4); 1001: $(quartiles 1001 4); 32767: $(quartiles 32767 4)."
+        echo "Before / floor_prescribed_c the same way:"
+        echo "empty: $(quartiles empty 1 4); 1001: $(quartiles 1001 1 4); 32767: $(quartiles 32767 1 4)."
+        echo
+    fi
     if ((haveHyperfine)); then
         echo "hyperfine ($runs runs each after 3 warm-ups, not alternating, shell start-up taken off), medians:"
         echo
@@ -275,6 +327,11 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
         for n in 1001 32767; do
             echo "| $n | $(ms "${hyper[$n,0]}") | $(ms "${hyper[$n,1]}") | $(ms "${hyper[$n,2]}") | $(ms "${hyper[$n,3]}") | $(ratio "${hyper[$n,0]}" "${hyper[$n,1]}") |"
         done
+        if [[ -n $before ]]; then
+            echo
+            echo "Before: $(ms "${hyper[1001,4]}") ms at 1001 ($(ratio "${hyper[1001,4]}" "${hyper[1001,1]}") × the C floor)," \
+                "$(ms "${hyper[32767,4]}") ms at 32767 ($(ratio "${hyper[32767,4]}" "${hyper[32767,1]}") ×)."
+        fi
     else
         echo "hyperfine is not installed: its view is left out."
     fi
@@ -292,6 +349,11 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
     echo "| plain | $(ms "${modeMed[0]}") | 1.000 |"
     echo "| --ics | $(ms "${modeMed[1]}") | $(ratio "${modeMed[1]}" "${modeMed[0]}") |"
     echo "| --notify | $(ms "${modeMed[2]}") | $(ratio "${modeMed[2]}" "${modeMed[0]}") |"
+    if [[ -n $before ]]; then
+        echo "| plain, before | $(ms "${modeMed[3]}") | $(ratio "${modeMed[3]}" "${modeMed[0]}") |"
+        echo "| --ics, before | $(ms "${modeMed[4]}") | $(ratio "${modeMed[4]}" "${modeMed[0]}") |"
+        echo "| --notify, before | $(ms "${modeMed[5]}") | $(ratio "${modeMed[5]}" "${modeMed[0]}") |"
+    fi
     echo
     echo "## Peak memory (maximum resident set size, median of 5 runs)"
     echo
@@ -306,12 +368,18 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
     echo
     echo "--days 366 at 32767 records: $rssDays32767 KiB, $((rssDays32767 - rss32767)) KiB above the default run's."
     echo
+    if [[ -n $before ]]; then
+        echo "Before: empty ${rssBefore[empty]} KiB, 1001 records ${rssBefore[1001]} KiB, 32767 records" \
+            "${rssBefore[32767]} KiB, --days 366 at 32767 ${rssBefore[days]} KiB; --ics ${rssBefore[ics]} KiB," \
+            "--notify ${rssBefore[notify]} KiB."
+        echo
+    fi
     echo "## Bytes to a terminal, a run with $twentyShown notices"
     echo
     echo "Visible text (the plain form of the same run, UTF-8, line ends included): $visible bytes."
     echo
-    echo "| terminal | colours | bytes written | / visible text | / 80x25 |"
-    echo "|---|---|---:|---:|---:|"
+    echo "| terminal | colours | bytes written | / visible text | / 80x25 |${before:+ before | before / 80x25 |}"
+    echo "|---|---|---:|---:|---:|${before:+---:|---:|}"
     for size in "25 80" "40 120"; do
         for colours in 16 256 24; do
             case $colours in
@@ -320,8 +388,13 @@ perRecordRaw() { awk -v t="${med[$1,0]}" -v n="$1" 'BEGIN { printf "%.3f", t / n
                 24) name="24-bit (TERM=tmux-256color COLORTERM=truecolor)" ;;
             esac
             bytes=${termBytes[$size,$colours]}
-            echo "| tmux ${size#* }x${size% *} | $name | $bytes | $(ratio "$bytes" "$visible") |" \
-                "$(ratio "$bytes" "${termBytes[25 80,$colours]}") |"
+            row="| tmux ${size#* }x${size% *} | $name | $bytes | $(ratio "$bytes" "$visible") |"
+            row+=" $(ratio "$bytes" "${termBytes[25 80,$colours]}") |"
+            if [[ -n $before ]]; then
+                row+=" ${termBytes[$size,$colours,before]} |"
+                row+=" $(ratio "${termBytes[$size,$colours,before]}" "${termBytes[25 80,$colours,before]}") |"
+            fi
+            echo "$row"
         done
     done
 } >"$results"

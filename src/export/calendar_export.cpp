@@ -113,9 +113,15 @@ void addAlarms(icalcomponent* event, std::string_view what, const ExportSettings
 // line ends, so only its unfolded pieces are taken (the name, parameters
 // and the escaped value) and foldedLine folds them.
 std::string contentLine(icalproperty* property) {
-    // Through its name, so that an X- property keeps the name it has.
-    const Buffer name(icalproperty_get_property_name_r(property));
-    std::string line = name ? name.get() : "";
+    // An X- property by the name it has; any other by its kind's name from
+    // libical's table, without the copy of it that the former asks for
+    // (a tenth of an export's instructions).
+    std::string line;
+    if (const icalproperty_kind kind = icalproperty_isa(property); kind != ICAL_X_PROPERTY) {
+        if (const char* name = icalproperty_kind_to_string(kind)) line = name;
+    } else if (const Buffer name(icalproperty_get_property_name_r(property)); name) {
+        line = name.get();
+    }
     for (icalparameter* q = icalproperty_get_first_parameter(property, ICAL_ANY_PARAMETER); q != nullptr;
          q = icalproperty_get_next_parameter(property, ICAL_ANY_PARAMETER)) {
         // None for a parameter libical read without a value.

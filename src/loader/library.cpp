@@ -51,7 +51,8 @@ Function Library::function(std::size_t index) {
 }
 
 void* Library::variable(std::size_t index) {
-    if (const auto& failure = require()) throw LibraryMissing(*failure);
+    if (!found_.load(std::memory_order_acquire))
+        if (const auto& failure = require()) throw LibraryMissing(*failure);
     return addresses_[index];
 }
 
@@ -85,6 +86,7 @@ void Library::load() {
         found.push_back(address);
     }
     addresses_ = std::move(found);
+    found_.store(true, std::memory_order_release);
 }
 
 std::string missingLibraryLine(std::string_view soname, std::string_view package) {

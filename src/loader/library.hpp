@@ -8,6 +8,7 @@
 // was looked up once. The executable exports none of these definitions, so
 // the opened library never binds to them.
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,9 @@ private:
     std::span<const char* const> names_;
     std::once_flag once_;
     std::vector<void*> addresses_;
+    // Every name was found: a call takes its address without going through
+    // the once flag again (an export makes hundreds of thousands of calls).
+    std::atomic<bool> found_ = false;
     std::optional<std::string> failure_;
     bool memoryShort_ = false;  // the open failed for want of memory
 };
