@@ -7,11 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
-#include "caldav/netrc.hpp"
+#include "caldav/state_file.hpp"
 #include "caldav/sync.hpp"
 #include "common/system_error_text.hpp"
 
@@ -26,40 +25,14 @@ constexpr auto pollEvery = std::chrono::milliseconds(100);
 std::string lockFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && *runtime == '/') return std::string(runtime) + "/zwrk-birthdays";
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && *state == '/') return std::string(state) + "/zwrk-birthdays";
-    const std::string netrc = netrcPath();  // the home, as the login finds it
-    return netrc.substr(0, netrc.rfind('/')) + "/.local/state/zwrk-birthdays";
-}
-
-// Each folder of `path` that is missing, made for the user alone.
-bool madeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
-// The calendar's name in the lock's: FNV-1a over its origin and path, the
-// same for every spelling of its URL that names it.
-std::string hashOf(const CollectionUrl& collection) {
-    std::uint64_t hash = 0xCBF29CE484222325U;
-    for (const char c : collection.origin + collection.path) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001B3U;
-    }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (std::size_t i = 0; i < text.size(); ++i) text[text.size() - 1 - i] = hex[(hash >> (4 * i)) & 0xF];
-    return text;
+    return stateFolder();
 }
 
 }  // namespace
 
 CalendarLock::CalendarLock(const CollectionUrl& collection, std::chrono::milliseconds wait, const std::function<void()>& waiting) {
     const std::string folder = lockFolder();
-    path_ = folder + "/sync-" + hashOf(collection) + ".lock";
+    path_ = folder + "/sync-" + calendarHash(collection) + ".lock";
     if (madeFolders(folder)) descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor_ < 0)
         // no lock for the sync: PATH: reason

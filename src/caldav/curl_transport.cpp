@@ -171,6 +171,10 @@ HttpResult CurlTransport::send(const HttpRequest& request) {
     const std::chrono::milliseconds timeout = std::min(limits_.request, left);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, timeout.count())));
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largestAnswer));
+    // Answers compressed where the server can (Radicale's listing of 5000
+    // events in 0.2 MB instead of 1.2 MB); the cap is on what they unpack
+    // to, as the unpacked answer is what collect() holds.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     // The login: the URL's user with netrc's password for that host, or
     // netrc's first login for the host. Basic, so that each request goes
     // once; plain http only reaches here for loopback or --insecure-http.
@@ -189,6 +193,7 @@ HttpResult CurlTransport::send(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+    const auto start = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(curl);
     if (answer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         // the server's answer is larger than 64 MiB
@@ -196,6 +201,7 @@ HttpResult CurlTransport::send(const HttpRequest& request) {
     if (code == CURLE_OPERATION_TIMEDOUT && timeout < limits_.request) return tooLong;
     if (code != CURLE_OK) return failureOf(code);
     HttpResponse response;
+    response.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     response.body = std::move(answer.body);
     response.reason = reasonOfLine(answer.statusLine);

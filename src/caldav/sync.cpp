@@ -16,9 +16,24 @@ namespace {
 // bound.
 constexpr std::size_t eventsPerReport = 100;
 
-constexpr std::string_view listingBody =
+// The two ways of listing the events with their ETags. Each server is
+// quick at one of them: for 5000 events Radicale answers the query in
+// 0.5 s and the PROPFIND in 8 s, Xandikos the PROPFIND in 0.3 s and the
+// query in 36 s (BENCHMARKS.md).
+//  - A PROPFIND of depth 1: the collection's kind and its members' ETags.
+constexpr std::string_view propfindBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/><D:getetag/></D:prop></D:propfind>\n";
+//  - A PROPFIND of depth 0 for the kind, then a calendar-query for the ETags.
+constexpr std::string_view kindBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:resourcetype/></D:prop></D:propfind>\n";
+// What a listing that failed counts as: slower than the other ever is.
+constexpr std::chrono::microseconds neverQuick = std::chrono::hours(24);
+constexpr std::string_view queryBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<C:calendar-query xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+    "<D:prop><D:getetag/></D:prop><C:filter><C:comp-filter name=\"VCALENDAR\"/></C:filter></C:calendar-query>\n";
 
 std::string multigetBody(const CollectionUrl& collection, std::span<const std::string> uids) {
     std::string body =
@@ -79,8 +94,14 @@ struct CalendarSync::WriteAnswer {
     std::string why;
 };
 
-CalendarSync::CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report)
-    : transport_(transport), collection_(std::move(collection)), report_(std::move(report)) {}
+CalendarSync::CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report,
+                           std::optional<SyncState> known)
+    : transport_(transport), collection_(std::move(collection)), report_(std::move(report)) {
+    if (!known || known->calendar != calendarOf(collection_)) return;
+    listingTook_ = known->listingTook;
+    etagsFollowChanges_ = known->etagsFollowChanges;
+    if (etagsFollowChanges_) known_ = std::move(known);
+}
 
 HttpResponse CalendarSync::send(const HttpRequest& request) {
     const auto sent = [&] {
@@ -155,37 +176,93 @@ void CalendarSync::remember(const std::string& uid, RemoteEvent event) {
     remote_[uid] = std::move(event);
 }
 
-void CalendarSync::look() {
-    const HttpResponse answer = send({"PROPFIND", collection_.url, {"Depth: 1", std::string(xmlType)}, std::string(listingBody)});
+// The multistatus answer to a request to the collection itself; how long
+// it took is added to `took`.
+std::vector<DavResource> CalendarSync::askCollection(std::string_view method, std::string_view depth,
+                                                     std::string_view body, std::chrono::milliseconds* took) {
+    const HttpResponse answer = send({std::string(method),
+                                      collection_.url,
+                                      {"Depth: " + std::string(depth), std::string(xmlType)},
+                                      std::string(body)});
     if (answer.status < 200 || answer.status > 299) throw collectionFailure(answer.status);
-    const auto resources = parseMultistatus(answer.body);
+    auto resources = parseMultistatus(answer.body);
     if (answer.status != 207 || !resources) throw notACalendar();
-    bool calendar = false;
+    if (took != nullptr) *took += answer.took;
+    return std::move(*resources);
+}
+
+// The way that took less for each resource it listed when each was last
+// used; the one not yet tried after the first run's PROPFIND, so that each
+// is tried once.
+Listing CalendarSync::cheaperListing() const {
+    if (!listingTook_.query) return listingTook_.propfind ? Listing::query : Listing::propfind;
+    if (!listingTook_.propfind) return Listing::propfind;
+    return *listingTook_.query < *listingTook_.propfind ? Listing::query : Listing::propfind;
+}
+
+void CalendarSync::look() {
+    const auto itself = [&](const DavResource& resource) {
+        return placeOf(collection_, resource.href).collectionItself && resource.status == 200 && resource.calendar;
+    };
+    std::chrono::milliseconds took{0};
+    std::optional<std::vector<DavResource>> members;
+    if (cheaperListing() == Listing::query) {
+        const std::vector<DavResource> kind = askCollection("PROPFIND", "0", kindBody, &took);
+        if (std::none_of(kind.begin(), kind.end(), itself)) throw notACalendar();
+        const HttpResponse answer =
+            send({"REPORT", collection_.url, {"Depth: 1", std::string(xmlType)}, std::string(queryBody)});
+        if (answer.status == 401 || isTemporary(answer.status)) throw collectionFailure(answer.status);
+        if (answer.status == 207) members = parseMultistatus(answer.body);
+        // A server that does not take the query (it must, but some may
+        // not) is listed with PROPFIND, from now on.
+        took += answer.took;
+        if (!members) listingTook_.query = neverQuick;
+    }
+    std::optional<std::chrono::microseconds>* timed = &listingTook_.query;
+    if (!members) {
+        took = std::chrono::milliseconds(0);
+        members = askCollection("PROPFIND", "1", propfindBody, &took);
+        if (std::none_of(members->begin(), members->end(), itself)) throw notACalendar();
+        timed = &listingTook_.propfind;
+    }
     std::vector<std::string> ours;
-    for (const DavResource& resource : *resources) {
+    long long listed = 0;
+    for (const DavResource& resource : *members) {
         const HrefPlace place = placeOf(collection_, resource.href);
-        if (place.collectionItself) calendar = calendar || (resource.status == 200 && resource.calendar);
+        listed += place.member ? 1 : 0;
         if (!place.member || resource.status != 200 || resource.collection) continue;
         std::string uid = ourUidOfName(*place.member);
-        if (uid.empty()) continue;
+        if (uid.empty() || remote_.contains(uid)) continue;
         remember(uid, {resource.href, resource.etag, ""});
         ours.push_back(std::move(uid));
     }
-    if (!calendar) throw notACalendar();
-    readEvents(ours);
+    *timed = std::chrono::duration_cast<std::chrono::microseconds>(took) / std::max(1LL, listed);
+    const auto knownOf = [&](const std::string& uid) -> const KnownEvent* {
+        if (!known_) return nullptr;
+        const auto found = known_->events.find(uid);
+        return found != known_->events.end() ? &found->second : nullptr;
+    };
+    // The version our last write replaced is still listed: this server
+    // keeps an ETag across a change, and no ETag of it is a shortcut.
+    for (const std::string& uid : ours)
+        if (const KnownEvent* known = knownOf(uid);
+            known && known->etag.empty() && !known->replaced.empty() && known->replaced == remote_[uid].etag)
+            etagsFollowChanges_ = false;
+    // Read as they are offered, a request's worth at a time, so that no
+    // more copies than that are held at once.
+    for (std::string& uid : ours) {
+        const KnownEvent* known = etagsFollowChanges_ ? knownOf(uid) : nullptr;
+        if (known && isStrongEtag(known->etag) && known->etag == remote_[uid].etag) vouched_.insert(uid);
+        unread_.insert(std::move(uid));
+    }
 }
 
 void CalendarSync::readEvents(const std::vector<std::string>& uids) {
     for (std::size_t first = 0; first < uids.size(); first += eventsPerReport) {
         const std::span<const std::string> some =
             std::span(uids).subspan(first, std::min(eventsPerReport, uids.size() - first));
-        const HttpResponse answer =
-            send({"REPORT", collection_.url, {"Depth: 1", std::string(xmlType)}, multigetBody(collection_, some)});
-        if (answer.status < 200 || answer.status > 299) throw collectionFailure(answer.status);
-        const auto resources = parseMultistatus(answer.body);
-        if (answer.status != 207 || !resources) throw notACalendar();
         std::set<std::string, std::less<>> given;
-        for (const DavResource& resource : *resources) {
+        for (const DavResource& resource : askCollection("REPORT", "1", multigetBody(collection_, some), nullptr)) {
             const HrefPlace place = placeOf(collection_, resource.href);
             std::string uid = place.member ? ourUidOfName(*place.member) : "";
             if (uid.empty() || resource.status != 200) continue;
@@ -216,19 +293,80 @@ void CalendarSync::offer(const LocalEvent& event) {
     if (!removable_) throw std::logic_error("CalendarSync::offer before plan");
     // A UID without our prefix would make an event that no later run knows as ours.
     if (!event.uid.starts_with(uidPrefix) || !offered_.insert(event.uid).second) return;
+    ours_[event.uid] = ourTextHash(event.text);
+    // In the database's order: behind one that waits, every event waits.
+    if (waiting_.empty() && !waitsForRead(event)) return decideNow(event);
+    waiting_.push_back(event);
+    if (waiting_.size() >= eventsPerReport) decideWaiting({});
+}
+
+// On the server and not read, and not a version known to say what our
+// text says: its copy is needed, to compare and to keep what a client added.
+bool CalendarSync::waitsForRead(const LocalEvent& event) const {
+    return unread_.contains(event.uid) &&
+           !(vouched_.contains(event.uid) && known_->events.at(event.uid).ours == ours_.at(event.uid));
+}
+
+void CalendarSync::decideNow(const LocalEvent& event) {
+    if (unread_.contains(event.uid)) {
+        // The version that says what our text says.
+        ++counts_.unchanged;
+        seen_[event.uid] = known_->events.at(event.uid);
+        return;
+    }
     const auto found = remote_.find(event.uid);
     apply(decide(&event, found != remote_.end() ? &found->second : nullptr), event.uid, &event);
+    // Decided: the server's copy is not read again (a full comparison of
+    // 5000 would hold 38 MB of them to its end).
+    if (const auto decided = remote_.find(event.uid); decided != remote_.end())
+        std::string().swap(decided->second.data);
+}
+
+// The events that wait, read with `alsoRead` and decided in their order.
+void CalendarSync::decideWaiting(std::vector<std::string> alsoRead) {
+    for (const LocalEvent& event : waiting_)
+        if (waitsForRead(event)) alsoRead.push_back(event.uid);
+    readEvents(alsoRead);
+    for (const std::string& uid : alsoRead) unread_.erase(uid);
+    for (const LocalEvent& event : waiting_) decideNow(event);
+    waiting_.clear();
 }
 
 void CalendarSync::finish() {
+    // What goes is read with the last that wait: its line names the person
+    // as the server's copy does.
+    std::vector<std::string> removals;
+    if (removable_)
+        for (const PlannedChange& removal : leftovers(remote_, offered_))
+            if (removable_->contains(removal.uid) && unread_.contains(removal.uid)) removals.push_back(removal.uid);
+    decideWaiting(std::move(removals));
     if (!removable_) return;
     for (const PlannedChange& removal : leftovers(remote_, offered_))
         if (removable_->contains(removal.uid)) apply(removal.change, removal.uid, nullptr);
 }
 
+SyncState CalendarSync::state() const {
+    SyncState state{calendarOf(collection_), etagsFollowChanges_, listingTook_, {}};
+    if (!etagsFollowChanges_) return state;
+    for (const auto& [uid, remote] : remote_) {
+        if (const auto seen = seen_.find(uid); seen != seen_.end()) {
+            state.events.emplace(uid, seen->second);
+            continue;
+        }
+        // Not reached by this run: what the last one knew, while it holds.
+        const auto known =
+            known_ ? known_->events.find(uid) : std::map<std::string, KnownEvent, std::less<>>::const_iterator{};
+        if (known_ && known != known_->events.end() &&
+            (known->second.etag.empty() || known->second.etag == remote.etag))
+            state.events.emplace(uid, known->second);
+    }
+    return state;
+}
+
 void CalendarSync::apply(Change change, const std::string& uid, const LocalEvent* event) {
     if (change == Change::none) {
         ++counts_.unchanged;
+        if (event != nullptr) seen_[uid] = {remote_.at(uid).etag, ours_.at(uid), ""};
         return;
     }
     if (tryChange(change, uid, event)) return;
@@ -238,7 +376,10 @@ void CalendarSync::apply(Change change, const std::string& uid, const LocalEvent
     const auto found = remote_.find(uid);
     const Change again = decide(event, found != remote_.end() ? &found->second : nullptr);
     if (again == Change::none) {
-        if (event != nullptr) ++counts_.unchanged;
+        if (event != nullptr) {
+            ++counts_.unchanged;
+            seen_[uid] = {found->second.etag, ours_.at(uid), ""};
+        }
         return;
     }
     if (!tryChange(again, uid, event))
@@ -278,15 +419,26 @@ bool CalendarSync::tryChange(Change change, const std::string& uid, const LocalE
     if (written.kind == WriteAnswer::Kind::refused) {
         // Left as the server has it; the next run asks again.
         ++counts_.refused;
+        seen_.erase(uid);
         report_.refused(change, name, written.why);
         return true;
     }
     if (change == Change::remove) {
         remote_.erase(uid);
+        seen_.erase(uid);
         ++counts_.removed;
     } else {
         // An ETag that could not go into a request is not kept.
-        remote_[uid] = {url, isSafeEtag(answer.etag) ? answer.etag : "", std::move(text)};
+        std::string version = isSafeEtag(answer.etag) ? answer.etag : "";
+        // A server that names the version we replaced for the one we
+        // wrote keeps its ETags across a change.
+        if (!etag.empty() && version == etag) etagsFollowChanges_ = false;
+        // The version the server names in its answer is the one it keeps
+        // of our text, as a later listing names it; without one (or with a
+        // weak one) the next run reads what was written.
+        seen_[uid] = isStrongEtag(version) ? KnownEvent{version, ours_.at(uid), ""}
+                                           : KnownEvent{"", ours_.at(uid), change == Change::update ? etag : ""};
+        remote_[uid] = {url, std::move(version), ""};
         ++(change == Change::create ? counts_.created : counts_.updated);
     }
     report_.changed(change, name);

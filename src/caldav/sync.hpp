@@ -4,19 +4,26 @@
 // update each event the export offers, then remove ours that it no longer
 // offers. Every change is one PUT or DELETE made only on the version that
 // was looked at (If-None-Match: *, If-Match), so a run stopped anywhere
-// leaves each event old or new, and the next run completes it.
+// leaves each event old or new, and the next run completes it. What the
+// last run left (sync_state.hpp) spares the download of each event whose
+// version and text of ours are as they were.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "caldav/collection_url.hpp"
+#include "caldav/multistatus.hpp"
 #include "caldav/sync_plan.hpp"
+#include "caldav/sync_state.hpp"
 #include "caldav/transport.hpp"
 #include "common/exit_codes.hpp"
 
@@ -56,8 +63,15 @@ inline constexpr std::chrono::seconds longestRetryAfter{60};
 
 class CalendarSync {
 public:
-    CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report);
-    // Lists the collection and reads our events in it. Throws SyncFailure.
+    // `known`: what the last run left, or nothing; one of another calendar
+    // or of a server whose ETags stay across a change is not used.
+    CalendarSync(Transport& transport, CollectionUrl collection, SyncReport report,
+                 std::optional<SyncState> known = std::nullopt);
+    // Lists the collection the way that took less the last time (see
+    // ListingTimes). Our events in it are read as they are offered, but
+    // for those whose version `known` vouches for: each of them is read
+    // only when the export's text for it is no longer the one known.
+    // Throws SyncFailure.
     void look();
     // After look(), before any write: `given`, the UIDs the database gives,
     // decides which of ours this run may remove: those the listing showed
@@ -65,18 +79,23 @@ public:
     // or remove more than half of ten or more (removalDoubt), is refused
     // with 65 and changes nothing, unless `forceDelete`. Throws SyncFailure.
     void plan(const std::set<std::string, std::less<>>& given, bool forceDelete);
-    // One event of the export, created or updated when it differs; only
-    // after plan(). A
-    // change the server refuses for good (a 403 or 409 for this event, a
-    // UID in use elsewhere, no room) is reported and the sync goes on with
-    // the others. Throws SyncFailure for what stops the run.
+    // One event of the export, created or updated when it differs (those
+    // to be read first wait, up to a request's worth, and are read
+    // together; those behind them wait too); only after plan(). A change the server refuses for good
+    // (a 403 or 409 for this event, a UID in use elsewhere, no room) is
+    // reported and the sync goes on with the others. Throws SyncFailure
+    // for what stops the run.
     void offer(const LocalEvent& event);
-    // Removes our events that were not offered and that plan() let go, so
-    // that a database that lost people between the two readings removes
-    // no more than the plan allowed. Only after every event of the database
-    // was offered: a run that stopped on the database removes nothing.
-    // Throws SyncFailure.
+    // Decides on the events that wait, then removes our events that were
+    // not offered and that plan() let go, so that a database that lost
+    // people between the two readings removes no more than the plan
+    // allowed. Only after every event of the database was offered: a run
+    // that stopped on the database removes nothing. Throws SyncFailure.
     void finish();
+    // What this run leaves for the next, wherever it stopped: for each of
+    // our events on the server, the version seen or written with our text,
+    // else what `known` said of it, while that version is the one listed.
+    [[nodiscard]] SyncState state() const;
     [[nodiscard]] const SyncCounts& counts() const { return counts_; }
     // The run's end when nothing stopped it: 0, or 73 when the server
     // refused a change.
@@ -87,16 +106,33 @@ private:
     HttpResponse send(const HttpRequest& request);
     [[nodiscard]] SyncFailure collectionFailure(long status) const;
     [[nodiscard]] WriteAnswer writeAnswer(const HttpResponse& answer) const;
+    std::vector<DavResource> askCollection(std::string_view method, std::string_view depth, std::string_view body,
+                                           std::chrono::milliseconds* took);
+    [[nodiscard]] Listing cheaperListing() const;
     void remember(const std::string& uid, RemoteEvent event);
     void readEvents(const std::vector<std::string>& uids);
+    [[nodiscard]] bool waitsForRead(const LocalEvent& event) const;
+    void decideNow(const LocalEvent& event);
+    void decideWaiting(std::vector<std::string> alsoRead);
     void apply(Change change, const std::string& uid, const LocalEvent* event);
     bool tryChange(Change change, const std::string& uid, const LocalEvent* event);
 
     Transport& transport_;
     CollectionUrl collection_;
     SyncReport report_;
+    std::optional<SyncState> known_;
+    ListingTimes listingTook_;
     RemoteEvents remote_;
+    // Listed, and not read yet.
+    std::set<std::string, std::less<>> unread_;
+    // Listed in the version `known` says our text of.
+    std::set<std::string, std::less<>> vouched_;
+    std::vector<LocalEvent> waiting_;
     std::set<std::string, std::less<>> offered_;
+    std::map<std::string, std::uint64_t, std::less<>> ours_;  // ourTextHash of each offered event
+    // What this run saw or wrote of each event, for the next.
+    std::map<std::string, KnownEvent, std::less<>> seen_;
+    bool etagsFollowChanges_ = true;
     // What the plan lets finish() remove; nothing is written before it.
     std::optional<std::set<std::string, std::less<>>> removable_;
     SyncCounts counts_;

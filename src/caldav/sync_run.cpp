@@ -5,6 +5,7 @@
 
 #include "caldav/calendar_lock.hpp"
 #include "caldav/curl_transport.hpp"
+#include "caldav/state_file.hpp"
 #include "caldav/sync.hpp"
 
 namespace zwrk::caldav {
@@ -29,15 +30,29 @@ SyncOutcome syncCollection(const CollectionUrl& collection, const SyncSettings& 
         std::set<std::string, std::less<>> given;
         events.uids([&](const std::string& uid) { given.insert(uid); });
         CurlTransport transport(netrc, limits);
+        // Read and written while the lock is held, so that no other run
+        // of the calendar reads it half-way or writes it in between.
+        const std::string statePath = stateFilePath(collection);
         CalendarSync sync(transport, collection,
                           {[&](Change change, std::string_view name) { tell(changeLine(change, name)); },
                            [&](Change change, std::string_view name, std::string_view why) {
                                output.problem(refusalLine(change, name, why));
-                           }});
+                           }},
+                          loadState(statePath));
         sync.look();
-        sync.plan(given, settings.forceDelete);
-        events.events([&](const LocalEvent& event) { sync.offer(event); });
-        sync.finish();
+        // What the run saw and wrote, also when it stops half-way.
+        const auto keep = [&] {
+            if (const auto problem = saveState(statePath, sync.state())) output.problem(about(*problem));
+        };
+        try {
+            sync.plan(given, settings.forceDelete);
+            events.events([&](const LocalEvent& event) { sync.offer(event); });
+            sync.finish();
+        } catch (const SyncFailure&) {
+            keep();
+            throw;
+        }
+        keep();
         const SyncCounts& counts = sync.counts();
         if (counts.created + counts.updated + counts.removed + counts.refused > 0) tell(summaryLine(counts));
         return {sync.exitCode(), ""};

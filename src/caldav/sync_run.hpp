@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // One whole --caldav run: the checks of ~/.netrc, the calendar's lock, the
-// sync over libcurl within its time limits, and what the run says.
+// sync over libcurl within its time limits with what the last run left
+// (state_file.hpp), and what the run says.
 
 #include <functional>
 #include <set>

@@ -26,6 +26,7 @@ struct HttpResponse {
     std::string body;
     std::string reason;                     // the status line's reason phrase, as the server wrote it
     std::optional<std::chrono::seconds> retryAfter;  // the Retry-After header, from now
+    std::chrono::milliseconds took{0};               // from the request's start to the answer's last byte
 };
 
 // The request never got an answer: why, in German, and the exit code that

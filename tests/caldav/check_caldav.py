@@ -16,8 +16,9 @@ refusal of any shape, a drip, an endless answer, names that would steer a
 terminal) run against a calendar of the tests' own (own_server.py).
 
 Usage: check_caldav.py CASE BINARY [SERVER], CASE one of: sync conflict
-failures interrupted clients refused guards lock https, or with SERVER own:
-names refusals busy slow answers; SERVER radicale (the default), xandikos or own.
+failures interrupted clients refused guards state lock https, or with SERVER
+own: names refusals busy slow answers; SERVER radicale (the default),
+xandikos or own.
 Runs with Debian's /usr/bin/python3; exits 77 (skipped) when the server,
 the caldav client or (for https) openssl are missing.
 """
@@ -38,6 +39,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import base64
 
 SKIP = 77
@@ -294,6 +296,7 @@ class Proxy:
 
     def __init__(self, target_port):
         self.hook = lambda method, path, headers: None
+        self.seen = []  # (method, headers, body) of each request, as it came
         self.held = threading.Event()
         self.release = threading.Event()
         proxy = self
@@ -307,6 +310,7 @@ class Proxy:
             def forward(self):
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length) if length else None
+                proxy.seen.append((self.command, dict(self.headers.items()), body or b""))
                 decision = proxy.hook(self.command, self.path, self.headers)
                 if decision == "hold":
                     proxy.held.set()
@@ -615,6 +619,194 @@ def case_interrupted(setup):
         before = len(setup.server.requests())
         expect_run(setup.run(url=url), 0, "the sync after that")
         check(not changed_requests(setup.server.requests()[before:]), "a third sync still changed something")
+
+        # Killed between the updates of every name: the state stays as the
+        # last whole run left it, and the next run reads what changed.
+        path = os.path.join(state_folder(setup), state_files(state_folder(setup))[0])
+        with open(path, "rb") as state:
+            left = state.read()
+        write_database(setup.database, [(*p[:3], p[3] + "-Neu", *p[4:]) for p in PEOPLE])
+        puts.clear()
+        proxy.held.clear()
+        proxy.hook = hold_third
+        process = subprocess.Popen([BINARY, "-C", setup.database, "--caldav", url], env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if not proxy.held.wait(30):
+            process.kill()
+            fail("the third PUT of the updates never came")
+        process.send_signal(signal.SIGKILL)
+        process.communicate()
+        proxy.hook = lambda method, path, headers: None
+        with open(path, "rb") as state:
+            check(state.read() == left, "the killed run changed the state")
+        since = len(proxy.seen)
+        out, _ = expect_run(setup.run(url=url), 0, "the sync after the second kill")
+        check(out.splitlines()[-1] == f"Kalender abgeglichen: 0 neu, {len(reminded) - 2} geändert, 0 entfernt, 2 unverändert.",
+              f"the sync after the second kill said {out!r}")
+        check(read_names(proxy.seen[since:]) == sorted(resource_of(p[0]) for p in reminded), "not every event was read")
+        since = len(proxy.seen)
+        expect_run(setup.run(url=url), 0, "the sync after that")
+        check(only_listed(proxy.seen[since:]), f"the sync after that read {read_names(proxy.seen[since:])}")
+    finally:
+        proxy.stop()
+
+
+# What a run leaves for the next of the same calendar: one file for each
+# calendar in the user's state folder.
+def state_folder(setup):
+    return os.path.join(setup.home, ".local", "state", "zwrk-birthdays")
+
+
+def state_files(folder):
+    return sorted(name for name in os.listdir(folder) if name.endswith(".state")) if os.path.isdir(folder) else []
+
+
+def fnv1a(data):
+    value = 0xCBF29CE484222325
+    for byte in data:
+        value = ((value ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def read_state(path):
+    """(its first four lines, {UID: [ETag, hash, replaced]}) of a whole state file."""
+    with open(path, "rb") as state:
+        lines = state.read().decode().split("\n")
+    check(lines[-1] == "" and len(lines) >= 6, f"{path} is no whole state: {lines}")
+    body = "".join(line + "\n" for line in lines[:-2])
+    end = lines[-2].split("\t")
+    check(end[0] == "end" and end[1] == str(len(lines) - 6) and int(end[2], 16) == fnv1a(body.encode()),
+          f"{path} does not end as a whole state does: {lines[-2]!r}")
+    return lines[:4], {fields[1]: fields[2:] for fields in (line.split("\t") for line in lines[4:-2])}
+
+
+def write_state(path, head, events):
+    """A state of any content, whole as far as its last line goes."""
+    body = "".join(line + "\n" for line in head)
+    body += "".join("\t".join(["event", uid, *fields]) + "\n" for uid, fields in sorted(events.items()))
+    with open(path, "w") as state:
+        state.write(body + f"end\t{len(events)}\t{fnv1a(body.encode()):016x}\n")
+
+
+def read_names(sent):
+    """Our resources the program read among the requests `sent` through a Proxy."""
+    names = []
+    for method, _, body in sent:
+        if method == "REPORT" and b"calendar-multiget" in body:
+            names += [urllib.parse.unquote(href.rsplit("/", 1)[1]) for href in re.findall(r"<D:href>(.*?)</D:href>", body.decode())]
+        elif method == "GET":
+            names.append("GET")
+    return sorted(names)
+
+
+def written(sent):
+    return [method for method, _, _ in sent if method in ("PUT", "DELETE")]
+
+
+def only_listed(sent):
+    """Whether the requests listed the collection's ETags, one way or the
+    other, and did nothing else."""
+    return [(method, headers.get("Depth"), b"calendar-query" in body) for method, headers, body in sent] in \
+        ([("PROPFIND", "1", False)], [("PROPFIND", "0", False), ("REPORT", "1", True)])
+
+
+def case_state(setup):
+    """A no-change run reads nothing; what changed on either side is read alone;
+    a state that does not fit means a full comparison."""
+    proxy = Proxy(setup.server.port)
+    try:
+        url = setup.server.url(port=proxy.port)
+        reminded = [p for p in PEOPLE if p[1]]
+        ours = sorted(resource_of(p[0]) for p in reminded)
+        folder = state_folder(setup)
+
+        def run(what, code=0, **run):
+            since = len(proxy.seen)
+            out, err = expect_run(setup.run(url=run.pop("url", url), **run), code, what)
+            return out, err, proxy.seen[since:]
+
+        _, _, sent = run("the first sync")
+        check(read_names(sent) == [] and len(written(sent)) == len(reminded), f"the first sync sent {written(sent)}")
+        # For the user alone, in folders made for the user alone.
+        check(len(state_files(folder)) == 1, f"the state folder holds {os.listdir(folder)}")
+        path = os.path.join(folder, state_files(folder)[0])
+        for made in (os.path.dirname(os.path.dirname(folder)), os.path.dirname(folder), folder):
+            check(os.stat(made).st_mode & 0o7777 == 0o700, f"{made} is made with {os.stat(made).st_mode:o}")
+        check(os.stat(path).st_mode & 0o7777 == 0o600, f"the state is written with {os.stat(path).st_mode:o}")
+        head, known = read_state(path)
+        check(head[1] == f"calendar\t{url}" and sorted(f"{uid}.ics" for uid in known) == ours, f"the state holds {head} {known}")
+
+        # Nothing changed: the listing of ETags, nothing read, nothing written.
+        out, err, sent = run("the second sync")
+        check(out == "" and err == "" and only_listed(sent), f"the second sync sent {[(m, h.get('Depth')) for m, h, _ in sent]}")
+
+        # The phone edits our title (a new ETag): that one is read and put back.
+        path13 = COLLECTION_HREF + resource_of(13)
+        status, etag, text = setup.server.exchange("GET", path13)
+        status = setup.server.request("PUT", path13, text.replace("Özlem", "Ö.").encode(),
+                                      {"If-Match": etag, "Content-Type": "text/calendar; charset=utf-8"})
+        check(status in (201, 204), f"the phone's PUT answered {status}")
+        out, _, sent = run("the sync after the phone's edit")
+        check(read_names(sent) == [resource_of(13)] and written(sent) == ["PUT"], f"after the phone's edit: {read_names(sent)} {written(sent)}")
+        check(out.splitlines()[0] == "geändert: Özlem Yılmaz", f"after the phone's edit: {out!r}")
+        check("Özlem" in setup.server.exchange("GET", path13)[2], "our title is not back")
+
+        # A corrected name: that one read and written.
+        people = [p if p[0] != 11 else (11, 1, "Jürgen", "Müller-Lüdenscheidt", 15, 6, 1986) for p in PEOPLE]
+        write_database(setup.database, people)
+        out, _, sent = run("the sync after a corrected name")
+        check(read_names(sent) == [resource_of(11)] and written(sent) == ["PUT"], f"after a correction: {read_names(sent)} {written(sent)}")
+        _, _, sent = run("the sync after that")
+        check(only_listed(sent), f"the sync after that read {read_names(sent)}")
+
+        # A state that does not fit: everything compared, nothing written, a
+        # whole state again.
+        setup.server.make_calendar("/anna/andere/")
+        expect_run(setup.run(url=setup.server.url("/anna/andere/", port=proxy.port)), 0, "a sync of another calendar")
+        other = next(name for name in state_files(folder) if os.path.join(folder, name) != path)
+
+        def replaced(first_line):
+            head, events = read_state(path)
+            write_state(path, [first_line, *head[1:]], events)
+
+        variants = (("missing", lambda: os.remove(path)),
+                    ("cut", lambda: os.truncate(path, os.path.getsize(path) // 2)),
+                    ("damaged", lambda: open(path, "r+b").write(b"X")),
+                    ("another calendar's", lambda: shutil.copyfile(os.path.join(folder, other), path)),
+                    ("of another version", lambda: replaced("zwrk-birthdays sync state 2")))
+        for what, spoil in variants:
+            spoil()
+            out, err, sent = run(f"a sync with a state {what}")
+            check(read_names(sent) == ours and not written(sent) and out == "" and err == "",
+                  f"with a state {what}: read {read_names(sent)}, wrote {written(sent)}, said {out!r} {err!r}")
+            check(sorted(f"{uid}.ics" for uid in read_state(path)[1]) == ours, f"with a state {what}: no whole state after")
+            check(os.stat(path).st_mode & 0o7777 == 0o600, f"with a state {what}: written with {os.stat(path).st_mode:o}")
+
+        # The content changed underneath without a new ETag, as a server that
+        # keeps its ETags would have it (here: the state names the phone's
+        # version as ours). The ETag is all a run looks at: it stays so
+        # until the ETag or our text changes, or the state is removed.
+        path15 = COLLECTION_HREF + resource_of(15)
+        status, etag, text = setup.server.exchange("GET", path15)
+        setup.server.request("PUT", path15, text.replace("René", "R.").encode(),
+                             {"If-Match": etag, "Content-Type": "text/calendar; charset=utf-8"})
+        head, events = read_state(path)
+        events[f"{PREFIX}15@zettelwerk.invalid"][0] = setup.server.exchange("GET", path15)[1]
+        write_state(path, head, events)
+        _, _, sent = run("a sync with the phone's version named as ours")
+        check(only_listed(sent), f"the version named as ours was read: {read_names(sent)} {written(sent)}")
+        os.remove(path)
+        _, _, sent = run("a sync without a state")
+        check(read_names(sent) == ours and written(sent) == ["PUT"], f"without a state: {read_names(sent)} {written(sent)}")
+        check("René" in setup.server.exchange("GET", path15)[2], "our title is not back")
+
+        # $XDG_STATE_HOME, when it is set: a state of its own there.
+        setup.extra_env = {"XDG_STATE_HOME": os.path.join(setup.root, "xdg-state")}
+        _, _, sent = run("a sync with XDG_STATE_HOME")
+        check(read_names(sent) == ours, f"with XDG_STATE_HOME: read {read_names(sent)}")
+        check(len(state_files(os.path.join(setup.root, "xdg-state", "zwrk-birthdays"))) == 1, "no state in XDG_STATE_HOME")
+        _, _, sent = run("the next sync with XDG_STATE_HOME")
+        check(only_listed(sent), f"the next sync with XDG_STATE_HOME read {read_names(sent)}")
     finally:
         proxy.stop()
 
@@ -641,6 +833,9 @@ def case_refused(setup):
                                       f"{reminded - 1 - made} unverändert, 1 nicht angenommen.", f"the sync said {out!r}")
     events = Phone(setup.server.url()).events()
     check(len(events) == reminded and events[uid][1] == "verschoben.ics", f"the calendar holds {events}")
+    # What the server did not take is nothing the state knows of.
+    known = read_state(os.path.join(state_folder(setup), state_files(state_folder(setup))[0]))[1]
+    check(uid not in known and len(known) == reminded - 1, f"the state knows {sorted(known)}")
 
 
 def case_lock(setup):
@@ -1015,7 +1210,8 @@ def case_answers(setup):
     check("ungültiges ETag" in err, f"the sync said {err!r}")
     check(not changed_requests(server.requests()[before:]), "a write went out with that ETag")
     for what, answer in (("declared", lambda handler: OwnServer.endless(handler, 65 * 1024 * 1024)),
-                         ("endless", lambda handler: OwnServer.endless(handler))):
+                         ("endless", lambda handler: OwnServer.endless(handler)),
+                         ("compressed", lambda handler: OwnServer.packed(handler, 65 * 1024 * 1024))):
         server.hook = lambda handler, method, name, body: method == "PROPFIND" and (answer(handler) or True)
         _, err = expect_run(setup.run(), 69, f"a sync with an answer beyond the cap, {what}")
         check("größer als 64 MiB" in err, f"the {what} answer ended with {err!r}")
@@ -1059,7 +1255,7 @@ def main():
             try:
                 {"sync": case_sync, "conflict": case_conflict, "failures": case_failures,
                  "interrupted": case_interrupted, "clients": case_clients, "lock": case_lock, "guards": case_guards,
-                 "refused": case_refused, "names": case_names, "refusals": case_refusals, "busy": case_busy,
+                 "refused": case_refused, "state": case_state, "names": case_names, "refusals": case_refusals, "busy": case_busy,
                  "slow": case_slow, "answers": case_answers}[CASE](setup)
             finally:
                 setup.server.stop()

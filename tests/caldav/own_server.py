@@ -1,14 +1,16 @@
 # SPDX-License-Identifier: MIT
 """A CalDAV calendar of the tests' own, for what no real server does on request.
 
-It keeps one collection in memory (PROPFIND Depth 1, calendar-multiget
-REPORT, conditional PUT and DELETE, GET) on 127.0.0.1, in a thread of the
+It keeps one collection in memory (PROPFIND Depth 0 and 1, calendar-query
+and calendar-multiget REPORT, conditional PUT and DELETE, GET) on
+127.0.0.1, in a thread of the
 test. A hook answers in its place: a 207 with a 412 inside, a refusal
 with a reason of any bytes, 429 and 503 with Retry-After, an answer that
 drips, one beyond any size, an ETag with a line end, names and titles
 that would steer a terminal.
 """
 
+import gzip
 import http.server
 import re
 import threading
@@ -98,10 +100,12 @@ class OwnServer:
     def respond(self, method, name, body, headers):
         """(status, body, headers) as a server that keeps to the rules answers."""
         multistatus = ('<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">', "</d:multistatus>")
-        if method == "PROPFIND" and name == "":
-            responses = [f"<d:response><d:href>{COLLECTION}</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
-                         "<c:calendar/></d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"]
-            for item, (etag, _) in sorted(self.items.items()):
+        query = method == "REPORT" and b"calendar-query" in body
+        if (method == "PROPFIND" or query) and name == "":
+            responses = [] if query else [
+                f"<d:response><d:href>{COLLECTION}</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
+                "<c:calendar/></d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"]
+            for item, (etag, _) in sorted(self.items.items()) if query or headers.get("Depth") != "0" else ():
                 href = COLLECTION + urllib.parse.quote(item, safe="@", errors="surrogateescape")
                 responses.append(f"<d:response><d:href>{xml_text(href)}</d:href><d:propstat><d:prop><d:getetag>{xml_text(etag)}"
                                  "</d:getetag><d:resourcetype/></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
@@ -145,6 +149,20 @@ class OwnServer:
                 handler.wfile.write(b" ")
                 handler.wfile.flush()
                 time.sleep(every)
+        except OSError:
+            handler.close_connection = True
+
+    @staticmethod
+    def packed(handler, size):
+        """An answer of `size` bytes once unpacked, sent gzip-compressed (a
+        few dozen kilobytes)."""
+        body = gzip.compress(b"<" * size, compresslevel=9)
+        handler.send_response_only(207)
+        handler.send_header("Content-Encoding", "gzip")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        try:
+            handler.wfile.write(body)
         except OSError:
             handler.close_connection = True
 

@@ -14,6 +14,7 @@
 
 #include "caldav/multistatus.hpp"
 #include "caldav/sync.hpp"
+#include "caldav/sync_state.hpp"
 
 namespace zwrk::caldav {
 namespace {
@@ -64,6 +65,9 @@ public:
     std::function<std::optional<HttpResult>(const HttpRequest&)> before;
     std::vector<std::chrono::seconds> pauses;
     bool timeLeft = true;  // whether the run may still pause
+    // How long each way of listing the events takes.
+    std::chrono::milliseconds propfindTakes{0};
+    std::chrono::milliseconds queryTakes{0};
     std::optional<std::string> login;
 
     void put(const std::string& name, const std::string& data) { items[name] = {"\"" + std::to_string(++etags_) + "\"", data}; }
@@ -80,7 +84,8 @@ public:
         requests.push_back(request);
         if (before)
             if (auto replaced = before(request)) return *replaced;
-        if (request.method == "PROPFIND") return listing();
+        if (request.method == "PROPFIND") return listing(header(request, "Depth") == "0", true, propfindTakes);
+        if (request.method == "REPORT" && isListing(request)) return listing(false, false, queryTakes);
         if (request.method == "REPORT") return multiget(request.body);
         const auto found = items.find(name);
         const std::string ifMatch = header(request, "If-Match");
@@ -110,16 +115,26 @@ public:
         return "";
     }
 
+    // The calendar-query that lists the events, not a multiget that reads some.
+    static bool isListing(const HttpRequest& request) {
+        return request.body.find("calendar-query") != std::string::npos;
+    }
+
 private:
-    HttpResult listing() const {
-        std::string xml = "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:response><d:href>/anna/geb/</d:href>"
-                          "<d:propstat><d:prop><d:resourcetype><d:collection/>" +
-                          std::string(calendar ? "<c:calendar/>" : "") +
-                          "</d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
-        for (const auto& [name, item] : items)
+    // The collection itself (a PROPFIND), its members (a PROPFIND of depth
+    // 1 or a calendar-query), or both.
+    HttpResult listing(bool itselfOnly, bool itself, std::chrono::milliseconds takes) const {
+        std::string xml = "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">";
+        if (itself)
+            xml += "<d:response><d:href>/anna/geb/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>" +
+                   std::string(calendar ? "<c:calendar/>" : "") +
+                   "</d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+        for (const auto& [name, item] : itselfOnly ? std::map<std::string, Item>{} : items)
             xml += "<d:response><d:href>/anna/geb/" + xmlText(percentEncoded(name)) + "</d:href><d:propstat><d:prop><d:getetag>" +
                    xmlText(item.etag) + "</d:getetag><d:resourcetype/></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
-        return answer(207, xml + "</d:multistatus>");
+        HttpResponse listed = answer(207, xml + "</d:multistatus>");
+        if (!itselfOnly) listed.took = takes;
+        return listed;
     }
 
     HttpResult multiget(const std::string& body) const {
@@ -151,19 +166,24 @@ struct SyncRun {
     std::vector<std::string> refused;  // the refusals
     std::optional<SyncFailure> failure;
     ExitCode code = exitNormal;
+    SyncState state;  // what it leaves for the next run
 };
 
 // A whole run: the database gives `events`, and first their UIDs for the
-// plan, as a run reads it twice.
-SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events, bool forceDelete = false) {
+// plan, as a run reads it twice; `known`, what the last run left.
+SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events, std::optional<SyncState> known,
+             bool forceDelete = false) {
     SyncRun run;
     CalendarSync sync(server, collection(),
                       {[&](Change change, std::string_view name) { run.lines.push_back(changeLine(change, name)); },
                        [&](Change change, std::string_view name, std::string_view why) {
                            run.refused.push_back(refusalLine(change, name, why));
-                       }});
+                       }},
+                      std::move(known));
+    bool looked = false;
     try {
         sync.look();
+        looked = true;
         std::set<std::string, std::less<>> given;
         for (const LocalEvent& event : events) given.insert(event.uid);
         sync.plan(given, forceDelete);
@@ -175,7 +195,12 @@ SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events, bool f
         run.code = failure.code;
     }
     run.counts = sync.counts();
+    if (looked) run.state = sync.state();
     return run;
+}
+
+SyncRun sync(FakeCalendar& server, const std::vector<LocalEvent>& events, bool forceDelete = false) {
+    return sync(server, events, std::nullopt, forceDelete);
 }
 
 // What the failure says, or "" when the run had none.
@@ -386,7 +411,7 @@ TEST(CalendarSync, WhatIsGoneBetweenTheListingAndTheReadIsNotThere) {
         server.put(nameOf("1"), local("1", "Anna").text);
         server.put(nameOf("2"), local("2", "Bert").text);
         server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
-            if (request.method != "REPORT") return std::nullopt;
+            if (request.method != "REPORT" || FakeCalendar::isListing(request)) return std::nullopt;
             server.items.clear();
             if (leftOut) return answer(207, "<d:multistatus xmlns:d=\"DAV:\"/>");
             return std::nullopt;
@@ -656,6 +681,481 @@ TEST(CalendarSync, WhatTheServerSendsIsOutsideInput) {
         const SyncRun run = sync(server, {}, true);
         ASSERT_FALSE(run.failure) << reason(run);
         EXPECT_EQ(run.lines, (std::vector<std::string>{"entfernt: zwrk-birthdays-\xE2\x86\x90]0;pwned\xE2\x80\xA2@x", "entfernt: ?31m?Anna"}));
+    }
+}
+
+// The names read with a multiget since the requests were last cleared, in
+// the order asked.
+std::vector<std::string> readNames(const FakeCalendar& server) {
+    std::vector<std::string> names;
+    for (const HttpRequest& request : server.requests) {
+        if (request.method != "REPORT" || FakeCalendar::isListing(request)) continue;
+        for (std::size_t at = request.body.find("<D:href>"); at != std::string::npos;
+             at = request.body.find("<D:href>", at + 1)) {
+            const std::size_t end = request.body.find("</D:href>", at);
+            const std::string path = request.body.substr(at + 8, end - at - 8);
+            names.push_back(percentDecoded(path.substr(path.rfind('/') + 1)).value_or(""));
+        }
+    }
+    return names;
+}
+
+void forget(FakeCalendar& server) {
+    server.log.clear();
+    server.requests.clear();
+    server.before = nullptr;
+}
+
+// The same events as the export makes them at another moment: only
+// DTSTAMP differs.
+std::vector<LocalEvent> later(std::vector<LocalEvent> events) {
+    for (LocalEvent& event : events) event.text.replace(event.text.find("20261224T000000Z"), 16, "20270101T080000Z");
+    return events;
+}
+
+TEST(CalendarSyncState, ANoChangeRunReadsNothing) {
+    FakeCalendar server;
+    server.put("party.ics", eventText("party-1", "Party"));
+    const std::vector<LocalEvent> events = {local("1", "Anna"), local("2", "Bert"), local("3", "Clara")};
+    const SyncRun first = sync(server, events);
+    ASSERT_FALSE(first.failure) << reason(first);
+    EXPECT_EQ(first.state.calendar, calendarOf(collection()));
+    EXPECT_EQ(first.state.calendar, "http://127.0.0.1:5232/anna/geb/");
+    EXPECT_TRUE(first.state.etagsFollowChanges);
+    ASSERT_EQ(first.state.events.size(), 3U);
+    for (const LocalEvent& event : events)
+        EXPECT_EQ(first.state.events.at(event.uid),
+                  (KnownEvent{server.items.at(event.uid + ".ics").etag, ourTextHash(event.text), ""}));
+
+    forget(server);
+    const SyncRun second = sync(server, later(events), first.state);
+    ASSERT_FALSE(second.failure) << reason(second);
+    EXPECT_EQ(second.counts, (SyncCounts{0, 0, 0, 3}));
+    // The listing of ETags (the second way, tried once), nothing read.
+    EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "REPORT "}));
+    EXPECT_EQ(FakeCalendar::header(server.requests[0], "Depth"), "0");
+    EXPECT_TRUE(FakeCalendar::isListing(server.requests[1]));
+    EXPECT_EQ(second.state.events, first.state.events);
+
+    // Without the state, as before it: everything read.
+    forget(server);
+    EXPECT_EQ(sync(server, events).counts, (SyncCounts{0, 0, 0, 3}));
+    EXPECT_EQ(readNames(server), (std::vector<std::string>{nameOf("1"), nameOf("2"), nameOf("3")}));
+}
+
+TEST(CalendarSyncState, WhatChangedOnEitherSideIsReadAndComparedAlone) {
+    const std::vector<LocalEvent> events = {local("1", "Anna"), local("2", "Bert"), local("3", "Clara")};
+    std::string added = local("2", "Bert").text;
+    added.insert(added.find("END:VEVENT"), "X-MOZ-LASTACK:20270608T070000Z\r\n");
+    struct Row {
+        const char* why;
+        std::function<void(FakeCalendar&)> meanwhile;  // on the server
+        std::vector<LocalEvent> offered;
+        std::vector<std::string> read;
+        SyncCounts counts;
+        std::string second;  // event 2's text on the server afterwards
+    };
+    const Row rows[] = {
+        {"a client's edit of our title: ours is put back",
+         [](FakeCalendar& s) { s.put(nameOf("2"), local("2", "Berti").text); },
+         events,
+         {nameOf("2")},
+         {0, 1, 0, 2},
+         later(events)[1].text},
+        {"a client's addition: kept, nothing written",
+         [&](FakeCalendar& s) { s.put(nameOf("2"), added); },
+         events,
+         {nameOf("2")},
+         {0, 0, 0, 3},
+         added},
+        {"a corrected name: read, and written with what the client added",
+         [&](FakeCalendar& s) {
+             const std::string etag = s.items.at(nameOf("2")).etag;
+             s.items.at(nameOf("2")).data = added;  // as the known version says, to this run
+             s.items.at(nameOf("2")).etag = etag;
+         },
+         {local("1", "Anna"), local("2", "Bernd"), local("3", "Clara")},
+         {nameOf("2")},
+         {0, 1, 0, 2},
+         ""},
+        {"an event the state does not know",
+         [](FakeCalendar&) {},
+         {local("1", "Anna"), local("2", "Bert"), local("3", "Clara"), local("4", "Dora")},
+         {},
+         {1, 0, 0, 3},
+         local("2", "Bert").text},
+        {"an event made again by someone",
+         [](FakeCalendar& s) {
+             s.items.erase(nameOf("2"));
+             s.put(nameOf("2"), local("2", "Bert").text);
+         },
+         events,
+         {nameOf("2")},
+         {0, 0, 0, 3},
+         local("2", "Bert").text},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeCalendar server;
+        const SyncRun first = sync(server, events);
+        row.meanwhile(server);
+        forget(server);
+        const SyncRun second = sync(server, later(row.offered), first.state);
+        ASSERT_FALSE(second.failure) << reason(second);
+        EXPECT_EQ(readNames(server), row.read);
+        EXPECT_EQ(second.counts, row.counts);
+        if (!row.second.empty()) {
+            EXPECT_EQ(server.items.at(nameOf("2")).data, row.second);
+        } else {
+            EXPECT_NE(server.items.at(nameOf("2")).data.find("X-MOZ-LASTACK"), std::string::npos);
+            EXPECT_NE(server.items.at(nameOf("2")).data.find("Geburtstag: Bernd"), std::string::npos);
+        }
+        // What it leaves says what is there now: the next run reads nothing.
+        forget(server);
+        EXPECT_EQ(sync(server, row.offered, second.state).counts.unchanged, static_cast<int>(row.offered.size()));
+        EXPECT_EQ(readNames(server), std::vector<std::string>{});
+    }
+}
+
+TEST(CalendarSyncState, AStateThatDoesNotFitMeansAFullComparison) {
+    const std::vector<LocalEvent> events = {local("1", "Anna"), local("2", "Bert")};
+    struct Row {
+        const char* why;
+        std::function<void(SyncState&)> change;
+    };
+    const Row rows[] = {
+        {"another calendar's", [](SyncState& s) { s.calendar = "http://127.0.0.1:5232/anna/andere/"; }},
+        {"another server's", [](SyncState& s) { s.calendar = "http://127.0.0.1:5233/anna/geb/"; }},
+        {"a server whose ETags stay across a change", [](SyncState& s) { s.etagsFollowChanges = false; }},
+        {"versions not known",
+         [](SyncState& s) {
+             for (auto& [uid, known] : s.events) known.etag.clear();
+         }},
+        {"weak ETags",
+         [](SyncState& s) {
+             for (auto& [uid, known] : s.events) known.etag = "W/" + known.etag;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeCalendar server;
+        SyncState known = sync(server, events).state;
+        row.change(known);
+        if (known.events.begin()->second.etag.starts_with("W/"))
+            for (auto& [name, item] : server.items) item.etag = "W/" + item.etag;
+        forget(server);
+        const SyncRun run = sync(server, events, known);
+        ASSERT_FALSE(run.failure) << reason(run);
+        EXPECT_EQ(run.counts, (SyncCounts{0, 0, 0, 2}));
+        EXPECT_EQ(readNames(server), (std::vector<std::string>{nameOf("1"), nameOf("2")}));
+    }
+}
+
+TEST(CalendarSyncState, AWrittenVersionIsKnownOnlyByTheServersOwnWord) {
+    const std::vector<LocalEvent> old = {local("1", "Anna Old")};
+    const std::vector<LocalEvent> events = {local("1", "Anna")};
+    struct Row {
+        const char* why;
+        std::function<std::string(const std::string& replaced, const std::string& written)>
+            answerEtag;    // to our update
+        std::string etag;  // what the state says of the written version: "replaced", "written" or ""
+        bool follow;
+        std::vector<std::string> readNext;
+    };
+    const Row rows[] = {
+        {"the version written",
+         [](const std::string&, const std::string& written) { return written; },
+         "written",
+         true,
+         {}},
+        {"no ETag: read by the next run",
+         [](const std::string&, const std::string&) { return std::string(); },
+         "",
+         true,
+         {nameOf("1")}},
+        {"a weak ETag: read by the next run",
+         [](const std::string&, const std::string& written) { return "W/" + written; },
+         "",
+         true,
+         {nameOf("1")}},
+        {"the version replaced: ETags that stay across a change",
+         [](const std::string& replaced, const std::string&) { return replaced; },
+         "",
+         false,
+         {nameOf("1")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeCalendar server;
+        const SyncState known = sync(server, old).state;
+        const std::string replaced = server.items.at(nameOf("1")).etag;
+        forget(server);
+        std::string written;
+        server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+            if (request.method != "PUT") return std::nullopt;
+            server.put(nameOf("1"), request.body);
+            written = server.items.at(nameOf("1")).etag;
+            return answer(204, "", row.answerEtag(replaced, written));
+        };
+        const SyncRun run = sync(server, events, known);
+        ASSERT_FALSE(run.failure) << reason(run);
+        EXPECT_EQ(run.counts.updated, 1);
+        EXPECT_EQ(run.state.etagsFollowChanges, row.follow);
+        if (row.follow) {
+            EXPECT_EQ(run.state.events.at(events[0].uid),
+                      (KnownEvent{row.etag == "written" ? written : "", ourTextHash(events[0].text),
+                                  row.etag.empty() ? replaced : ""}));
+        } else {
+            EXPECT_TRUE(run.state.events.empty());
+        }
+        forget(server);
+        const SyncRun next = sync(server, later(events), run.state);
+        EXPECT_EQ(next.counts, (SyncCounts{0, 0, 0, 1}));
+        EXPECT_EQ(readNames(server), row.readNext);
+        EXPECT_EQ(next.state.etagsFollowChanges, row.follow);
+    }
+}
+
+TEST(CalendarSyncState, AVersionTheServerRewritesAfterItsAnswerIsReadByTheNextRun) {
+    // The server names the version it stored in its answer, then changes
+    // it (a new ETag): the next run reads it, as any changed one, and puts
+    // ours back where it no longer says what ours says.
+    for (const bool ours : {true, false}) {
+        SCOPED_TRACE(ours ? "ours kept" : "ours changed");
+        FakeCalendar server;
+        const std::vector<LocalEvent> events = {local("1", "Anna")};
+        bool rewritten = false;
+        server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+            if (request.method != "PUT" || rewritten) return std::nullopt;
+            rewritten = true;
+            server.put(nameOf("1"), request.body);
+            const std::string answered = server.items.at(nameOf("1")).etag;
+            std::string text = request.body;
+            text.insert(text.find("END:VEVENT"), ours ? "X-SERVER-NOTE:1\r\n" : "LOCATION:Server\r\n");
+            server.put(nameOf("1"), text);
+            return answer(201, "", answered);
+        };
+        const SyncState known = sync(server, events).state;
+        forget(server);
+        const SyncRun next = sync(server, later(events), known);
+        EXPECT_EQ(readNames(server), std::vector<std::string>{nameOf("1")});
+        EXPECT_EQ(next.counts, (SyncCounts{0, ours ? 0 : 1, 0, ours ? 1 : 0}));
+        forget(server);
+        EXPECT_EQ(sync(server, later(events), next.state).counts, (SyncCounts{0, 0, 0, 1}));
+        EXPECT_EQ(readNames(server), std::vector<std::string>{});
+    }
+}
+
+TEST(CalendarSyncState, AListingThatStillShowsTheReplacedVersionEndsTheShortcut) {
+    // The server took our update without naming a version, and lists the
+    // one it replaced: its ETags do not follow a change.
+    FakeCalendar server;
+    const SyncState known = sync(server, {local("1", "Anna Old"), local("2", "Bert")}).state;
+    const std::string replaced = server.items.at(nameOf("1")).etag;
+    server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+        if (request.method != "PUT") return std::nullopt;
+        server.items.at(nameOf("1")).data = request.body;
+        return answer(204);
+    };
+    const SyncRun update = sync(server, {local("1", "Anna"), local("2", "Bert")}, known);
+    ASSERT_TRUE(update.state.etagsFollowChanges);
+    forget(server);
+    const SyncRun next = sync(server, {local("1", "Anna"), local("2", "Bert")}, update.state);
+    EXPECT_EQ(readNames(server), (std::vector<std::string>{nameOf("1"), nameOf("2")}));
+    EXPECT_FALSE(next.state.etagsFollowChanges);
+    EXPECT_TRUE(next.state.events.empty());
+    EXPECT_EQ(server.items.at(nameOf("1")).etag, replaced);
+}
+
+TEST(CalendarSyncState, AWriteThatFailedClaimsNothing) {
+    const std::vector<LocalEvent> old = {local("1", "Anna Old"), local("2", "Bert Old"), local("3", "Clara Old")};
+    const std::vector<LocalEvent> events = {local("1", "Anna"), local("2", "Bert"), local("3", "Clara")};
+    for (const long status : {409L, 503L}) {
+        SCOPED_TRACE(status);
+        FakeCalendar server;
+        const SyncState known = sync(server, old).state;
+        forget(server);
+        server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+            if (request.method == "PUT" && request.url.ends_with(percentEncoded(nameOf("2")))) return answer(status);
+            return std::nullopt;
+        };
+        const SyncRun run = sync(server, events, known);
+        EXPECT_EQ(run.code, status == 409 ? exitCantCreate : exitTemporaryFailure);
+        // The written one as written; the refused one and the one never
+        // reached as they were known before.
+        EXPECT_EQ(run.state.events.at(events[0].uid).ours, ourTextHash(events[0].text));
+        EXPECT_EQ(run.state.events.at(events[0].uid).etag, server.items.at(nameOf("1")).etag);
+        EXPECT_EQ(run.state.events.at(events[1].uid), known.events.at(events[1].uid));
+        EXPECT_EQ(run.state.events.at(events[2].uid).ours, ourTextHash((status == 409 ? events : old)[2].text));
+        // The next run writes what is left.
+        forget(server);
+        const SyncRun next = sync(server, events, run.state);
+        ASSERT_FALSE(next.failure) << reason(next);
+        EXPECT_EQ(next.counts, (SyncCounts{0, status == 409 ? 1 : 2, 0, status == 409 ? 2 : 1}));
+        const std::vector<std::string> left =
+            status == 409 ? std::vector<std::string>{nameOf("2")} : std::vector<std::string>{nameOf("2"), nameOf("3")};
+        EXPECT_EQ(readNames(server), left);
+    }
+}
+
+TEST(CalendarSyncState, RemovalsFollowTheListingNeverTheState) {
+    FakeCalendar server;
+    SyncState known = sync(server, {local("1", "Anna"), local("2", "Bert")}).state;
+    // One the state knows that the calendar no longer holds, and one of
+    // ours that the database no longer gives.
+    known.events["zwrk-birthdays-9@x"] = {"\"99\"", 1, ""};
+    forget(server);
+    const SyncRun run = sync(server, {local("1", "Anna")}, known);
+    ASSERT_FALSE(run.failure) << reason(run);
+    EXPECT_EQ(run.counts, (SyncCounts{0, 0, 1, 1}));
+    // Read first, so that its line names the person as the server's copy does.
+    EXPECT_EQ(readNames(server), (std::vector<std::string>{nameOf("2")}));
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"entfernt: Bert"}));
+    EXPECT_EQ(server.count("DELETE"), 1);
+    EXPECT_EQ(run.state.events.size(), 1U);
+    EXPECT_TRUE(run.state.events.contains("zwrk-birthdays-1@x"));
+}
+
+TEST(CalendarSyncState, EventsToReadAreReadTogetherAndDecidedInTheirOrder) {
+    FakeCalendar server;
+    std::vector<LocalEvent> events;
+    for (int n = 0; n < 250; ++n) events.push_back(local(std::to_string(n), "Person " + std::to_string(n)));
+    const SyncState known = sync(server, events).state;
+    // The new year's titles: every text of ours changes, no version does;
+    // and a new person in the middle, made in the database's order.
+    std::vector<LocalEvent> changed;
+    std::vector<std::string> lines;
+    for (int n = 0; n < 250; ++n) {
+        if (n == 120) changed.push_back(local("new", "Neu"));
+        changed.push_back(local(std::to_string(n), "Person " + std::to_string(n) + " (40)"));
+    }
+    for (const LocalEvent& event : changed)
+        lines.push_back((event.name == "Neu" ? "neu: " : "ge\xC3\xA4ndert: ") + event.name);
+    forget(server);
+    const SyncRun run = sync(server, changed, known);
+    ASSERT_FALSE(run.failure) << reason(run);
+    EXPECT_EQ(run.counts, (SyncCounts{1, 250, 0, 0}));
+    EXPECT_EQ(run.lines, lines);
+    std::vector<std::size_t> asked;
+    for (const HttpRequest& request : server.requests)
+        if (request.method == "REPORT" && !FakeCalendar::isListing(request)) {
+            std::size_t hrefs = 0;
+            for (std::size_t at = request.body.find("<D:href>"); at != std::string::npos;
+                 at = request.body.find("<D:href>", at + 1))
+                ++hrefs;
+            asked.push_back(hrefs);
+        }
+    // A request's worth at a time, the new one among them waiting its turn.
+    EXPECT_EQ(asked, (std::vector<std::size_t>{100, 99, 51}));
+}
+
+TEST(CalendarSyncState, TheCalendarIsListedTheWayThatTookLess) {
+    using std::chrono::milliseconds;
+    struct Row {
+        const char* why;
+        milliseconds propfind;
+        milliseconds query;
+        std::vector<Listing> ways;  // of the runs one after the other
+    };
+    const Row rows[] = {
+        // Each tried once, then the quicker: Radicale, Xandikos.
+        {"a quick query",
+         milliseconds(8200),
+         milliseconds(540),
+         {Listing::propfind, Listing::query, Listing::query, Listing::query}},
+        {"a quick PROPFIND",
+         milliseconds(290),
+         milliseconds(36000),
+         {Listing::propfind, Listing::query, Listing::propfind, Listing::propfind}},
+        {"both as quick",
+         milliseconds(10),
+         milliseconds(10),
+         {Listing::propfind, Listing::query, Listing::propfind, Listing::propfind}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeCalendar server;
+        server.propfindTakes = row.propfind;
+        server.queryTakes = row.query;
+        std::optional<SyncState> known;
+        std::vector<Listing> ways;
+        for (std::size_t n = 0; n < row.ways.size(); ++n) {
+            forget(server);
+            const SyncRun run = sync(server, {local("1", "Anna")}, known);
+            ASSERT_FALSE(run.failure) << reason(run);
+            ways.push_back(server.requests.size() == 1 || FakeCalendar::header(server.requests[0], "Depth") == "1"
+                               ? Listing::propfind
+                               : Listing::query);
+            known = run.state;
+        }
+        EXPECT_EQ(ways, row.ways);
+        EXPECT_EQ(known->listingTook, (ListingTimes{row.propfind, row.query}));
+    }
+    // Compared for each event listed: the first run's quick PROPFIND of an
+    // empty calendar says little of one of a hundred events.
+    {
+        FakeCalendar server;
+        server.propfindTakes = milliseconds(5);
+        SyncState known = sync(server, {}).state;
+        std::vector<LocalEvent> hundred;
+        for (int n = 0; n < 100; ++n) hundred.push_back(local(std::to_string(n), "P"));
+        for (const LocalEvent& event : hundred) server.put(event.uid + ".ics", event.text);
+        server.propfindTakes = milliseconds(170);
+        server.queryTakes = milliseconds(10);
+        for (const Listing way : {Listing::query, Listing::query}) {
+            forget(server);
+            known = sync(server, hundred, known).state;
+            EXPECT_EQ(FakeCalendar::isListing(server.requests.at(1)), way == Listing::query);
+        }
+        EXPECT_EQ(known.listingTook, (ListingTimes{milliseconds(5), std::chrono::microseconds(100)}));
+    }
+    // A way that has become slower than the other was: the other again.
+    FakeCalendar server;
+    SyncState known = sync(server, {}).state;
+    known.listingTook = {milliseconds(300), milliseconds(500)};
+    server.propfindTakes = milliseconds(900);
+    forget(server);
+    known = sync(server, {}, known).state;
+    EXPECT_EQ(known.listingTook, (ListingTimes{milliseconds(900), milliseconds(500)}));
+    forget(server);
+    EXPECT_EQ(sync(server, {}, known).state.listingTook, (ListingTimes{milliseconds(900), milliseconds(0)}));
+    EXPECT_TRUE(FakeCalendar::isListing(server.requests.at(1)));
+}
+
+TEST(CalendarSyncState, AQueryTheServerDoesNotTakeIsNotAskedAgain) {
+    struct Row {
+        const char* why;
+        HttpResponse answer;  // to the query
+        std::optional<ExitCode> failure;
+    };
+    const Row rows[] = {
+        {"not implemented", answer(501), std::nullopt},
+        {"a bad request", answer(400), std::nullopt},
+        {"no multistatus", answer(200, "<html></html>"), std::nullopt},
+        {"a multistatus that is no XML", answer(207, "<d:multistatus"), std::nullopt},
+        {"a passing fault", answer(503), exitTemporaryFailure},
+        {"a login refused", answer(401), exitNoPermission},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        FakeCalendar server;
+        const SyncState known = sync(server, {local("1", "Anna")}).state;
+        forget(server);
+        server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
+            if (request.method == "REPORT" && FakeCalendar::isListing(request)) return row.answer;
+            return std::nullopt;
+        };
+        const SyncRun run = sync(server, {local("1", "Anna")}, known);
+        EXPECT_EQ(run.failure ? std::optional(run.failure->code) : std::nullopt, row.failure);
+        if (row.failure) continue;
+        // Listed with PROPFIND in the same run, and from then on.
+        EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND ", "REPORT ", "PROPFIND "}));
+        EXPECT_EQ(run.counts, (SyncCounts{0, 0, 0, 1}));
+        EXPECT_EQ(readNames(server), std::vector<std::string>{});
+        forget(server);
+        EXPECT_FALSE(sync(server, {local("1", "Anna")}, run.state).failure);
+        EXPECT_EQ(server.log, (std::vector<std::string>{"PROPFIND "}));
+        EXPECT_EQ(FakeCalendar::header(server.requests[0], "Depth"), "1");
     }
 }
 
