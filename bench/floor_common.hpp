@@ -85,7 +85,7 @@ public:
         year_ = static_cast<int>(today.year());
         month_ = static_cast<unsigned>(today.month());
         leap_ = today.year().is_leap();
-        static constexpr std::array<std::string_view, 7> names = {"Sonntag", "Montag",  "Dienstag", "Mittwoch",
+        static constexpr std::array<std::string_view, 7> names = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                                                   "Donnerstag", "Freitag", "Samstag"};
         static constexpr std::array<std::pair<int, std::string_view>, 4> ahead = {
             {{7, "In einer Woche"}, {2, "In 2 Tagen"}, {1, "Morgen"}, {0, "Heute"}}};

@@ -9,8 +9,8 @@
 #include <bitset>
 #include <string>
 
-#include "floor_record_access.hpp"
 #include "common/cp850.hpp"
+#include "floor_record_access.hpp"
 
 namespace {
 
@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     const char* const whens[] = {"In einer Woche", "In 2 Tagen", "Morgen", "Heute"};
     for (int i = 0; i < 4; ++i) triggers[i] = duration(alarmMinutes * 60 - before[i] * 86400);
 
-    std::printf("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//zwrk-birthdays//Geburtstage//DE\r\nCALSCALE:GREGORIAN\r\n");
+    std::printf(
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//zwrk-birthdays//Geburtstage//DE\r\nCALSCALE:GREGORIAN\r\n");
     std::bitset<65536> taken;
     std::uint8_t record[recordSize];
     for (std::int16_t n = 0; n < count; ++n) {
@@ -117,7 +118,16 @@ int main(int argc, char** argv) {
         const bool leapDay = b.month == 2 && b.day == 29;
         const auto dayIn = [&](int y) { return leapDay && !leap(y) ? 28 : b.day; };
         const auto endOf = [&](int y, int m, int d, char* out) {
-            if (d < monthLength(y, m)) ++d; else if (m < 12) { ++m; d = 1; } else { ++y; m = 1; d = 1; }
+            if (d < monthLength(y, m))
+                ++d;
+            else if (m < 12) {
+                ++m;
+                d = 1;
+            } else {
+                ++y;
+                m = 1;
+                d = 1;
+            }
             std::snprintf(out, 16, "%04d%02d%02d", y, m, d);
         };
         char end[16];
@@ -126,8 +136,9 @@ int main(int argc, char** argv) {
         std::string shared;
         char born[64] = "";
         if (known) std::snprintf(born, sizeof born, "DESCRIPTION:Geboren am %02d.%02d.%d\r\n", b.day, b.month, b.year);
-        std::printf("BEGIN:VEVENT\r\nUID:%s\r\nDTSTAMP:%s\r\nDTSTART;VALUE=DATE:%04d%02d%02d\r\nDTEND;VALUE=DATE:%s\r\n",
-                    uid, stamp, first, b.month, dayIn(first), end);
+        std::printf(
+            "BEGIN:VEVENT\r\nUID:%s\r\nDTSTAMP:%s\r\nDTSTART;VALUE=DATE:%04d%02d%02d\r\nDTEND;VALUE=DATE:%s\r\n", uid,
+            stamp, first, b.month, dayIn(first), end);
         std::printf(leapDay ? "RRULE:FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2\r\n" : "RRULE:FREQ=YEARLY\r\n");
         line("SUMMARY:" + summary);
         const auto tail = [&](const std::string& what) {
@@ -145,10 +156,12 @@ int main(int argc, char** argv) {
             const int age = y - b.year;
             if (age < 1 || !(y < 9999 || (y == 9999 && !(b.month == 12 && b.day == 31)))) continue;
             endOf(y, b.month, dayIn(y), end);
-            std::printf("BEGIN:VEVENT\r\nUID:%s\r\nDTSTAMP:%s\r\nRECURRENCE-ID;VALUE=DATE:%04d%02d%02d\r\n"
-                        "DTSTART;VALUE=DATE:%04d%02d%02d\r\nDTEND;VALUE=DATE:%s\r\n",
-                        uid, stamp, y, b.month, dayIn(y), y, b.month, dayIn(y), end);
-            const std::string turns = (name.empty() ? std::string() : escaped(name) + " ") + "wird " + std::to_string(age);
+            std::printf(
+                "BEGIN:VEVENT\r\nUID:%s\r\nDTSTAMP:%s\r\nRECURRENCE-ID;VALUE=DATE:%04d%02d%02d\r\n"
+                "DTSTART;VALUE=DATE:%04d%02d%02d\r\nDTEND;VALUE=DATE:%s\r\n",
+                uid, stamp, y, b.month, dayIn(y), y, b.month, dayIn(y), end);
+            const std::string turns =
+                (name.empty() ? std::string() : escaped(name) + " ") + "wird " + std::to_string(age);
             line("SUMMARY:" + turns);
             tail(turns);
         }

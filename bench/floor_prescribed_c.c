@@ -54,8 +54,8 @@ static struct DueDay due[4];
 static int thisYear, thisMonth, leap;
 
 static void makeWindow(void) {
-    static const char* const names[] = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag",
-                                        "Samstag"};
+    static const char* const names[] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
+                                        "Donnerstag", "Freitag", "Samstag"};
     static const int ahead[] = {7, 2, 1, 0};
     static const char* const headlines[] = {"In einer Woche", "In 2 Tagen", "Morgen", "Heute"};
     const time_t now = time(NULL);
@@ -108,8 +108,8 @@ static void noticeFor(const unsigned char* record) {
     int length;
     if (year > 0) {
         const int age = thisYear - year + (d[1] < thisMonth ? 1 : 0);
-        length = sprintf(at, "\n%s, am %s, hat %.*s %.*s Geburtstag und wird %d %s\n", day->headline, day->weekday,
-                         n1, (const char*)record + name1At + 1, n2, (const char*)record + name2At + 1, age,
+        length = sprintf(at, "\n%s, am %s, hat %.*s %.*s Geburtstag und wird %d %s\n", day->headline, day->weekday, n1,
+                         (const char*)record + name1At + 1, n2, (const char*)record + name2At + 1, age,
                          abs(age) == 1 ? "Jahr alt!" : "Jahre alt!");
     } else {
         length = sprintf(at, "\n%s, am %s, hat %.*s %.*s Geburtstag!\n", day->headline, day->weekday, n1,

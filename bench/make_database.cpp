@@ -25,12 +25,24 @@ using zwrk::database::AddressRecord;
 using zwrk::tools::storeNumber;
 using zwrk::tools::storeText;
 
-constexpr const char* firstNames[] = {"Anna", "Bernd", "Clara", "Dieter", "Elke", "Frank", "Gisela", "Hans",
-                                      "Ilse", "Jens", "Karin", "Lutz", "Maria", "Norbert", "Olga", "Peter"};
-constexpr const char* lastNames[] = {
-    "Schmidt", "Meyer", "Wagner", "Becker", "Hoffmann", "Koch", "Richter", "Klein", "Wolf", "Neumann",
-    "Schwarzenberg-Hohenlohe und Langenburg",  // long enough to wrap a notice
-    "Zimmermann", "Braun", "Hartmann", "Lange", "Krause"};
+constexpr const char* firstNames[] = {"Anna", "Bernd", "Clara", "Dieter", "Elke",  "Frank",   "Gisela", "Hans",
+                                      "Ilse", "Jens",  "Karin", "Lutz",   "Maria", "Norbert", "Olga",   "Peter"};
+constexpr const char* lastNames[] = {"Schmidt",
+                                     "Meyer",
+                                     "Wagner",
+                                     "Becker",
+                                     "Hoffmann",
+                                     "Koch",
+                                     "Richter",
+                                     "Klein",
+                                     "Wolf",
+                                     "Neumann",
+                                     "Schwarzenberg-Hohenlohe und Langenburg",  // long enough to wrap a notice
+                                     "Zimmermann",
+                                     "Braun",
+                                     "Hartmann",
+                                     "Lange",
+                                     "Krause"};
 
 year_month_day localToday() {
     const std::time_t now = std::time(nullptr);

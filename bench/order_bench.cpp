@@ -33,9 +33,8 @@ std::vector<database::RecordDate> birthdays(std::int64_t records, std::int64_t l
 
 void reportPerRecord(benchmark::State& state, std::int64_t records) {
     state.SetItemsProcessed(state.iterations() * records);
-    state.counters["per_record"] = benchmark::Counter(static_cast<double>(records),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_record"] = benchmark::Counter(
+        static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The sort alone, on keys made beforehand: no file is read.
@@ -81,7 +80,11 @@ void buildWithFile(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(sortOnly)->ArgsProduct({{1001, 32767}, {spread, oneDay}})->ArgNames({"records", "oneDay"})
+BENCHMARK(sortOnly)
+    ->ArgsProduct({{1001, 32767}, {spread, oneDay}})
+    ->ArgNames({"records", "oneDay"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(buildWithFile)->ArgsProduct({{1001, 32767}, {spread, oneDay}})->ArgNames({"records", "oneDay"})
+BENCHMARK(buildWithFile)
+    ->ArgsProduct({{1001, 32767}, {spread, oneDay}})
+    ->ArgNames({"records", "oneDay"})
     ->Unit(benchmark::kMillisecond);

@@ -18,8 +18,8 @@ enum Kind : int { words = 0, oneWord = 1 };
 
 Text fullText(std::int64_t kind) {
     std::string text;
-    static constexpr const char* pieces[] = {"Geburtstag ", "und ", "wird ", "Schwarzenberg-Hohenlohe ", "am ",
-                                             "Donnerstag ", "Jahre ", "alt! "};
+    static constexpr const char* pieces[] = {"Geburtstag ", "und ",        "wird ",  "Schwarzenberg-Hohenlohe ",
+                                             "am ",         "Donnerstag ", "Jahre ", "alt! "};
     for (std::size_t i = 0; text.size() < Text::capacity; ++i) text += pieces[i % std::size(pieces)];
     if (kind == oneWord) text.assign(Text::capacity, 'x');
     return Text(text);

@@ -13,8 +13,7 @@ namespace {
 std::size_t part(std::size_t size, std::uint8_t amount) { return size * amount / 256; }
 }  // namespace
 
-MemoryFiles::MemoryFiles(std::span<const std::uint8_t> bytes, Change change, std::size_t atOpen,
-                         std::uint8_t amount)
+MemoryFiles::MemoryFiles(std::span<const std::uint8_t> bytes, Change change, std::size_t atOpen, std::uint8_t amount)
     : all_(bytes), visible_(bytes), reportedSize_(bytes.size()), change_(change), atOpen_(atOpen), amount_(amount) {
     // A file that grows starts as a part of itself.
     if (change_ == Change::grow) visible_ = all_.first(part(all_.size(), amount_));
@@ -38,8 +37,7 @@ void MemoryFiles::applyChange() {
         case Change::oversize:
             // Far more records than a 16-bit count can hold; only the size
             // is asked before the run refuses the file, so no bytes back it.
-            reportedSize_ = (static_cast<std::uint64_t>(database::maximumRecords) + 1 + amount_) *
-                            database::recordSize;
+            reportedSize_ = (static_cast<std::uint64_t>(database::maximumRecords) + 1 + amount_) * database::recordSize;
             return;
     }
     reportedSize_ = visible_.size();

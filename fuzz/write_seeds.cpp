@@ -37,11 +37,11 @@ struct Control {
 };
 
 std::string controlBytes(const Control& c) {
-    return {static_cast<char>(c.year & 0xFF), static_cast<char>(c.year >> 8), static_cast<char>(c.month - 1),
-            static_cast<char>(c.day - 1),     static_cast<char>(c.event),     static_cast<char>(c.nth),
-            static_cast<char>(c.amount),      static_cast<char>(c.breakAt),   static_cast<char>(c.options),
-            static_cast<char>(c.days),        static_cast<char>(c.dateYear & 0xFF),
-            static_cast<char>(c.dateYear >> 8), static_cast<char>(c.dateMonth), static_cast<char>(c.dateDay)};
+    return {static_cast<char>(c.year & 0xFF), static_cast<char>(c.year >> 8),       static_cast<char>(c.month - 1),
+            static_cast<char>(c.day - 1),     static_cast<char>(c.event),           static_cast<char>(c.nth),
+            static_cast<char>(c.amount),      static_cast<char>(c.breakAt),         static_cast<char>(c.options),
+            static_cast<char>(c.days),        static_cast<char>(c.dateYear & 0xFF), static_cast<char>(c.dateYear >> 8),
+            static_cast<char>(c.dateMonth),   static_cast<char>(c.dateDay)};
 }
 
 std::string database(const std::vector<AddressRecord>& records, std::string trailing = {}) {
@@ -85,16 +85,16 @@ int main(int argc, char** argv) {
 
     // 17 June 2024, a Monday: one notice of each kind, one not due, one
     // without a birth year, one not to be reminded of.
-    const std::vector<Person> week = {{"Erik", "Engel", 24, 6, 1990}, {"Doris", "Dahl", 19, 6, 1970},
-                                      {"Carl", "Cohn", 18, 6, 2023},  {"Berta", "Bach", 17, 6, 1984},
-                                      {"Anna", "Arndt", 1, 1, 1950},  {"Ute", "Ohnejahr", 17, 6, 0},
+    const std::vector<Person> week = {{"Erik", "Engel", 24, 6, 1990},  {"Doris", "Dahl", 19, 6, 1970},
+                                      {"Carl", "Cohn", 18, 6, 2023},   {"Berta", "Bach", 17, 6, 1984},
+                                      {"Anna", "Arndt", 1, 1, 1950},   {"Ute", "Ohnejahr", 17, 6, 0},
                                       {"Udo", "Still", 18, 6, 1960, 0}};
     write(run / "notices-2024-06-17", controlBytes({2024, 6, 17}) + database(records(week)));
     // The window past New Year, a leap day in a common and in a leap year.
     write(run / "new-year-2023-12-31",
           controlBytes({2023, 12, 31}) + database(records({{"Jan", "Neu", 1, 1, 2000}, {"Silvia", "Alt", 31, 12, 1}})));
-    const std::vector<Person> leap = {{"Lea", "Schalt", 29, 2, 1996}, {"Mara", "Erst", 1, 3, 1980},
-                                      {"Fritz", "Feb", 28, 2, -5}};
+    const std::vector<Person> leap = {
+        {"Lea", "Schalt", 29, 2, 1996}, {"Mara", "Erst", 1, 3, 1980}, {"Fritz", "Feb", 28, 2, -5}};
     write(run / "leap-day-2023-02-28", controlBytes({2023, 2, 28}) + database(records(leap)));
     write(run / "leap-day-2024-02-28", controlBytes({2024, 2, 28}) + database(records(leap)));
     // Dates no calendar has, ages of 0 and below.
@@ -125,9 +125,10 @@ int main(int argc, char** argv) {
     // Options: --days across the year's end, --date in both forms, a day
     // --date cannot be, --days out of range, and a read fault under --days.
     write(run / "days-366", controlBytes({2024, 12, 28, 0, 0, 0, 0, 1 | 8, 110}) + database(records(week)));
-    write(run / "days-and-date", controlBytes({2024, 6, 17, 0, 0, 0, 0, 1 | 2, 30, 2023, 12, 31}) +
-                                     database(records(leap)));
-    write(run / "date-german", controlBytes({2024, 6, 17, 0, 0, 0, 0, 2 | 4, 0, 2024, 2, 28}) + database(records(leap)));
+    write(run / "days-and-date",
+          controlBytes({2024, 6, 17, 0, 0, 0, 0, 1 | 2, 30, 2023, 12, 31}) + database(records(leap)));
+    write(run / "date-german",
+          controlBytes({2024, 6, 17, 0, 0, 0, 0, 2 | 4, 0, 2024, 2, 28}) + database(records(leap)));
     write(run / "date-lacking", controlBytes({2024, 6, 17, 0, 0, 0, 0, 2, 0, 2023, 2, 29}) + database(records(week)));
     write(run / "days-out-of-range", controlBytes({2024, 6, 17, 0, 0, 0, 0, 1 | 8, 111}) + database(records(week)));
     write(run / "days-read-fault", controlBytes({2024, 6, 17, 4, 8, 15, 0, 1, 40}) + database(records(week)));
@@ -135,8 +136,15 @@ int main(int argc, char** argv) {
     // writeWrapped: control bytes (left, row, unused, width, unused, offset,
     // cursor column - 1, cursor row - 1, flags) and the text.
     auto wrappedInput = [&](const std::string& name, int column, int row, const std::string& text) {
-        const std::string control = {1, static_cast<char>(row), 0, 80, 25, static_cast<char>(column - 1),
-                                     static_cast<char>(column - 1), static_cast<char>(row - 1), 1};
+        const std::string control = {1,
+                                     static_cast<char>(row),
+                                     0,
+                                     80,
+                                     25,
+                                     static_cast<char>(column - 1),
+                                     static_cast<char>(column - 1),
+                                     static_cast<char>(row - 1),
+                                     1};
         write(wrapped / name, control + text);
     };
     wrappedInput("fits", 30, 5, " Geburtstag und wird");
@@ -148,7 +156,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 10; ++i) groups += " abcdefghi";
     wrappedInput("ten-groups", 30, 5, groups);
     wrappedInput("no-space", 1, 10, " " + std::string(100, 'x'));
-    wrappedInput("long-name", 22, 24, " Gr\x84" "fin von Hohenzollern-Sigmaringen und Waldburg-Zeil zu Wolfegg " + std::string(200, 'W'));
+    wrappedInput("long-name", 22, 24,
+                 " Gr\204fin von Hohenzollern-Sigmaringen und Waldburg-Zeil zu Wolfegg " + std::string(200, 'W'));
     wrappedInput("control-bytes", 70, 25, " a\r\nb\bc\a  d  ");
     const std::string narrow = {10, 3, 40, 20, 5, 4, 0, 0, 0};
     write(wrapped / "narrow-margins", narrow + std::string(" Jahre alt! ") + std::string(120, 'q'));

@@ -27,10 +27,22 @@ struct Rgb {
 };
 
 // The 16 colours as a VGA text screen shows them.
-constexpr std::array<Rgb, 16> palette = {{{0, 0, 0},       {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
-                                          {0, 0, 170},     {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
-                                          {85, 85, 85},    {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-                                          {85, 85, 255},   {255, 85, 255}, {85, 255, 255}, {255, 255, 255}}};
+constexpr std::array<Rgb, 16> palette = {{{0, 0, 0},
+                                          {170, 0, 0},
+                                          {0, 170, 0},
+                                          {170, 85, 0},
+                                          {0, 0, 170},
+                                          {170, 0, 170},
+                                          {0, 170, 170},
+                                          {170, 170, 170},
+                                          {85, 85, 85},
+                                          {255, 85, 85},
+                                          {85, 255, 85},
+                                          {255, 255, 85},
+                                          {85, 85, 255},
+                                          {255, 85, 255},
+                                          {85, 255, 255},
+                                          {255, 255, 255}}};
 constexpr Rgb defaultForeground{208, 208, 208};
 constexpr Rgb terminalBackground{24, 24, 24};
 Rgb defaultBackground = terminalBackground;
@@ -119,7 +131,8 @@ int main(int argc, char** argv) {
     }
     const int columns = std::stoi(argv[1]);
     const int rows = std::stoi(argv[2]);
-    std::vector<std::vector<Cell>> screen(static_cast<std::size_t>(rows), std::vector<Cell>(static_cast<std::size_t>(columns)));
+    std::vector<std::vector<Cell>> screen(static_cast<std::size_t>(rows),
+                                          std::vector<Cell>(static_cast<std::size_t>(columns)));
 
     const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     Rgb fg = defaultForeground, bg = defaultBackground;
@@ -174,7 +187,8 @@ int main(int argc, char** argv) {
         const auto& line = screen[static_cast<std::size_t>(r)];
         for (int c = 0; c < columns;) {
             int end = c;
-            while (end < columns && line[static_cast<std::size_t>(end)].bg == line[static_cast<std::size_t>(c)].bg) ++end;
+            while (end < columns && line[static_cast<std::size_t>(end)].bg == line[static_cast<std::size_t>(c)].bg)
+                ++end;
             if (!(line[static_cast<std::size_t>(c)].bg == defaultBackground))
                 svg << "<rect x=\"" << c * cellWidth << "\" y=\"" << r * cellHeight << "\" width=\""
                     << (end - c) * cellWidth << "\" height=\"" << cellHeight << "\" fill=\""
@@ -188,15 +202,17 @@ int main(int argc, char** argv) {
         const auto& line = screen[static_cast<std::size_t>(r)];
         for (int c = 0; c < columns;) {
             int end = c;
-            while (end < columns && line[static_cast<std::size_t>(end)].fg == line[static_cast<std::size_t>(c)].fg) ++end;
+            while (end < columns && line[static_cast<std::size_t>(end)].fg == line[static_cast<std::size_t>(c)].fg)
+                ++end;
             int last = end;
             while (last > c && line[static_cast<std::size_t>(last - 1)].glyph == " ") --last;
             int first = c;
             while (first < last && line[static_cast<std::size_t>(first)].glyph == " ") ++first;
             if (first < last) {
                 svg << "<text xml:space=\"preserve\" x=\"" << first * cellWidth << "\" y=\"" << r * cellHeight + 14
-                    << "\" textLength=\"" << (last - first) * cellWidth << "\" lengthAdjust=\"spacingAndGlyphs\" fill=\""
-                    << hex(line[static_cast<std::size_t>(c)].fg) << "\">";
+                    << "\" textLength=\"" << (last - first) * cellWidth
+                    << "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" << hex(line[static_cast<std::size_t>(c)].fg)
+                    << "\">";
                 for (int k = first; k < last; ++k) svg << escapeXml(line[static_cast<std::size_t>(k)].glyph);
                 svg << "</text>\n";
             }

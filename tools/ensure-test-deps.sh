@@ -30,7 +30,8 @@ package_packages=(dpkg-dev file)
 # /usr/bin/python3 and the recurrence expander recurring-ical-events, khal), a session bus with a mock notification daemon
 # (dbus, python3-dbusmock, notify-send from libnotify-bin), a real
 # notification server on a virtual X display (dunst, xvfb), the desktop file
-# checker, lintian for the package, valgrind, clang for the fuzzers, and
+# checker, lintian for the package, valgrind, clang for the fuzzers,
+# clang-format for the sources' layout, and
 # for --caldav two CalDAV servers, the password hashes of one and a client
 # (python3-radicale, python3-passlib, xandikos, python3-caldav),
 # openssl for the tests' certificate, systemd-analyze (systemd) for the
@@ -39,7 +40,7 @@ package_packages=(dpkg-dev file)
 # for README's status bar commands on --json.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux faketime util-linux groff-base man-db mandoc locales
                python3-icalendar python3-dateutil python3-recurring-ical-events khal dbus python3-dbusmock libnotify-bin desktop-file-utils lintian valgrind
-               clang-14 libclang-rt-14-dev
+               clang-14 libclang-rt-14-dev clang-format
                dunst xvfb python3-radicale python3-passlib xandikos python3-caldav openssl systemd tzdata
                bash-completion zsh fish jq)
 

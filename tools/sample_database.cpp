@@ -37,17 +37,17 @@ struct SamplePerson {
 // not due at all.
 constexpr SamplePerson people[] = {
     {"J\x81rgen", "M\x81ller", 0, 40, true},
-    {"Gr\x84" "fin Adelheid-Sophie", "von Hohenzollern-Sigmaringen", 0, 85, true},
-    {"Sch\x94" "ne", "Bl\x81menstra\xE1" "e", 0, 0, true},
+    {"Gr\204fin Adelheid-Sophie", "von Hohenzollern-Sigmaringen", 0, 85, true},
+    {"Sch\x94ne", "Bl\x81menstra\341e", 0, 0, true},
     {"Ren\x82", "Wei\xE1", 1, 1, true},
-    {"\x8E" "nne", "K\x94hler", 2, 33, true},
+    {"\x8Enne", "K\x94hler", 2, 33, true},
     {"\x99zlem", "Y\xD5lmaz", 7, 27, true},  // 0xD5: dotless i
     {"Heinz", "Stille", 1, 60, false},
     {"Fr\x84nzi", "Br\x84u", 3, 19, true},
     {"G\x81nther", "Gr\x94\xE1", 10, 72, true},
-    {"Lena", "Sch\x84" "fer", -1, 25, true},
-    {"Bj\x94rn", "\x8E" "rger", 30, 44, true},
-    {"Ute", "M\x94" "ller", 7, 2, true},
+    {"Lena", "Sch\204fer", -1, 25, true},
+    {"Bj\x94rn", "\x8Erger", 30, 44, true},
+    {"Ute", "M\x94ller", 7, 2, true},
 };
 
 // `serial`: the number the address book gives each record, as the calendar's

@@ -31,8 +31,8 @@ int notifyMode(RunContext& context) {
     requireLibraries({&loader::requireNotify});
     std::vector<std::string> lines;
     try {
-        lines = desktop::notificationBody(
-            reminder::dueNotices(context.options.daysAhead, context.database, context.clock));
+        lines =
+            desktop::notificationBody(reminder::dueNotices(context.options.daysAhead, context.database, context.clock));
     } catch (const StoppedRun& stopped) {
         tellDesktop(stopped);
         throw;

@@ -273,12 +273,14 @@ private:
         if (code == ':' && known != nullptr) return missing(*known, asLong);
         // "option --ics takes no value"
         if (known != nullptr) return UsageError{"die Option " + quoted(spelled(*known, true)) + " nimmt keinen Wert"};
-        if (optopt != 0) return UsageError{"unbekannte Option " + shownQuoted("-" + std::string(1, static_cast<char>(optopt)))};
+        if (optopt != 0)
+            return UsageError{"unbekannte Option " + shownQuoted("-" + std::string(1, static_cast<char>(optopt)))};
         std::string_view name = lastElement().substr(2);  // "--da=7" gives "da"
         name = name.substr(0, name.find('='));
         std::vector<std::string> candidates;
         for (const KnownOption& option : optionTable)
-            if (std::string_view(option.longName).starts_with(name)) candidates.push_back("--" + std::string(option.longName));
+            if (std::string_view(option.longName).starts_with(name))
+                candidates.push_back("--" + std::string(option.longName));
         std::sort(candidates.begin(), candidates.end());
         // "unknown option ..."; "option ... is ambiguous: ... or ..."
         if (candidates.empty()) {
@@ -288,15 +290,17 @@ private:
                 message += " (meinten Sie " + alternatives(nearest) + "?)";
             return UsageError{message};
         }
-        return UsageError{"die Option " + shownQuoted("--" + std::string(name)) + " ist mehrdeutig: " +
-                          alternatives(candidates)};
+        return UsageError{"die Option " + shownQuoted("--" + std::string(name)) +
+                          " ist mehrdeutig: " + alternatives(candidates)};
     }
 
     static UsageError missing(const std::string& option, Takes takes) {
         // "the number for --days is missing"
         return UsageError{"zu " + quoted(option) + " fehlt " + std::string(valueNoun(takes))};
     }
-    static UsageError missing(const KnownOption& known, bool asLong) { return missing(spelled(known, asLong), known.takes); }
+    static UsageError missing(const KnownOption& known, bool asLong) {
+        return missing(spelled(known, asLong), known.takes);
+    }
 
     // One option getopt_long took, as the user gave it: its name as a
     // message spells it and its value ("" without one).
@@ -377,14 +381,17 @@ private:
                 const std::size_t comma = rest.find(',');
                 const std::string_view entry = rest.substr(0, comma);
                 // "... has an empty entry: ..."
-                if (entry.empty()) return UsageError{quoted(given.option) + " hat einen leeren Eintrag: " + shownQuoted(given.value)};
+                if (entry.empty())
+                    return UsageError{quoted(given.option) + " hat einen leeren Eintrag: " + shownQuoted(given.value)};
                 const std::optional<int> day = wholeNumber(entry);
                 // "numbers from 0 to 28, separated by commas, or none"
                 if (!day || *day > exporting::AlarmDays::mostDaysBefore)
-                    return badValue({given.option, entry, true}, "Zahlen von 0 bis 28, durch Kommas getrennt, oder none");
+                    return badValue({given.option, entry, true},
+                                    "Zahlen von 0 bis 28, durch Kommas getrennt, oder none");
                 // "... names the day 2 more than once"
                 if (days.has(*day))
-                    return UsageError{quoted(given.option) + " nennt den Tag " + std::to_string(*day) + " mehr als einmal"};
+                    return UsageError{quoted(given.option) + " nennt den Tag " + std::to_string(*day) +
+                                      " mehr als einmal"};
                 days.add(*day);
                 ++entries;
                 if (comma == std::string_view::npos) break;
@@ -392,7 +399,8 @@ private:
             }
             // "... takes at most eight days, not 9"
             if (entries > exporting::AlarmDays::mostAlarms)
-                return UsageError{quoted(given.option) + " nimmt h\u00F6chstens acht Tage, nicht " + std::to_string(entries)};
+                return UsageError{quoted(given.option) + " nimmt h\u00F6chstens acht Tage, nicht " +
+                                  std::to_string(entries)};
         }
         options_.alarmDays = days;
         return std::nullopt;

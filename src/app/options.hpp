@@ -85,8 +85,7 @@ using ShownText = std::function<std::string(std::string_view typed)>;
 // looked at. A usage error names what was typed through `shown`. May be
 // called any number of times; not from two threads at once (getopt's state
 // is the C library's).
-[[nodiscard]] ParsedOptions parseOptions(std::span<const std::string_view> arguments,
-                                         const ShownText& shown);
+[[nodiscard]] ParsedOptions parseOptions(std::span<const std::string_view> arguments, const ShownText& shown);
 
 // A date as --date takes it: "2026-12-24", "24.12.2026" or "24.12.26" (day
 // and month may have one digit in the German form, a year of two digits is

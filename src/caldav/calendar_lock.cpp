@@ -30,13 +30,15 @@ std::string lockFolder() {
 
 }  // namespace
 
-CalendarLock::CalendarLock(const CollectionUrl& collection, std::chrono::milliseconds wait, const std::function<void()>& waiting) {
+CalendarLock::CalendarLock(const CollectionUrl& collection, std::chrono::milliseconds wait,
+                           const std::function<void()>& waiting) {
     const std::string folder = lockFolder();
     path_ = folder + "/sync-" + calendarHash(collection) + ".lock";
     if (madeFolders(folder)) descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor_ < 0)
         // no lock for the sync: PATH: reason
-        throw SyncFailure(exitUnavailable, "keine Sperre f\u00FCr den Abgleich: " + path_ + ": " + systemErrorText(errno));
+        throw SyncFailure(exitUnavailable,
+                          "keine Sperre f\u00FCr den Abgleich: " + path_ + ": " + systemErrorText(errno));
     const auto end = std::chrono::steady_clock::now() + wait;
     bool told = false;
     while (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
@@ -45,10 +47,12 @@ CalendarLock::CalendarLock(const CollectionUrl& collection, std::chrono::millise
             const int error = errno;
             ::close(descriptor_);
             if (error != EWOULDBLOCK)
-                throw SyncFailure(exitUnavailable, "keine Sperre f\u00FCr den Abgleich: " + path_ + ": " + systemErrorText(error));
+                throw SyncFailure(exitUnavailable,
+                                  "keine Sperre f\u00FCr den Abgleich: " + path_ + ": " + systemErrorText(error));
             // another sync of this calendar is still running; a later run tries again
-            throw SyncFailure(exitTemporaryFailure,
-                              "ein anderer Abgleich dieses Kalenders l\u00E4uft noch; ein sp\u00E4terer Lauf versucht es wieder");
+            throw SyncFailure(
+                exitTemporaryFailure,
+                "ein anderer Abgleich dieses Kalenders l\u00E4uft noch; ein sp\u00E4terer Lauf versucht es wieder");
         }
         if (!told) waiting();
         told = true;

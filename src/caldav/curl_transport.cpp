@@ -75,7 +75,8 @@ std::optional<std::chrono::seconds> retryAfterOf(const char* value) {
 }
 
 bool hasControlBytes(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 // Why no answer came, in German, with the exit code that tells a timer
@@ -91,7 +92,8 @@ TransportFailure failureOf(CURLcode code) {
             return {exitUnavailable, "keine Verbindung zum Server (Verbindung abgelehnt oder Netz nicht erreichbar)"};
         case CURLE_PEER_FAILED_VERIFICATION:
             // TLS: the certificate is not trusted or not the server's
-            return {exitUnavailable, "TLS: das Zertifikat des Servers ist nicht vertrauensw\u00FCrdig oder nicht seins"};
+            return {exitUnavailable,
+                    "TLS: das Zertifikat des Servers ist nicht vertrauensw\u00FCrdig oder nicht seins"};
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
@@ -105,17 +107,20 @@ TransportFailure failureOf(CURLcode code) {
             return {exitUnavailable, "TLS: die Datei der CA-Zertifikate ist nicht zu lesen"};
         case CURLE_OPERATION_TIMEDOUT:
             // no answer in time; a later run tries again
-            return {exitTemporaryFailure, "der Server antwortet nicht rechtzeitig; ein sp\u00E4terer Lauf versucht es wieder"};
+            return {exitTemporaryFailure,
+                    "der Server antwortet nicht rechtzeitig; ein sp\u00E4terer Lauf versucht es wieder"};
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_PARTIAL_FILE:
             // the connection broke off; a later run tries again
-            return {exitTemporaryFailure, "die Verbindung zum Server brach ab; ein sp\u00E4terer Lauf versucht es wieder"};
+            return {exitTemporaryFailure,
+                    "die Verbindung zum Server brach ab; ein sp\u00E4terer Lauf versucht es wieder"};
         case CURLE_OUT_OF_MEMORY:
             throw std::bad_alloc();
         default:
-            return {exitUnavailable, std::string("keine Antwort vom Server (libcurl: ") + curl_easy_strerror(code) + ")"};
+            return {exitUnavailable,
+                    std::string("keine Antwort vom Server (libcurl: ") + curl_easy_strerror(code) + ")"};
     }
 }
 
@@ -126,7 +131,9 @@ struct CurlTransport::Handle {
 };
 
 CurlTransport::CurlTransport(std::string netrc, const TimeLimits& limits)
-    : handle_(std::make_unique<Handle>()), netrc_(std::move(netrc)), limits_(limits),
+    : handle_(std::make_unique<Handle>()),
+      netrc_(std::move(netrc)),
+      limits_(limits),
       deadline_(std::chrono::steady_clock::now() + limits.run) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::bad_alloc();
     handle_->curl = curl_easy_init();
@@ -146,10 +153,12 @@ HttpResult CurlTransport::send(const HttpRequest& request) {
     for (const std::string& line : request.headers)
         if (hasControlBytes(line)) return TransportFailure{exitUnavailable, "ung\u00FCltige Kopfzeile einer Anfrage"};
     lastUrl_ = request.url;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     // the sync takes longer than ...; a later run goes on with it
-    const TransportFailure tooLong{exitTemporaryFailure,
-                                   "der Abgleich dauert l\u00E4nger als " + durationText(limits_.run) + "; ein sp\u00E4terer Lauf setzt ihn fort"};
+    const TransportFailure tooLong{
+        exitTemporaryFailure,
+        "der Abgleich dauert l\u00E4nger als " + durationText(limits_.run) + "; ein sp\u00E4terer Lauf setzt ihn fort"};
     if (left <= std::chrono::milliseconds(0)) return tooLong;
     CURL* curl = handle_->curl;
     // The same handle for every request keeps the connection open; the

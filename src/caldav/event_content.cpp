@@ -206,7 +206,8 @@ std::string canonicalProperty(icalproperty* property) {
     for (const std::string& parameter : parameters) line += ";" + parameter;
     line += ':';
     const icaltriggertype when = trigger ? icalproperty_get_trigger(property) : icaltriggertype{};
-    if (trigger && icaltime_is_null_time(when.time)) return line + std::to_string(icaldurationtype_as_int(when.duration)) + "s";
+    if (trigger && icaltime_is_null_time(when.time))
+        return line + std::to_string(icaldurationtype_as_int(when.duration)) + "s";
     return line + valueOf(property);
 }
 
@@ -275,7 +276,8 @@ struct Additions {
 
 Additions additionsFor(icalcomponent* local, icalcomponent* remote, const Names& ours) {
     std::map<std::string, icalcomponent*> theirs;
-    forComponents(remote, ICAL_VEVENT_COMPONENT, [&](icalcomponent* event) { theirs.emplace(recurrenceOf(event), event); });
+    forComponents(remote, ICAL_VEVENT_COMPONENT,
+                  [&](icalcomponent* event) { theirs.emplace(recurrenceOf(event), event); });
     Additions additions;
     forComponents(local, ICAL_VEVENT_COMPONENT, [&](icalcomponent* event) {
         const auto found = theirs.find(recurrenceOf(event));
@@ -298,8 +300,9 @@ Additions additionsFor(icalcomponent* local, icalcomponent* remote, const Names&
         if (match != nullptr)
             forComponents(match, ICAL_VALARM_COMPONENT, [&](icalcomponent* alarm) {
                 // An alarm holds no components; one that does is no snooze to keep.
-                if (icalproperty* snooze = snoozedBy(alarm); snooze != nullptr && kept.contains(valueOf(snooze)) &&
-                                                              icalcomponent_get_first_component(alarm, ICAL_ANY_COMPONENT) == nullptr)
+                if (icalproperty* snooze = snoozedBy(alarm);
+                    snooze != nullptr && kept.contains(valueOf(snooze)) &&
+                    icalcomponent_get_first_component(alarm, ICAL_ANY_COMPONENT) == nullptr)
                     exporting::appendComponent(snoozes, alarm);
             });
         additions.snoozes.push_back(std::move(snoozes));

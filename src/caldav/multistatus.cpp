@@ -170,7 +170,8 @@ std::optional<std::vector<DavResource>> parseMultistatus(std::string_view xml) {
     const xmlNode* root = xmlDocGetRootElement(document.get());
     if (!is(root, davNamespace, "multistatus")) return std::nullopt;
     std::vector<DavResource> resources;
-    forChildren(root, davNamespace, "response", [&](const xmlNode* response) { resources.push_back(resourceOf(response)); });
+    forChildren(root, davNamespace, "response",
+                [&](const xmlNode* response) { resources.push_back(resourceOf(response)); });
     return resources;
 }
 
@@ -178,10 +179,17 @@ std::string xmlEscaped(std::string_view text) {
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            default: escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;

@@ -46,7 +46,8 @@ std::string multigetBody(const CollectionUrl& collection, std::span<const std::s
 }
 
 SyncFailure notACalendar() {
-    return SyncFailure(exitUnavailable, "die Adresse ist keine Kalendersammlung (CalDAV)");  // not a calendar collection
+    return SyncFailure(exitUnavailable,
+                       "die Adresse ist keine Kalendersammlung (CalDAV)");  // not a calendar collection
 }
 
 // The server took the write: it says so with one of these.
@@ -54,7 +55,8 @@ bool written(long status) { return status == 200 || status == 201 || status == 2
 
 // A passing fault of the server, which a later run gets past.
 bool isTemporary(long status) {
-    return status == 408 || status == 429 || (status >= 500 && status <= 599 && status != 501 && status != 505 && status != 507);
+    return status == 408 || status == 429 ||
+           (status >= 500 && status <= 599 && status != 501 && status != 505 && status != 507);
 }
 
 // "403 Forbidden: no-uid-conflict": the status and what the server says of
@@ -68,8 +70,8 @@ std::string statusText(long status, std::string_view reason, std::string_view de
 
 SyncFailure temporaryFailure(const std::string& status) {
     // a passing fault of the server; a later run tries again
-    return SyncFailure(exitTemporaryFailure,
-                       "der Server meldet einen vor\u00FCbergehenden Fehler (" + status + "); ein sp\u00E4terer Lauf versucht es wieder");
+    return SyncFailure(exitTemporaryFailure, "der Server meldet einen vor\u00FCbergehenden Fehler (" + status +
+                                                 "); ein sp\u00E4terer Lauf versucht es wieder");
 }
 
 SyncFailure unexpectedAnswer(const std::string& status) {
@@ -128,8 +130,10 @@ SyncFailure CalendarSync::collectionFailure(long status) const {
         return SyncFailure(exitNoPermission, "der Server lehnt die Anmeldung ab (401); " +
                                                  problem.value_or("Benutzer und Passwort stehen in ~/.netrc"));
     }
-    if (status == 403) return SyncFailure(exitNoPermission, "der Server verweigert den Zugriff (403)");  // access refused
-    if (status == 404) return SyncFailure(exitUnavailable, "diese Adresse gibt es auf dem Server nicht (404)");  // no such address
+    if (status == 403)
+        return SyncFailure(exitNoPermission, "der Server verweigert den Zugriff (403)");  // access refused
+    if (status == 404)
+        return SyncFailure(exitUnavailable, "diese Adresse gibt es auf dem Server nicht (404)");  // no such address
     if (status >= 300 && status <= 399)
         // redirected elsewhere: give the calendar's own address
         return SyncFailure(exitUnavailable, "der Server leitet auf eine andere Adresse um (" + number +
@@ -147,8 +151,9 @@ CalendarSync::WriteAnswer CalendarSync::writeAnswer(const HttpResponse& answer) 
         // it says so. A 412 in it is no change meanwhile but a condition of
         // the server's own (a UID in use elsewhere), which a retry meets again.
         const auto inner = parseMultistatus(answer.body);
-        const auto refused = inner ? std::find_if(inner->begin(), inner->end(), [](const DavResource& r) { return !written(r.status); })
-                                   : std::vector<DavResource>::const_iterator{};
+        const auto refused =
+            inner ? std::find_if(inner->begin(), inner->end(), [](const DavResource& r) { return !written(r.status); })
+                  : std::vector<DavResource>::const_iterator{};
         if (inner && !inner->empty() && refused == inner->end()) return {WriteAnswer::Kind::written, ""};
         if (inner && !inner->empty()) {
             status = refused->status;
@@ -172,7 +177,8 @@ void CalendarSync::remember(const std::string& uid, RemoteEvent event) {
     // The ETag goes into If-Match as it is.
     if (!isSafeEtag(event.etag))
         // the server names an invalid ETag for ...
-        throw SyncFailure(exitUnavailable, "der Server nennt f\u00FCr " + shownText(resourceNameOf(uid)) + " ein ung\u00FCltiges ETag");
+        throw SyncFailure(exitUnavailable,
+                          "der Server nennt f\u00FCr " + shownText(resourceNameOf(uid)) + " ein ung\u00FCltiges ETag");
     remote_[uid] = std::move(event);
 }
 
@@ -384,8 +390,10 @@ void CalendarSync::apply(Change change, const std::string& uid, const LocalEvent
     }
     if (!tryChange(again, uid, event))
         // changed elsewhere during the sync; the next run takes it up
-        throw SyncFailure(exitTemporaryFailure, shownText(resourceNameOf(uid)) +
-                                                    " wurde w\u00E4hrend des Abgleichs anderswo ge\u00E4ndert; der n\u00E4chste Lauf gleicht es ab");
+        throw SyncFailure(
+            exitTemporaryFailure,
+            shownText(resourceNameOf(uid)) +
+                " wurde w\u00E4hrend des Abgleichs anderswo ge\u00E4ndert; der n\u00E4chste Lauf gleicht es ab");
 }
 
 bool CalendarSync::tryChange(Change change, const std::string& uid, const LocalEvent* event) {
@@ -395,7 +403,8 @@ bool CalendarSync::tryChange(Change change, const std::string& uid, const LocalE
     if (change != Change::create && etag.empty())
         // without an ETag nothing can be changed without the risk of
         // writing over someone else's change
-        throw SyncFailure(exitUnavailable, "der Server nennt f\u00FCr " + shownText(resourceNameOf(uid)) + " kein ETag");
+        throw SyncFailure(exitUnavailable,
+                          "der Server nennt f\u00FCr " + shownText(resourceNameOf(uid)) + " kein ETag");
     std::string name;
     std::string text;
     HttpResponse answer;
@@ -447,25 +456,30 @@ bool CalendarSync::tryChange(Change change, const std::string& uid, const LocalE
 
 std::string changeLine(Change change, std::string_view name) {
     switch (change) {
-        case Change::create: return "neu: " + std::string(name);                   // new
-        case Change::update: return "ge\u00E4ndert: " + std::string(name);          // changed
-        case Change::remove: return "entfernt: " + std::string(name);              // removed
-        case Change::none: break;
+        case Change::create:
+            return "neu: " + std::string(name);  // new
+        case Change::update:
+            return "ge\u00E4ndert: " + std::string(name);  // changed
+        case Change::remove:
+            return "entfernt: " + std::string(name);  // removed
+        case Change::none:
+            break;
     }
     return "";
 }
 
 std::string refusalLine(Change change, std::string_view name, std::string_view why) {
     // not removed / not accepted: name (why)
-    return std::string(change == Change::remove ? "nicht entfernt: " : "nicht angenommen: ") + std::string(name) + " (" +
-           std::string(why) + ")";
+    return std::string(change == Change::remove ? "nicht entfernt: " : "nicht angenommen: ") + std::string(name) +
+           " (" + std::string(why) + ")";
 }
 
 std::string summaryLine(const SyncCounts& counts) {
     // calendar synced: new, changed, removed, unchanged, not accepted
     return "Kalender abgeglichen: " + std::to_string(counts.created) + " neu, " + std::to_string(counts.updated) +
            " ge\u00E4ndert, " + std::to_string(counts.removed) + " entfernt, " + std::to_string(counts.unchanged) +
-           " unver\u00E4ndert" + (counts.refused > 0 ? ", " + std::to_string(counts.refused) + " nicht angenommen" : "") + ".";
+           " unver\u00E4ndert" +
+           (counts.refused > 0 ? ", " + std::to_string(counts.refused) + " nicht angenommen" : "") + ".";
 }
 
 }  // namespace zwrk::caldav

@@ -52,7 +52,8 @@ struct PlannedChange {
 };
 
 // Our resources that the export no longer gives: removed, in UID order.
-[[nodiscard]] std::vector<PlannedChange> leftovers(const RemoteEvents& remote, const std::set<std::string, std::less<>>& offered);
+[[nodiscard]] std::vector<PlannedChange> leftovers(const RemoteEvents& remote,
+                                                   const std::set<std::string, std::less<>>& offered);
 
 // A calendar that holds at least this many of ours loses at most half of
 // them in one run unless told otherwise; a smaller one may lose any share,

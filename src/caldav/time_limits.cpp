@@ -19,13 +19,14 @@ TimeLimits timeLimits() {
         long long milliseconds = 0;
         const std::string_view number = part.substr(equals + 1);
         if (equals == std::string_view::npos ||
-            std::from_chars(number.data(), number.data() + number.size(), milliseconds).ptr != number.data() + number.size() ||
+            std::from_chars(number.data(), number.data() + number.size(), milliseconds).ptr !=
+                number.data() + number.size() ||
             milliseconds < 0)
             continue;
         const std::string_view name = part.substr(0, equals);
         std::chrono::milliseconds* limit = name == "request" ? &limits.request
-                                         : name == "run"     ? &limits.run
-                                         : name == "lock"    ? &limits.lockWait
+                                           : name == "run"   ? &limits.run
+                                           : name == "lock"  ? &limits.lockWait
                                                              : nullptr;
         if (limit != nullptr) *limit = std::min(*limit, std::chrono::milliseconds(milliseconds));
     }

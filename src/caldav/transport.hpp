@@ -14,7 +14,7 @@
 namespace zwrk::caldav {
 
 struct HttpRequest {
-    std::string method;                // PROPFIND, REPORT, PUT, DELETE
+    std::string method;  // PROPFIND, REPORT, PUT, DELETE
     std::string url;
     std::vector<std::string> headers;  // "Name: value"
     std::string body;
@@ -24,7 +24,7 @@ struct HttpResponse {
     long status = 0;
     std::string etag;  // the ETag header, quotes kept
     std::string body;
-    std::string reason;                     // the status line's reason phrase, as the server wrote it
+    std::string reason;                              // the status line's reason phrase, as the server wrote it
     std::optional<std::chrono::seconds> retryAfter;  // the Retry-After header, from now
     std::chrono::milliseconds took{0};               // from the request's start to the answer's last byte
 };

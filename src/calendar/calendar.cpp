@@ -52,11 +52,11 @@ std::optional<SystemDate> calendarDate(int year, int month, int day) {
 
 SystemDate daysAfter(const SystemDate& date, int days) {
     using namespace std::chrono;
-    const year_month_day from{std::chrono::year{date.year}, std::chrono::month{date.month},
-                              std::chrono::day{date.day}};
+    const year_month_day from{std::chrono::year{date.year}, std::chrono::month{date.month}, std::chrono::day{date.day}};
     const year_month_day to{sys_days(from) + std::chrono::days{days}};
     return {static_cast<std::uint16_t>(static_cast<int>(to.year())), static_cast<std::uint16_t>(unsigned(to.month())),
-            static_cast<std::uint16_t>(unsigned(to.day())), static_cast<std::uint16_t>(weekday(sys_days(to)).c_encoding())};
+            static_cast<std::uint16_t>(unsigned(to.day())),
+            static_cast<std::uint16_t>(weekday(sys_days(to)).c_encoding())};
 }
 
 SystemDate nextDay(const SystemDate& date) {

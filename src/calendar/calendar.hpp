@@ -62,9 +62,7 @@ public:
     [[nodiscard]] static const DayTable& forYear(std::uint16_t year);
     [[nodiscard]] std::int16_t size() const { return size_; }
     // Entry n, 1 <= n <= size(); a number from locateToday or the window.
-    [[nodiscard]] const DayEntry& entry(std::int16_t n) const {
-        return entries_[static_cast<std::size_t>(n - 1)];
-    }
+    [[nodiscard]] const DayEntry& entry(std::int16_t n) const { return entries_[static_cast<std::size_t>(n - 1)]; }
 
 private:
     explicit DayTable(bool leap);
@@ -74,13 +72,13 @@ private:
 
 // Index 0 is Sunday, as the clock numbers the weekdays.
 inline const std::array<WeekdayName, 7> WeekdayNames = {
-    WeekdayName("Sonntag"),    // Sunday
-    WeekdayName("Montag"),     // Monday
-    WeekdayName("Dienstag"),   // Tuesday
-    WeekdayName("Mittwoch"),   // Wednesday
-    WeekdayName("Donnerstag"), // Thursday
-    WeekdayName("Freitag"),    // Friday
-    WeekdayName("Samstag"),    // Saturday
+    WeekdayName("Sonntag"),     // Sunday
+    WeekdayName("Montag"),      // Monday
+    WeekdayName("Dienstag"),    // Tuesday
+    WeekdayName("Mittwoch"),    // Wednesday
+    WeekdayName("Donnerstag"),  // Thursday
+    WeekdayName("Freitag"),     // Friday
+    WeekdayName("Samstag"),     // Saturday
 };
 
 // Today and the days the reminder looks ahead to, as positions in the day
@@ -100,8 +98,7 @@ struct DateWindow {
 
 // The dayNumber of the entry for `day`.`month`, searched from entry 1 up,
 // comparing the day first; nothing when the table has no such entry.
-[[nodiscard]] std::optional<std::int16_t> locateToday(const DayTable& table, std::uint16_t day,
-                                                      std::uint16_t month);
+[[nodiscard]] std::optional<std::int16_t> locateToday(const DayTable& table, std::uint16_t day, std::uint16_t month);
 
 // The window for the date the clock gave; nothing for a date the day table
 // does not hold (a clock that says 30 February), which has no days ahead.
@@ -110,7 +107,6 @@ struct DateWindow {
 // Full years from the birth date to `today`, in 16-bit arithmetic. The
 // notices ask it with the date of the day a birthday is due on, so it is
 // the age reached that day.
-[[nodiscard]] std::int16_t ageInYears(const SystemDate& today, std::uint8_t day, std::uint8_t month,
-                                      std::int16_t year);
+[[nodiscard]] std::int16_t ageInYears(const SystemDate& today, std::uint8_t day, std::uint8_t month, std::int16_t year);
 
 }  // namespace zwrk::calendar

@@ -28,8 +28,7 @@ public:
     constexpr CountedString(const char* text) : CountedString(std::string_view(text)) {}
 
     template <std::size_t M>
-        requires(M != N)
-    constexpr CountedString(const CountedString<M>& other) {  // NOLINT: truncating copy
+    requires(M != N) constexpr CountedString(const CountedString<M>& other) {  // NOLINT: truncating copy
         assign(other.view());
     }
 
@@ -79,8 +78,8 @@ public:
 
     template <std::size_t M>
     constexpr std::strong_ordering operator<=>(const CountedString<M>& other) const {
-        const int c = std::char_traits<char>::compare(view().data(), other.view().data(),
-                                                      std::min(length(), other.length()));
+        const int c =
+            std::char_traits<char>::compare(view().data(), other.view().data(), std::min(length(), other.length()));
         // char_traits<char>::compare compares as unsigned char, as we need.
         if (c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
         return length() <=> other.length();

@@ -63,7 +63,9 @@ public:
 
     void writeText(std::string_view bytes);
     template <std::size_t N>
-    void writeText(const CountedString<N>& text) { writeText(text.view()); }
+    void writeText(const CountedString<N>& text) {
+        writeText(text.view());
+    }
     void lineEnd();
     void clearScreen();
     void goTo(Column column, Row row);

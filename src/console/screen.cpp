@@ -94,12 +94,8 @@ void Screen::continueLine(Join join) {
     if (lastWrittenRow_ > 0) joins_[static_cast<std::size_t>(lastWrittenRow_ - 1)] = join;
 }
 
-void Screen::setTextColour(int colour) {
-    current_.foreground.index = static_cast<std::int8_t>(colour & 0x0F);
-}
+void Screen::setTextColour(int colour) { current_.foreground.index = static_cast<std::int8_t>(colour & 0x0F); }
 
-void Screen::setBackgroundColour(int colour) {
-    current_.background.index = static_cast<std::int8_t>(colour & 0x07);
-}
+void Screen::setBackgroundColour(int colour) { current_.background.index = static_cast<std::int8_t>(colour & 0x07); }
 
 }  // namespace zwrk::console

@@ -64,9 +64,7 @@ public:
     [[nodiscard]] const Cell& cell(Column column, Row row) const {
         return cells_[static_cast<std::size_t>(row.value - 1)][static_cast<std::size_t>(column.value - 1)];
     }
-    [[nodiscard]] const ScreenRow& rowCells(Row row) const {
-        return cells_[static_cast<std::size_t>(row.value - 1)];
-    }
+    [[nodiscard]] const ScreenRow& rowCells(Row row) const { return cells_[static_cast<std::size_t>(row.value - 1)]; }
     [[nodiscard]] Join joinAfter(Row row) const { return joins_[static_cast<std::size_t>(row.value - 1)]; }
 
     // How many times the screen has scrolled, been cleared and rung the
@@ -80,8 +78,8 @@ public:
     [[nodiscard]] bool scrollsAt(unsigned char byte) const;
 
     bool operator==(const Screen& other) const {
-        return cells_ == other.cells_ && cursorColumn_ == other.cursorColumn_ &&
-               cursorRow_ == other.cursorRow_ && current_ == other.current_;
+        return cells_ == other.cells_ && cursorColumn_ == other.cursorColumn_ && cursorRow_ == other.cursorRow_ &&
+               current_ == other.current_;
     }
 
 private:

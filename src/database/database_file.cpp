@@ -35,10 +35,10 @@ RunTimeError::RunTimeError(ErrorNumber number, CodeLocation location)
     : StoppedRun({reportLine(number, location)}, number), number(number), location(location) {}
 
 DatabaseTooLarge::DatabaseTooLarge(std::uint64_t records)
-    : StoppedRun({// "The database file zwrk1_2.dat has more than 32767 records and cannot be read."
-                  "Zettelwerk-Datenbankdatei zwrk1_2.dat hat mehr als 32767 Eintr\x84" "ge",
-                  "und kann nicht gelesen werden."},
-                 exitDatabaseTooLarge),
+    : StoppedRun(
+          {// "The database file zwrk1_2.dat has more than 32767 records and cannot be read."
+           "Zettelwerk-Datenbankdatei zwrk1_2.dat hat mehr als 32767 Eintr\x84ge", "und kann nicht gelesen werden."},
+          exitDatabaseTooLarge),
       records(records) {}
 
 void ioCheck(ErrorNumber result, CodeLocation location) {

@@ -16,9 +16,9 @@ constexpr std::array<std::string_view, 6> errorScreenLines = {
     "FEHLER!",  // ERROR!
     "",
     "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",  // database file not found
-    "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!",             // read the address book's help
+    "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!",            // read the address book's help
     "",
-    "Beliebige Taste dr\x81" "cken, um fortzusetzen.",  // press any key to continue (0x81: u umlaut)
+    "Beliebige Taste dr\201cken, um fortzusetzen.",  // press any key to continue (\201 is 0x81, u umlaut)
 };
 // The empty line and the call for a key that end the error screen.
 constexpr std::size_t keyLines = 2;

@@ -3,11 +3,11 @@
 
 #include <dirent.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 #include "common/ascii_case.hpp"
 

@@ -90,7 +90,8 @@ std::string bodyOf(const std::vector<std::string>& lines, bool markup) {
     for (const std::string& line : lines) {
         if (!body.empty()) body += '\n';
         if (markup) {
-            const std::unique_ptr<gchar, CharsFree> escaped(g_markup_escape_text(line.data(), static_cast<gssize>(line.size())));
+            const std::unique_ptr<gchar, CharsFree> escaped(
+                g_markup_escape_text(line.data(), static_cast<gssize>(line.size())));
             body += escaped.get();
         } else {
             body += line;
@@ -117,8 +118,8 @@ NotifyResult handOver(const Notification& wanted) {
     // as the service would assume anyway, said so that none takes it for a
     // low one.
     notify_notification_set_timeout(notification.get(), NOTIFY_EXPIRES_NEVER);
-    notify_notification_set_urgency(notification.get(), wanted.urgency == Urgency::critical ? NOTIFY_URGENCY_CRITICAL
-                                                                                            : NOTIFY_URGENCY_NORMAL);
+    notify_notification_set_urgency(
+        notification.get(), wanted.urgency == Urgency::critical ? NOTIFY_URGENCY_CRITICAL : NOTIFY_URGENCY_NORMAL);
     notify_notification_set_hint_string(notification.get(), "desktop-entry", std::string(desktopEntry).c_str());
     raw = nullptr;
     if (notify_notification_show(notification.get(), &raw) == FALSE) {
@@ -212,8 +213,8 @@ std::string shownUtf8(std::string_view text) { return terminal::typedText(text, 
 }  // namespace
 
 NotifyResult notify(const Notification& notification) {
-    const ChildAnswer answer = inChild(std::chrono::steady_clock::now() + handOverDeadline,
-                                       [&] { return encoded(handOver(notification)); });
+    const ChildAnswer answer =
+        inChild(std::chrono::steady_clock::now() + handOverDeadline, [&] { return encoded(handOver(notification)); });
     NotifyResult result =
         answer.text ? decoded(*answer.text) : NotifyResult{answer.late ? Delivery::noAnswer : Delivery::failed, {}, {}};
     if (result.delivery == Delivery::noSessionBus)
@@ -247,7 +248,8 @@ std::string failureLine(const NotifyResult& result) {
                     " Sekunden geantwortet";
             break;
         case Delivery::failed:
-            line += "die Benachrichtigung lie\u00DF sich nicht \u00FCbergeben";  // the notification could not be handed over
+            line += "die Benachrichtigung lie\u00DF sich nicht \u00FCbergeben";  // the notification could not be handed
+                                                                                 // over
             break;
     }
     return line + "\n";

@@ -16,7 +16,7 @@ namespace zwrk::desktop {
 
 // The titles: the birthdays', and the same word for a run that cannot work,
 // so that the two stand together in a history of notifications.
-inline constexpr std::string_view birthdaysSummary = "Geburtstage";         // birthdays
+inline constexpr std::string_view birthdaysSummary = "Geburtstage";        // birthdays
 inline constexpr std::string_view failureSummary = "Geburtstage: Fehler";  // birthdays: error
 
 // A notification server shows this many body lines without cutting any.

@@ -195,9 +195,7 @@ struct YearlyEvent {
 };
 
 // The year the series of a birthday starts in.
-int firstYear(const Birthday& b) {
-    return b.year ? std::max(*b.year, earliestSeriesYear) : yearWhenUnknown;
-}
+int firstYear(const Birthday& b) { return b.year ? std::max(*b.year, earliestSeriesYear) : yearWhenUnknown; }
 
 YearlyEvent yearlyEvent(const Birthday& b, icaltimetype stamp, const ExportSettings& settings) {
     icalcomponent* event = icalcomponent_new_vevent();
@@ -222,7 +220,8 @@ YearlyEvent yearlyEvent(const Birthday& b, icaltimetype stamp, const ExportSetti
     icalcomponent_add_property(event, icalproperty_new_summary(("Geburtstag: " + b.name).c_str()));
     if (b.year) {
         // "born on 17.06.1984"
-        const std::string born = "Geboren am " + textutil::twoDigitText(b.day).str() + "." + textutil::twoDigitText(b.month).str() + "." + std::to_string(*b.year);
+        const std::string born = "Geboren am " + textutil::twoDigitText(b.day).str() + "." +
+                                 textutil::twoDigitText(b.month).str() + "." + std::to_string(*b.year);
         yearly.sharedFrom = icalproperty_new_description(born.c_str());
         icalcomponent_add_property(event, yearly.sharedFrom);
     }
@@ -312,7 +311,8 @@ std::string eventsText(const Birthday& b, const ExportSettings& settings, icalti
     const auto newAge = [&](std::string& line, const std::string& number) {
         line.replace(line.size() - ageDigits, ageDigits, number);
     };
-    for (int year = std::max<int>(settings.today.year, firstYear(b)); year <= settings.today.year + yearsOfAges; ++year) {
+    for (int year = std::max<int>(settings.today.year, firstYear(b)); year <= settings.today.year + yearsOfAges;
+         ++year) {
         const int age = year - *b.year;
         // The year checked before its day is made (moving 29 February to the
         // 28th never changes whether a year holds the day).

@@ -14,8 +14,8 @@
 
 #include "calendar/date.hpp"
 #include "database/address_record.hpp"
-#include "export/alarm_days.hpp"
 #include "database/database_file.hpp"
+#include "export/alarm_days.hpp"
 
 namespace zwrk::exporting {
 

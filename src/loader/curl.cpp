@@ -14,27 +14,27 @@
 
 #include "loader/forward.hpp"
 
-#define ZWRK_CURL_FUNCTIONS(F)\
-    F(1, curl_global_init)    \
-    F(0, curl_global_cleanup) \
-    F(0, curl_easy_init)      \
-    F(1, curl_easy_perform)   \
-    F(1, curl_easy_cleanup)   \
-    F(1, curl_easy_reset)     \
-    F(1, curl_easy_strerror)  \
-    F(1, curl_free)           \
-    F(2, curl_slist_append)   \
-    F(1, curl_slist_free_all) \
-    F(0, curl_url)            \
-    F(1, curl_url_cleanup)    \
-    F(4, curl_url_set)        \
-    F(4, curl_url_get)        \
-    F(6, curl_easy_header)    \
+#define ZWRK_CURL_FUNCTIONS(F) \
+    F(1, curl_global_init)     \
+    F(0, curl_global_cleanup)  \
+    F(0, curl_easy_init)       \
+    F(1, curl_easy_perform)    \
+    F(1, curl_easy_cleanup)    \
+    F(1, curl_easy_reset)      \
+    F(1, curl_easy_strerror)   \
+    F(1, curl_free)            \
+    F(2, curl_slist_append)    \
+    F(1, curl_slist_free_all)  \
+    F(0, curl_url)             \
+    F(1, curl_url_cleanup)     \
+    F(4, curl_url_set)         \
+    F(4, curl_url_get)         \
+    F(6, curl_easy_header)     \
     F(2, curl_getdate)
 
 // Looked up with the others, forwarded by hand.
-#define ZWRK_CURL_VARIADIC(F)       \
-    F(3, curl_easy_setopt)          \
+#define ZWRK_CURL_VARIADIC(F) \
+    F(3, curl_easy_setopt)    \
     F(3, curl_easy_getinfo)
 
 #define ZWRK_CURL_LOOKUPS(F) ZWRK_CURL_FUNCTIONS(F) ZWRK_CURL_VARIADIC(F)

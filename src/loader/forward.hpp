@@ -69,15 +69,15 @@ inline constexpr std::size_t argumentCount = Signature<F>::count;
 // The library of a list of names (every name looked up: the list of
 // functions and any variadic function or variable beside it) in the
 // loader's file: `library()`, and `index_NAME` for each name.
-#define ZWRK_LOADER_LIBRARY(LOOKUPS, soname, package)                                  \
-    namespace {                                                                        \
-    constexpr const char* names[] = {LOOKUPS(ZWRK_LOADER_NAME)};                       \
-    enum Index : std::size_t { LOOKUPS(ZWRK_LOADER_INDEX) };                           \
-    /* One per process, as the library is. */                                         \
-    ::zwrk::loader::Library& library() {                                               \
-        static ::zwrk::loader::Library opened(soname, package, names);                 \
-        return opened;                                                                 \
-    }                                                                                  \
+#define ZWRK_LOADER_LIBRARY(LOOKUPS, soname, package)                  \
+    namespace {                                                        \
+    constexpr const char* names[] = {LOOKUPS(ZWRK_LOADER_NAME)};       \
+    enum Index : std::size_t { LOOKUPS(ZWRK_LOADER_INDEX) };           \
+    /* One per process, as the library is. */                          \
+    ::zwrk::loader::Library& library() {                               \
+        static ::zwrk::loader::Library opened(soname, package, names); \
+        return opened;                                                 \
+    }                                                                  \
     }
 
 // The pointer looked up for `name`, with the header's type.
@@ -85,9 +85,9 @@ inline constexpr std::size_t argumentCount = Signature<F>::count;
 
 // The name in parentheses: a library that also offers the function as a
 // macro keeps its macro out of the definition.
-#define ZWRK_LOADER_DEFINE(count, name)                                                                         \
-    ::zwrk::loader::Result<ZWRK_LOADER_TYPE(name)>(name)(ZWRK_LOADER_P##count(name)) {                          \
-        static_assert(::zwrk::loader::argumentCount<ZWRK_LOADER_TYPE(name)> == count,                            \
-                      #name ": the header declares another number of arguments");                               \
-        return ZWRK_LOADER_CALL(name)(ZWRK_LOADER_A##count);                                                    \
+#define ZWRK_LOADER_DEFINE(count, name)                                                \
+    ::zwrk::loader::Result<ZWRK_LOADER_TYPE(name)>(name)(ZWRK_LOADER_P##count(name)) { \
+        static_assert(::zwrk::loader::argumentCount<ZWRK_LOADER_TYPE(name)> == count,  \
+                      #name ": the header declares another number of arguments");      \
+        return ZWRK_LOADER_CALL(name)(ZWRK_LOADER_A##count);                           \
     }

@@ -14,12 +14,12 @@
 
 #include "loader/forward.hpp"
 
-#define ZWRK_XML2_FUNCTIONS(F) \
-    F(5, xmlReadMemory)        \
-    F(1, xmlFreeDoc)           \
-    F(1, xmlDocGetRootElement) \
-    F(1, xmlNodeGetContent)    \
-    F(2, xmlStrcmp)            \
+#define ZWRK_XML2_FUNCTIONS(F)   \
+    F(5, xmlReadMemory)          \
+    F(1, xmlFreeDoc)             \
+    F(1, xmlDocGetRootElement)   \
+    F(1, xmlNodeGetContent)      \
+    F(2, xmlStrcmp)              \
     F(2, xmlSetGenericErrorFunc) \
     F(2, xmlSetStructuredErrorFunc)
 
@@ -40,9 +40,7 @@ namespace {
 
 #ifndef LIBXML_THREAD_ALLOC_ENABLED
 // The library's own xmlFree, read at every call: xmlMemSetup may change it.
-void freeThroughLibrary(void* memory) {
-    (*static_cast<xmlFreeFunc*>(library().variable(index_xmlFree)))(memory);
-}
+void freeThroughLibrary(void* memory) { (*static_cast<xmlFreeFunc*>(library().variable(index_xmlFree)))(memory); }
 #endif
 
 }  // namespace

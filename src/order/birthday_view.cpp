@@ -16,9 +16,9 @@ namespace zwrk::order {
 namespace {
 
 const Text progressCaption = "Alphabetisch sortieren";  // "sorting alphabetically"
-const Text barCell = "\xB2";                             // character 178, a dense shade
-constexpr int barColour = 14;                            // yellow
-constexpr std::uint16_t statusWidth = 76;                // columns 3 to 78
+const Text barCell = "\xB2";                            // character 178, a dense shade
+constexpr int barColour = 14;                           // yellow
+constexpr std::uint16_t statusWidth = 76;               // columns 3 to 78
 
 // The gap of the first pass. Halving a lastPosition of 1 would give no pass
 // at all and leave two records unsorted, so it gets the gap 1.

@@ -38,10 +38,10 @@ struct NoticeStyle {
 
 // Tested in this order; at most one can match a record.
 constexpr std::array<NoticeStyle, 4> noticeKinds = {{
-    {&DateWindow::inAWeekNumber, 9, &DateWindow::todayWeekday, 7},     // in a week
+    {&DateWindow::inAWeekNumber, 9, &DateWindow::todayWeekday, 7},        // in a week
     {&DateWindow::inTwoDaysNumber, 6, &DateWindow::inTwoDaysWeekday, 2},  // in two days
-    {&DateWindow::tomorrowNumber, 14, &DateWindow::tomorrowWeekday, 1},  // tomorrow
-    {&DateWindow::todayNumber, 10, &DateWindow::todayWeekday, 0},        // today
+    {&DateWindow::tomorrowNumber, 14, &DateWindow::tomorrowWeekday, 1},   // tomorrow
+    {&DateWindow::todayNumber, 10, &DateWindow::todayWeekday, 0},         // today
 }};
 
 Text displayedName(const database::AddressRecord& record) {
@@ -176,8 +176,9 @@ public:
             const LookedAtDay& on = days_[i];
             std::optional<std::int16_t> age;
             // The year as stored; the age is the whole years at the day's own date.
-            if (year > 0) age = calendar::ageInYears(on.date, static_cast<std::uint8_t>(on.date.day),
-                                                     static_cast<std::uint8_t>(on.date.month), year);
+            if (year > 0)
+                age = calendar::ageInYears(on.date, static_cast<std::uint8_t>(on.date.day),
+                                           static_cast<std::uint8_t>(on.date.month), year);
             due(on, age);
         }
     }
@@ -304,8 +305,9 @@ bool forEachDueNotice(RunState& state, console::ConsoleServices& console, databa
     state.noticeShown = false;
     state.lastPosition = static_cast<std::int16_t>(database.countRecords() - 1);
     // Its progress display is replaced by the clear below before anyone sees it.
-    console.drawUnseen(
-        [&] { order::buildBirthdayView(state.view, state.lastPosition, {console, database, state.currentRecord}); });
+    console.drawUnseen([&] {
+        order::buildBirthdayView(state.view, state.lastPosition, {console, database, state.currentRecord});
+    });
     console.clearScreen();
     state.noticeShown = announce(state, database, daysAhead, shown);
     return state.noticeShown;

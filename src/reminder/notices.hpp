@@ -33,10 +33,10 @@ struct RunState {
 
 // One due birthday as it is announced.
 struct Notice {
-    Text headline;   // "Heute", "Morgen", "In 2 Tagen", "In einer Woche", "In 12 Tagen"
-    int colour = 7;  // of the headline, the name and the age
-    std::uint16_t weekday = 0;  // of the announced day, 0 = Sunday
-    Text name;                  // " " + name1 + " " + name2, code page 850
+    Text headline;                    // "Heute", "Morgen", "In 2 Tagen", "In einer Woche", "In 12 Tagen"
+    int colour = 7;                   // of the headline, the name and the age
+    std::uint16_t weekday = 0;        // of the announced day, 0 = Sunday
+    Text name;                        // " " + name1 + " " + name2, code page 850
     std::optional<std::int16_t> age;  // the age reached that day; none without a stored birth year
     int daysAhead = 0;                // the announced day, 0 = today
     SystemDate date{};                // the announced day: the day the birthday falls on

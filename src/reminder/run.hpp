@@ -2,10 +2,10 @@
 #pragma once
 // One run of the birthday reminder, from start-up to the last key.
 
-#include "common/stopped_run.hpp"
-#include "console/console_services.hpp"
 #include <functional>
 #include <optional>
+#include "common/stopped_run.hpp"
+#include "console/console_services.hpp"
 
 #include "database/database_file.hpp"
 

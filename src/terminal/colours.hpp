@@ -23,10 +23,10 @@ enum class ColourMode {
 
 // What the colour decision looks at.
 struct ColourFacts {
-    const char* noColor = nullptr;    // NO_COLOR, null when unset
-    const char* colorTerm = nullptr;  // COLORTERM, null when unset
-    bool described = false;           // terminfo knows the terminal
-    int colours = -1;                 // its "colors" number; -1 when it has none
+    const char* noColor = nullptr;            // NO_COLOR, null when unset
+    const char* colorTerm = nullptr;          // COLORTERM, null when unset
+    bool described = false;                   // terminfo knows the terminal
+    int colours = -1;                         // its "colors" number; -1 when it has none
     ColourWish wish = ColourWish::automatic;  // --color
 };
 

@@ -14,9 +14,9 @@ namespace zwrk::terminal {
 struct Surroundings {
     bool inputIsTerminal = false;
     bool outputIsTerminal = false;
-    const char* term = nullptr;                     // TERM, null when unset
-    std::optional<TerminalSize> size;               // of the output terminal
-    ColourWish colour = ColourWish::automatic;      // --color
+    const char* term = nullptr;                 // TERM, null when unset
+    std::optional<TerminalSize> size;           // of the output terminal
+    ColourWish colour = ColourWish::automatic;  // --color
 };
 
 enum class Form {

@@ -78,14 +78,18 @@ KeyScanResult scanLocaleCharacter(std::string_view bytes, bool moreMayCome, loca
 bool isAnswer(std::string_view parameters, char final) {
     if (!parameters.empty() && between(static_cast<unsigned char>(parameters[0]), 0x3C, 0x3F)) return true;
     switch (final) {
-        case 'R': return !parameters.empty();
+        case 'R':
+            return !parameters.empty();
         case 'n':
         case 'c':
         case 't':
-        case 'y': return true;
+        case 'y':
+            return true;
         case 'I':
-        case 'O': return parameters.empty();
-        default: return false;
+        case 'O':
+            return parameters.empty();
+        default:
+            return false;
     }
 }
 
@@ -129,14 +133,18 @@ KeyScanResult scanString(std::string_view bytes, bool moreMayCome) {
 KeyScanResult scanEscape(std::string_view bytes, bool moreMayCome, const KeyCodeset& codeset) {
     if (bytes.size() == 1) return moreMayCome ? need() : KeyScanResult{KeyScan::key, 1};
     switch (bytes[1]) {
-        case '[': return scanSequence(bytes, true, moreMayCome);
-        case 'O': return scanSequence(bytes, false, moreMayCome);
+        case '[':
+            return scanSequence(bytes, true, moreMayCome);
+        case 'O':
+            return scanSequence(bytes, false, moreMayCome);
         case ']':
         case 'P':
         case '_':
         case '^':
-        case 'X': return scanString(bytes, moreMayCome);
-        default: break;
+        case 'X':
+            return scanString(bytes, moreMayCome);
+        default:
+            break;
     }
     // ESC before a key is that key with Alt (ESC ESC [ A: Alt-Up).
     const KeyScanResult rest = bytes[1] == escape ? scanEscape(bytes.substr(1), moreMayCome, codeset)
@@ -151,9 +159,12 @@ KeyScanResult scanKey(std::string_view bytes, bool moreMayCome, const KeyCodeset
     if (bytes.empty()) return need();
     if (bytes[0] == escape) return scanEscape(bytes, moreMayCome, codeset);
     switch (codeset.kind) {
-        case KeyCodeset::Kind::singleByte: return {KeyScan::key, 1};
-        case KeyCodeset::Kind::multibyte: return scanLocaleCharacter(bytes, moreMayCome, codeset.locale);
-        case KeyCodeset::Kind::utf8: break;
+        case KeyCodeset::Kind::singleByte:
+            return {KeyScan::key, 1};
+        case KeyCodeset::Kind::multibyte:
+            return scanLocaleCharacter(bytes, moreMayCome, codeset.locale);
+        case KeyCodeset::Kind::utf8:
+            break;
     }
     return scanUtf8Character(bytes, moreMayCome);
 }

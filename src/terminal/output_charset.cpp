@@ -25,8 +25,7 @@ const auto noDescriptor = reinterpret_cast<iconv_t>(-1);
 std::string canonical(std::string_view name) {
     std::string key;
     for (const char c : name)
-        if (std::isalnum(static_cast<unsigned char>(c)) != 0)
-            key += asciiUpper(c);
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) key += asciiUpper(c);
     return key;
 }
 

@@ -133,7 +133,7 @@ void Painter::clearTerminal() {
         out_ += csi;
         out_ += "1;" + std::to_string(screenColumns + 1) + "H";  // CUP
         for (int r = 1; r <= screenRows; ++r) {
-            if (r > 1) out_ += "\x1b[B";                                              // CUD: one row down
+            if (r > 1) out_ += "\x1b[B";                                                  // CUD: one row down
             out_ += r == screenRows && options_.rows > screenRows ? "\x1b[J" : "\x1b[K";  // ED below, EL
         }
     } else {
@@ -347,8 +347,8 @@ std::string underPicture(TerminalView& view, std::string_view text, const Render
         out += '\r';
     else
         out += std::string(csi) + std::to_string(view.top + row) + "H";  // CUP: column 1 of that row
-    changePen(out, view.pen, Attributes{}, options.colours);  // the terminal's own colours
-    out += text.empty() ? std::string_view("\x1b[K") : text;  // EL: erase to the right edge
+    changePen(out, view.pen, Attributes{}, options.colours);             // the terminal's own colours
+    out += text.empty() ? std::string_view("\x1b[K") : text;             // EL: erase to the right edge
     view.cursorRow = row;
     view.cursorColumn = text.empty() ? 1 : 0;
     return out;

@@ -21,9 +21,9 @@ struct RenderOptions {
     int rows = screenRows;  // the terminal's size
     int columns = screenColumns;
     // What the terminal's description offers beyond cursor addressing.
-    bool eraseCharacters = true;  // ECH
-    bool columnAddress = true;    // CHA
-    bool backColourErase = true;  // an erase fills in the current background
+    bool eraseCharacters = true;   // ECH
+    bool columnAddress = true;     // CHA
+    bool backColourErase = true;   // an erase fills in the current background
     bool eraseToLineStart = true;  // EL 1: erase from the row's start to the cursor
     // The terminal's driver sends a CR before every LF (ONLCR): a line end
     // is then an LF alone, or the terminal would get CR CR LF.
@@ -32,12 +32,12 @@ struct RenderOptions {
 
 // What a terminal's terminfo description says, as far as the picture cares.
 struct TerminalDescription {
-    bool described = false;       // terminfo knows the type
-    int colours = -1;             // "colors"; -1 when it has none
-    bool eraseCharacters = true;  // "ech"
-    bool columnAddress = true;    // "hpa"
-    bool backColourErase = true;  // "bce"
-    bool eraseToLineStart = true; // "el1"
+    bool described = false;        // terminfo knows the type
+    int colours = -1;              // "colors"; -1 when it has none
+    bool eraseCharacters = true;   // "ech"
+    bool columnAddress = true;     // "hpa"
+    bool backColourErase = true;   // "bce"
+    bool eraseToLineStart = true;  // "el1"
 };
 
 // The options for a terminal of that description and size, with NO_COLOR
@@ -68,7 +68,7 @@ struct TerminalView {
     int cursorRow = 0;
     int cursorColumn = 0;
     std::optional<console::Attributes> pen;  // current terminal colours; empty while unknown
-    bool autowrapOff = false;                 // known to be off
+    bool autowrapOff = false;                // known to be off
     // The model's counters as of the last frame, and its cursor then.
     std::uint64_t clears = 0;
     std::uint64_t scrolls = 0;

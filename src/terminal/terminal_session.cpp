@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -130,10 +130,9 @@ public:
         takeWake();
         // A normal end with text on the cleared screen shows the picture;
         // any other end that has not painted it goes out as lines.
-        const bool picture =
-            painted_ || (heldForPicture(screen) && code == 0 && !transcript_.take(screen).empty());
-        const std::string bytes = picture ? frame(screen) + restoreBytes(view_, options_)
-                                          : streamBytes(transcript_.take(screen), screen);
+        const bool picture = painted_ || (heldForPicture(screen) && code == 0 && !transcript_.take(screen).empty());
+        const std::string bytes =
+            picture ? frame(screen) + restoreBytes(view_, options_) : streamBytes(transcript_.take(screen), screen);
         // The frame and the way back go out in one write; after it there is
         // nothing left to undo.
         tty::setRestoreBytes("");

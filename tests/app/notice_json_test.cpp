@@ -18,9 +18,10 @@ reminder::Notice notice(std::string_view name, std::optional<std::int16_t> age, 
 
 TEST(NoticeJson, OneObjectOnOneLineInUtf8) {
     // Code page 850: 0x81 is ü.
-    EXPECT_EQ(noticeJson(notice(" J\x81rgen M\x81ller", 40, 0, {2027, 1, 2, 6})),
-              "{\"date\": \"2027-01-02\", \"days\": 0, \"weekday\": \"Samstag\", \"name\": \"J\u00FCrgen M\u00FCller\", "
-              "\"age\": 40}");
+    EXPECT_EQ(
+        noticeJson(notice(" J\x81rgen M\x81ller", 40, 0, {2027, 1, 2, 6})),
+        "{\"date\": \"2027-01-02\", \"days\": 0, \"weekday\": \"Samstag\", \"name\": \"J\u00FCrgen M\u00FCller\", "
+        "\"age\": 40}");
     // No year, no age; a year in the future, a negative one; early years in four digits.
     EXPECT_EQ(noticeJson(notice(" Oma K\x84the", std::nullopt, 7, {2027, 1, 9, 6})),
               "{\"date\": \"2027-01-09\", \"days\": 7, \"weekday\": \"Samstag\", \"name\": \"Oma K\u00E4the\", "
@@ -37,12 +38,12 @@ TEST(NoticeJson, TheNameWithoutSpacesAtItsEnds) {
     };
     const Case cases[] = {
         {" Anna Schmidt", "Anna Schmidt"},
-        {"  Schmidt", "Schmidt"},                   // no first name
-        {" Anna ", "Anna"},                         // no second name
-        {"  ", ""},                                 // neither
-        {" Anna  von Hagen", "Anna  von Hagen"},    // spaces inside stay
-        {" \x01 Ende\x7F", "\u263A Ende\u2302"},     // control bytes are their glyphs, as on the screen
-        {" Null\x00" "Byte"sv, "Null Byte"},        // a counted text may hold a NUL: a blank, as on the screen
+        {"  Schmidt", "Schmidt"},                 // no first name
+        {" Anna ", "Anna"},                       // no second name
+        {"  ", ""},                               // neither
+        {" Anna  von Hagen", "Anna  von Hagen"},  // spaces inside stay
+        {" \x01 Ende\x7F", "\u263A Ende\u2302"},  // control bytes are their glyphs, as on the screen
+        {" Null\000Byte"sv, "Null Byte"},         // a counted text may hold a NUL: a blank, as on the screen
     };
     for (const Case& c : cases) EXPECT_EQ(jsonName(notice(c.shown, {}, 0, {2027, 1, 2, 6})), c.name) << c.shown;
 }

@@ -83,7 +83,10 @@ TEST(Options, WhatEachCommandLineAsksFor) {
         {{"--ics", "--date", "2095-01-01"}, with(Mode::ics, {}, SystemDate{2095, 1, 1, 6})},
         {{"--notify"}, with(Mode::notify)},
         {{"--notify", "--days", "30", "--date", "2026-12-24"}, with(Mode::notify, 30, christmasEve)},
-        {{"--", }, with(Mode::screen)},
+        {{
+             "--",
+         },
+         with(Mode::screen)},
         {{"--help"}, with(Mode::help)},
         {{"-h"}, with(Mode::help)},
         {{"--hel"}, with(Mode::help)},
@@ -121,17 +124,20 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"--directoryx", "d"}, "unbekannte Option \u201E--directoryx\u201C (meinten Sie \u201E--directory\u201C?)"},
         // An abbreviation of two options names both.
         {{"--da", "7"}, "die Option \u201E--da\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
-        {{"--c"}, "die Option \u201E--c\u201C ist mehrdeutig: \u201E--caldav\u201C, \u201E--color\u201C oder "
-                  "\u201E--colour\u201C"},
-        {{"--d=1"}, "die Option \u201E--d\u201C ist mehrdeutig: \u201E--date\u201C, \u201E--days\u201C oder "
-                    "\u201E--directory\u201C"},
+        {{"--c"},
+         "die Option \u201E--c\u201C ist mehrdeutig: \u201E--caldav\u201C, \u201E--color\u201C oder "
+         "\u201E--colour\u201C"},
+        {{"--d=1"},
+         "die Option \u201E--d\u201C ist mehrdeutig: \u201E--date\u201C, \u201E--days\u201C oder "
+         "\u201E--directory\u201C"},
         {{"--bunt", "--help"}, "unbekannte Option \u201E--bunt\u201C"},
         {{"/home/ute/Adressen/zwrk1_2.dat"},
          "unerwartetes Argument \u201E/home/ute/Adressen/zwrk1_2.dat\u201C (das Verzeichnis der Datenbank mit -C "
          "angeben)"},
         {{"-"}, "unerwartetes Argument \u201E-\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
         {{"--", "--days"}, "unerwartetes Argument \u201E--days\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
-        {{"a", "--days", "3", "b"}, "unerwartetes Argument \u201Ea\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
+        {{"a", "--days", "3", "b"},
+         "unerwartetes Argument \u201Ea\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
         {{"--days"}, "zu \u201E--days\u201C fehlt die Zahl"},
         {{"--days="}, "zu \u201E--days\u201C fehlt die Zahl"},
         {{"--date"}, "zu \u201E--date\u201C fehlt das Datum"},
@@ -147,29 +153,37 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"--days", "+5"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E+5\u201C"},
         {{"--days", "7x"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E7x\u201C"},
         {{"--days", " 7"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E 7\u201C"},
-        {{"--days", "99999999999"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E99999999999\u201C"},
+        {{"--days", "99999999999"},
+         "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E99999999999\u201C"},
         {{"--ics=ja"}, "die Option \u201E--ics\u201C nimmt keinen Wert"},
         {{"--hel=1"}, "die Option \u201E--help\u201C nimmt keinen Wert"},
         {{"--quiet=1"}, "die Option \u201E--quiet\u201C nimmt keinen Wert"},
         {{"--color=bunt"}, "\u201E--color\u201C erwartet auto, always oder never, nicht \u201Ebunt\u201C"},
         {{"--colour="}, "\u201E--colour\u201C erwartet auto, always oder never, nicht \u201E\u201C"},
         {{"--date", "24.12.2026x"},
-         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht \u201E24.12.2026x\u201C"},
+         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht "
+         "\u201E24.12.2026x\u201C"},
         {{"--ics", "--days", "3"}, "\u201E--ics\u201C und \u201E--days\u201C schlie\u00DFen einander aus"},
         {{"--caldav", "https://x/", "--ics"}, "\u201E--caldav\u201C und \u201E--ics\u201C schlie\u00DFen einander aus"},
         {{"--caldav"}, "zu \u201E--caldav\u201C fehlt die URL"},
-        {{"--alarm-time", "24:00"}, "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E24:00\u201C"},
+        {{"--alarm-time", "24:00"},
+         "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E24:00\u201C"},
         {{"--alarm-time=9"}, "\u201E--alarm-time\u201C erwartet eine Uhrzeit von 00:00 bis 23:59, nicht \u201E9\u201C"},
         {{"--alarm-days", "29"},
-         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201E29\u201C"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht "
+         "\u201E29\u201C"},
         {{"--alarm-days", "-1"},
-         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201E-1\u201C"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht "
+         "\u201E-1\u201C"},
         {{"--alarm-days", "7,2,x"},
-         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201Ex\u201C"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht "
+         "\u201Ex\u201C"},
         {{"--alarm-days", "1, 2"},
-         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201E 2\u201C"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201E "
+         "2\u201C"},
         {{"--alarm-days", "none,1"},
-         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201Enone\u201C"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht "
+         "\u201Enone\u201C"},
         {{"--alarm-days", "1,,2"}, "\u201E--alarm-days\u201C hat einen leeren Eintrag: \u201E1,,2\u201C"},
         {{"--alarm-days", "1,"}, "\u201E--alarm-days\u201C hat einen leeren Eintrag: \u201E1,\u201C"},
         {{"--alarm-days", ","}, "\u201E--alarm-days\u201C hat einen leeren Eintrag: \u201E,\u201C"},
@@ -178,10 +192,12 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"--alarm-days", "1,01"}, "\u201E--alarm-days\u201C nennt den Tag 1 mehr als einmal"},
         {{"--alarm-days", ""}, "zu \u201E--alarm-days\u201C fehlt die Liste der Tage"},
         {{"--alarm-days"}, "zu \u201E--alarm-days\u201C fehlt die Liste der Tage"},
-        {{"--alarm", "7"}, "die Option \u201E--alarm\u201C ist mehrdeutig: \u201E--alarm-days\u201C oder \u201E--alarm-time\u201C"},
+        {{"--alarm", "7"},
+         "die Option \u201E--alarm\u201C ist mehrdeutig: \u201E--alarm-days\u201C oder \u201E--alarm-time\u201C"},
         {{"-qx"}, "unbekannte Option \u201E-x\u201C"},  // -q, then -x
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
-        {{"--notify", "--caldav=https://x/"}, "\u201E--caldav\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
+        {{"--notify", "--caldav=https://x/"},
+         "\u201E--caldav\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
         // An option of one mode only, without it or with another one: it
         // would do nothing.
         {{"-q"}, "\u201E-q\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
@@ -192,13 +208,17 @@ TEST(Options, EveryBadCommandLineNamesItsProblem) {
         {{"--alarm-time", "7:00"},
          "\u201E--alarm-time\u201C ist nur zusammen mit \u201E--caldav\u201C oder \u201E--ics\u201C m\u00F6glich"},
         {{"--ics", "-q"}, "\u201E--ics\u201C und \u201E-q\u201C schlie\u00DFen einander aus"},
-        {{"--notify", "--alarm-time=7:00"}, "\u201E--notify\u201C und \u201E--alarm-time\u201C schlie\u00DFen einander aus"},
+        {{"--notify", "--alarm-time=7:00"},
+         "\u201E--notify\u201C und \u201E--alarm-time\u201C schlie\u00DFen einander aus"},
         {{"--alarm-days", "0,1,7"},
          "\u201E--alarm-days\u201C ist nur zusammen mit \u201E--caldav\u201C oder \u201E--ics\u201C m\u00F6glich"},
-        {{"--json", "--alarm-days=none"}, "\u201E--json\u201C und \u201E--alarm-days\u201C schlie\u00DFen einander aus"},
-        {{"--insecure-http", "--notify"}, "\u201E--notify\u201C und \u201E--insecure-http\u201C schlie\u00DFen einander aus"},
+        {{"--json", "--alarm-days=none"},
+         "\u201E--json\u201C und \u201E--alarm-days\u201C schlie\u00DFen einander aus"},
+        {{"--insecure-http", "--notify"},
+         "\u201E--notify\u201C und \u201E--insecure-http\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--colour=never"}, "\u201E--ics\u201C und \u201E--colour\u201C schlie\u00DFen einander aus"},
-        {{"--caldav=https://x/", "--color"}, "\u201E--caldav\u201C und \u201E--color\u201C schlie\u00DFen einander aus"},
+        {{"--caldav=https://x/", "--color"},
+         "\u201E--caldav\u201C und \u201E--color\u201C schlie\u00DFen einander aus"},
         {{"--notify", "--color=auto"}, "\u201E--notify\u201C und \u201E--color\u201C schlie\u00DFen einander aus"},
     };
     for (const Case& c : cases) {
@@ -219,27 +239,27 @@ TEST(Options, AMistypedLongOptionNamesTheNearestOne) {
         std::string nearest;  // "" for none
     };
     const Case cases[] = {
-        {"--dyas", "\u201E--days\u201C"},                // two letters swapped
-        {"--dayz=30", "\u201E--days\u201C"},             // one replaced, with a value
+        {"--dyas", "\u201E--days\u201C"},     // two letters swapped
+        {"--dayz=30", "\u201E--days\u201C"},  // one replaced, with a value
         {"--hlep", "\u201E--help\u201C"},
         {"--verison", "\u201E--version\u201C"},
         {"--quite", "\u201E--quiet\u201C"},
-        {"--notfy", "\u201E--notify\u201C"},             // one left out
+        {"--notfy", "\u201E--notify\u201C"},  // one left out
         {"--cladav", "\u201E--caldav\u201C"},
         {"--alarmtime", "\u201E--alarm-time\u201C"},
         {"--alarm-tiem", "\u201E--alarm-time\u201C"},
         {"--alarm-dyas", "\u201E--alarm-days\u201C"},
         {"--insecure-htttp", "\u201E--insecure-http\u201C"},
-        {"--insecurehtp", "\u201E--insecure-http\u201C"},   // two edits in a long name
+        {"--insecurehtp", "\u201E--insecure-http\u201C"},  // two edits in a long name
         {"--directroy", "\u201E--directory\u201C"},
         {"--colr", "\u201E--color\u201C"},
         {"--clour", "\u201E--colour\u201C"},
-        {"--coluor", "\u201E--color\u201C"},             // as near to --colour: one option, named once
+        {"--coluor", "\u201E--color\u201C"},  // as near to --colour: one option, named once
         {"--is", "\u201E--ics\u201C"},
         {"--dats", "\u201E--date\u201C oder \u201E--days\u201C"},  // as near to both
         {"--bunt", ""},
         {"--farbe", ""},
-        {"--datum", ""},                                    // two edits from a short name
+        {"--datum", ""},  // two edits from a short name
         {"--tage", ""},
         {"--x", ""},
         {"--hilfe", ""},
@@ -300,8 +320,8 @@ TEST(Options, DatesInBothFormsAndOnlyDaysOfTheCalendar) {
 // getopt keeps its place in the C library between calls: a parse that
 // stopped inside "-qC" or after "--" must not leak into the next one.
 TEST(Options, EveryParseStartsAfresh) {
-    const std::vector<std::vector<std::string_view>> stoppers = {
-        {"-qC"}, {"-qx", "-q"}, {"--", "x"}, {"--help", "-q"}, {"x", "--days", "3"}, {"--da"}};
+    const std::vector<std::vector<std::string_view>> stoppers = {{"-qC"},          {"-qx", "-q"},        {"--", "x"},
+                                                                 {"--help", "-q"}, {"x", "--days", "3"}, {"--da"}};
     for (const auto& stopper : stoppers) {
         SCOPED_TRACE(joined(stopper));
         (void)parse(stopper);
@@ -327,7 +347,8 @@ TEST(Options, AMessageShowsWhatWasTypedThroughTheGivenConversion) {
         {{"datei\xe4"}, "unerwartetes Argument \u201E<datei\xe4>\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
         {{"--dir"}, "zu \u201E--directory\u201C fehlt das Verzeichnis"},
         {{"--alarm-days", "1,\x1b"},
-         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht \u201E<\x1b>\u201C"},
+         "\u201E--alarm-days\u201C erwartet Zahlen von 0 bis 28, durch Kommas getrennt, oder none, nicht "
+         "\u201E<\x1b>\u201C"},
         {{"--alarm-days", "1,,\x1b"}, "\u201E--alarm-days\u201C hat einen leeren Eintrag: \u201E<1,,\x1b>\u201C"},
     };
     for (const Case& c : cases) {
@@ -342,8 +363,8 @@ TEST(Options, AMessageShowsWhatWasTypedThroughTheGivenConversion) {
 }
 
 TEST(Options, TheIntegrationModesTakeTheirSettings) {
-    const ParsedOptions parsed =
-        parse({"--caldav", "https://dav.example/cal/", "--alarm-time", "7:30", "-q", "--insecure-http", "--force-delete"});
+    const ParsedOptions parsed = parse(
+        {"--caldav", "https://dav.example/cal/", "--alarm-time", "7:30", "-q", "--insecure-http", "--force-delete"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
     const Options& options = std::get<Options>(parsed);
     EXPECT_EQ(options.mode, Mode::caldav);
@@ -358,14 +379,25 @@ TEST(Options, TheIntegrationModesTakeTheirSettings) {
     EXPECT_EQ(std::get<Options>(parse({"--ics"})).alarmDays, exporting::defaultAlarmDays);
     EXPECT_EQ(std::get<Options>(parse({"--ics", "--alarm-days", "none"})).alarmDays, exporting::AlarmDays{});
     for (const auto& [list, days] : std::vector<std::pair<std::string_view, std::uint32_t>>{
-             {"0,1,2,7", 0b10000111}, {"7,2,1,0", 0b10000111}, {"28", 1u << 28}, {"0", 1},
+             {"0,1,2,7", 0b10000111},
+             {"7,2,1,0", 0b10000111},
+             {"28", 1u << 28},
+             {"0", 1},
              {"28,21,14,7,3,2,1,0", 1u << 28 | 1u << 21 | 1u << 14 | 0b10001111}})
-        EXPECT_EQ(std::get<Options>(parse({"--caldav", "https://x/", "--alarm-days=" + std::string(list)})).alarmDays.days,
-                  days)
+        EXPECT_EQ(
+            std::get<Options>(parse({"--caldav", "https://x/", "--alarm-days=" + std::string(list)})).alarmDays.days,
+            days)
             << list;
-    for (const auto& [text, minutes] : std::vector<std::pair<std::string_view, std::optional<int>>>{
-             {"00:00", 0}, {"23:59", 1439}, {"9:05", 545}, {"24:00", {}}, {"12:60", {}}, {"123:00", {}},
-             {"1:5", {}}, {"-1:00", {}}, {":30", {}}, {"", {}}})
+    for (const auto& [text, minutes] : std::vector<std::pair<std::string_view, std::optional<int>>>{{"00:00", 0},
+                                                                                                    {"23:59", 1439},
+                                                                                                    {"9:05", 545},
+                                                                                                    {"24:00", {}},
+                                                                                                    {"12:60", {}},
+                                                                                                    {"123:00", {}},
+                                                                                                    {"1:5", {}},
+                                                                                                    {"-1:00", {}},
+                                                                                                    {":30", {}},
+                                                                                                    {"", {}}})
         EXPECT_EQ(parseTimeOfDay(text), minutes) << text;
 }
 

@@ -64,7 +64,8 @@ TEST(CollectionUrl, EndsInASlashAndShowsNoUser) {
     EXPECT_EQ(collection.shown, "https://cloud.example.org/dav/Geburts%20tage/");
     EXPECT_EQ(collection.path, "/dav/Geburts tage/");
     EXPECT_EQ(collection.origin, "https://cloud.example.org:443/");
-    EXPECT_EQ(memberUrl(collection, "zwrk-birthdays-7@zwrk.ics"), "https://anna@cloud.example.org/dav/Geburts%20tage/zwrk-birthdays-7@zwrk.ics");
+    EXPECT_EQ(memberUrl(collection, "zwrk-birthdays-7@zwrk.ics"),
+              "https://anna@cloud.example.org/dav/Geburts%20tage/zwrk-birthdays-7@zwrk.ics");
     EXPECT_EQ(memberPath(collection, "a b/c.ics"), "/dav/Geburts%20tage/a%20b%2Fc.ics");
 }
 
@@ -87,7 +88,7 @@ TEST(CollectionUrl, PlacesTheServersHrefs) {
         {"/anna/geb/sub/", false, ""},
         {"/anna/", false, ""},
         {"/anna/gebx/x.ics", false, ""},
-        {"http://127.0.0.1:5233/anna/geb/x.ics", false, ""},  // another port
+        {"http://127.0.0.1:5233/anna/geb/x.ics", false, ""},   // another port
         {"https://127.0.0.1:5232/anna/geb/x.ics", false, ""},  // another scheme
         {"http://evil.example.org/anna/geb/x.ics", false, ""},
         {"/anna/geb/%zz.ics", false, ""},
@@ -122,7 +123,8 @@ TEST(Multistatus, ReadsResponsesByNamespaceWhateverThePrefixes) {
 <multistatus xmlns="DAV:" xmlns:cal="urn:ietf:params:xml:ns:caldav" xmlns:x="http://example.org/x">
   <response>
     <href>/anna/geb/</href>
-    <propstat><prop><resourcetype><collection/><cal:calendar/></resourcetype></prop><status>HTTP/1.1 200 OK</status></propstat>
+    <propstat><prop><resourcetype><collection/><cal:calendar/></resourcetype></prop>
+      <status>HTTP/1.1 200 OK</status></propstat>
     <propstat><prop><getetag/></prop><status>HTTP/1.1 404 Not Found</status></propstat>
   </response>
   <response>
@@ -180,8 +182,9 @@ TEST(Multistatus, RefusesWhatIsNoMultistatus) {
     // whose conversion fails.
     ::testing::internal::CaptureStderr();
     for (const char* encoding : {"ISO-2022-JP", "UCS-4", "GB18030"})
-        EXPECT_FALSE(parseMultistatus("<?xml version=\"1.0\" encoding=\"" + std::string(encoding) +
-                                      "\"?><multistatus xmlns=\"DAV:\"><response><href>/a\xF3us>\xFF\xFE\x80</href></response></multistatus>"));
+        EXPECT_FALSE(parseMultistatus(
+            "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) +
+            "\"?><multistatus xmlns=\"DAV:\"><response><href>/a\xF3us>\xFF\xFE\x80</href></response></multistatus>"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     const auto empty = parseMultistatus("<D:multistatus xmlns:D=\"DAV:\"/>");
     ASSERT_TRUE(empty);
@@ -201,10 +204,14 @@ TEST(Multistatus, StatusLinesAndEscapes) {
 TEST(Multistatus, WhatTheServerSaysOfARefusal) {
     const auto resources = parseMultistatus(
         "<ns0:multistatus xmlns:ns0=\"DAV:\" xmlns:ns1=\"urn:ietf:params:xml:ns:caldav\"><ns0:response>"
-        "<ns0:href>http%3A//127.0.0.1%3A8080/anna/cal/zwrk-1.ics</ns0:href><ns0:status>HTTP/1.1 412 Precondition Failed</ns0:status>"
-        "<ns0:error><ns1:no-uid-conflict /></ns0:error><ns0:responsedescription> UID already in use. </ns0:responsedescription>"
-        "</ns0:response><ns0:response><ns0:href>/b</ns0:href><ns0:propstat><ns0:prop/><ns0:status>HTTP/1.1 403 Forbidden</ns0:status>"
-        "</ns0:propstat><ns0:error><ns0:need-privileges/><ns1:valid-calendar-data/></ns0:error></ns0:response></ns0:multistatus>");
+        "<ns0:href>http%3A//127.0.0.1%3A8080/anna/cal/zwrk-1.ics</ns0:href><ns0:status>HTTP/1.1 412 Precondition "
+        "Failed</ns0:status>"
+        "<ns0:error><ns1:no-uid-conflict /></ns0:error><ns0:responsedescription> UID already in use. "
+        "</ns0:responsedescription>"
+        "</ns0:response><ns0:response><ns0:href>/b</ns0:href><ns0:propstat><ns0:prop/><ns0:status>HTTP/1.1 403 "
+        "Forbidden</ns0:status>"
+        "</ns0:propstat><ns0:error><ns0:need-privileges/><ns1:valid-calendar-data/></ns0:error></ns0:response></"
+        "ns0:multistatus>");
     ASSERT_TRUE(resources);
     ASSERT_EQ(resources->size(), 2U);
     EXPECT_EQ((*resources)[0].status, 412);
@@ -217,9 +224,11 @@ TEST(Multistatus, WhatTheServerSaysOfARefusal) {
     EXPECT_EQ(reasonOfLine("HTTP/1.1 409 Conflict\r\n"), "Conflict");
     EXPECT_EQ(reasonOfLine("HTTP/2 409"), "");
     EXPECT_EQ(reasonOfLine("409 Conflict"), "");
-    EXPECT_EQ(errorDetail("<D:error xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><C:no-uid-conflict><D:href>/x</D:href>"
-                          "</C:no-uid-conflict></D:error>"),
-              "no-uid-conflict");
+    EXPECT_EQ(
+        errorDetail(
+            "<D:error xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><C:no-uid-conflict><D:href>/x</D:href>"
+            "</C:no-uid-conflict></D:error>"),
+        "no-uid-conflict");
     EXPECT_EQ(errorDetail("Conflict: the UID is taken\nmore"), "Conflict: the UID is taken");
     EXPECT_EQ(errorDetail("<html><body>Forbidden</body></html>"), "");
     EXPECT_EQ(errorDetail(std::string(2000, 'x')), "");
@@ -235,11 +244,11 @@ TEST(ShownText, NothingFromTheServerSteersTheTerminal) {
         {"J\xC3\xBCrgen M\xC3\xBCller", "J\xC3\xBCrgen M\xC3\xBCller"},
         // C0 and DEL as the text-mode glyphs a control byte of a name shows as
         {"\x1B]0;title\x07", "\xE2\x86\x90]0;title\xE2\x80\xA2"},
-        {"a\r\nb\tc\x7F", "a\xE2\x99\xAA\xE2\x97\x99" "b\xE2\x97\x8B" "c\xE2\x8C\x82"},
+        {"a\r\nb\tc\x7F", "a\xE2\x99\xAA\xE2\x97\231b\xE2\x97\213c\xE2\x8C\x82"},
         {std::string("a\0b", 3), "a b"},
         // C1 (CSI, NEL), the bidi controls, what is no UTF-8: no glyph
-        {"\xC2\x9B" "31m\xC2\x85", "?31m?"},
-        {"\xE2\x80\xAE" "abc\xE2\x80\xAC\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C", "?abc?????"},
+        {"\xC2\23331m\xC2\x85", "?31m?"},
+        {"\xE2\x80\256abc\xE2\x80\xAC\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8F\xD8\x9C", "?abc?????"},
         {"\xC3\x28\xFF\xE2\x80", "?(??"},
         // What is near them stays.
         {"\xC2\xA0\xE2\x80\xA9\xE2\x81\xA5\xE2\x80\x8D", "\xC2\xA0\xE2\x80\xA9\xE2\x81\xA5\xE2\x80\x8D"},

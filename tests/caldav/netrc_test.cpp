@@ -37,7 +37,8 @@ TEST(Netrc, ARefusedLoginNamesWhatTheNetrcLacks) {
         // like a host name are no entries.
         {"macdef init\nmachine cloud.example.org\n\nmachine x password \"a b login anna\"\n", "cloud.example.org", "",
          "~/.netrc hat keinen Eintrag f\xC3\xBCr cloud.example.org"},
-        {"machine x password cloud.example.org\n", "cloud.example.org", "", "~/.netrc hat keinen Eintrag f\xC3\xBCr cloud.example.org"},
+        {"machine x password cloud.example.org\n", "cloud.example.org", "",
+         "~/.netrc hat keinen Eintrag f\xC3\xBCr cloud.example.org"},
         {"machine x\nmachine", "cloud.example.org", "", "~/.netrc hat keinen Eintrag f\xC3\xBCr cloud.example.org"},
         {"", "127.0.0.1", "", "~/.netrc hat keinen Eintrag f\xC3\xBCr 127.0.0.1"},
     };

@@ -70,7 +70,9 @@ public:
     std::chrono::milliseconds queryTakes{0};
     std::optional<std::string> login;
 
-    void put(const std::string& name, const std::string& data) { items[name] = {"\"" + std::to_string(++etags_) + "\"", data}; }
+    void put(const std::string& name, const std::string& data) {
+        items[name] = {"\"" + std::to_string(++etags_) + "\"", data};
+    }
 
     int count(std::string_view method) const {
         int n = 0;
@@ -79,7 +81,8 @@ public:
     }
 
     HttpResult send(const HttpRequest& request) override {
-        const std::string name = percentDecoded(request.url.substr(std::min(request.url.size(), base.size()))).value_or("");
+        const std::string name =
+            percentDecoded(request.url.substr(std::min(request.url.size(), base.size()))).value_or("");
         log.push_back(request.method + " " + name);
         requests.push_back(request);
         if (before)
@@ -130,8 +133,10 @@ private:
                    std::string(calendar ? "<c:calendar/>" : "") +
                    "</d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
         for (const auto& [name, item] : itselfOnly ? std::map<std::string, Item>{} : items)
-            xml += "<d:response><d:href>/anna/geb/" + xmlText(percentEncoded(name)) + "</d:href><d:propstat><d:prop><d:getetag>" +
-                   xmlText(item.etag) + "</d:getetag><d:resourcetype/></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+            xml +=
+                "<d:response><d:href>/anna/geb/" + xmlText(percentEncoded(name)) +
+                "</d:href><d:propstat><d:prop><d:getetag>" + xmlText(item.etag) +
+                "</d:getetag><d:resourcetype/></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
         HttpResponse listed = answer(207, xml + "</d:multistatus>");
         if (!itselfOnly) listed.took = takes;
         return listed;
@@ -150,7 +155,8 @@ private:
                 continue;
             }
             xml += "<d:propstat><d:prop><d:getetag>" + xmlText(found->second.etag) + "</d:getetag><c:calendar-data>" +
-                   xmlText(found->second.data) + "</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+                   xmlText(found->second.data) +
+                   "</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
         }
         return answer(207, xml + "</d:multistatus>");
     }
@@ -231,7 +237,8 @@ TEST(CalendarSync, FirstRunCreatesEverythingTheSecondSendsNothing) {
     EXPECT_TRUE(second.lines.empty());
     EXPECT_EQ(server.count("PUT") + server.count("DELETE"), 0);
     EXPECT_EQ(server.items.at("party.ics").data, party);
-    EXPECT_EQ(summaryLine(first.counts), "Kalender abgeglichen: 2 neu, 0 ge\xC3\xA4ndert, 0 entfernt, 0 unver\xC3\xA4ndert.");
+    EXPECT_EQ(summaryLine(first.counts),
+              "Kalender abgeglichen: 2 neu, 0 ge\xC3\xA4ndert, 0 entfernt, 0 unver\xC3\xA4ndert.");
 }
 
 TEST(CalendarSync, EachUidOfOursOnceAndNoOtherUid) {
@@ -258,7 +265,8 @@ TEST(CalendarSync, ChangesAndRemovesOnlyItsOwnEvents) {
         {"copy-of-2.ics", local("2", "Gone").text},
         {"zwrk-birthdays-4@x.txt", local("4", "Not an event").text},
         {"6f1c2d3e-4b5a-4c7d-8e9f-0a1b2c3d4e5f.ics", eventText("6f1c2d3e-4b5a-4c7d-8e9f-0a1b2c3d4e5f", "Termin")},
-        {"040000008200E00074C5B7101A82E00800000000D0C9C5A4D6A1DB01000000000000000010000000.ics", local("2", "Gone").text},
+        {"040000008200E00074C5B7101A82E00800000000D0C9C5A4D6A1DB01000000000000000010000000.ics",
+         local("2", "Gone").text},
     };
     for (const auto& [name, data] : foreign) server.put(name, data);
     const SyncRun run = sync(server, {local("1", "Anna"), local("3", "Same")});
@@ -356,7 +364,7 @@ TEST(CalendarSync, AChangeMeanwhileIsLookedAtAgainNeverWrittenOverUnseen) {
     struct Row {
         const char* why;
         bool existsBefore;
-        std::vector<LocalEvent> events;  // what the database gives
+        std::vector<LocalEvent> events;        // what the database gives
         std::optional<std::string> meanwhile;  // what someone writes at our first change; nothing: removed
         SyncCounts counts;
         int puts;
@@ -367,8 +375,22 @@ TEST(CalendarSync, AChangeMeanwhileIsLookedAtAgainNeverWrittenOverUnseen) {
     const Row rows[] = {
         {"an update after an edit on the phone", true, {local("1", "Anna")}, foreignChange, {0, 1, 0, 0}, 2, 0, {}},
         {"an update of what someone just removed", true, {local("1", "Anna")}, std::nullopt, {1, 0, 0, 0}, 2, 0, {}},
-        {"a create where someone just wrote the same", false, {local("1", "Anna")}, local("1", "Anna").text, {0, 0, 0, 1}, 1, 0, {}},
-        {"a create where someone just wrote another", false, {local("1", "Anna")}, foreignChange, {0, 1, 0, 0}, 2, 0, {}},
+        {"a create where someone just wrote the same",
+         false,
+         {local("1", "Anna")},
+         local("1", "Anna").text,
+         {0, 0, 0, 1},
+         1,
+         0,
+         {}},
+        {"a create where someone just wrote another",
+         false,
+         {local("1", "Anna")},
+         foreignChange,
+         {0, 1, 0, 0},
+         2,
+         0,
+         {}},
         {"a removal after an edit on the phone", true, {}, foreignChange, {0, 0, 1, 0}, 0, 2, {}},
         {"a removal of what someone just removed", true, {}, std::nullopt, {0, 0, 0, 0}, 0, 1, {}},
     };
@@ -431,7 +453,8 @@ TEST(CalendarSync, AnEventThatKeepsChangingIsLeftToTheNextRun) {
     server.put(nameOf("1"), local("1", "Anna Old").text);
     int edits = 0;
     server.before = [&](const HttpRequest& request) -> std::optional<HttpResult> {
-        if (request.method == "PUT") server.put(nameOf("1"), eventText("zwrk-birthdays-1@x", "Edit " + std::to_string(++edits)));
+        if (request.method == "PUT")
+            server.put(nameOf("1"), eventText("zwrk-birthdays-1@x", "Edit " + std::to_string(++edits)));
         return std::nullopt;
     };
     const SyncRun run = sync(server, {local("1", "Anna"), local("2", "Bert")});
@@ -483,23 +506,26 @@ TEST(CalendarSync, AWriteCountsOnlyWhenTheServerSaysItWasWritten) {
         {"204", answer(204), End::written, exitNormal, ""},
         {"a 207 that says 201", answer(207, inner("201 Created")), End::written, exitNormal, ""},
         {"a 207 with a 412 inside, a UID in use elsewhere",
-         answer(207, inner("412 Precondition Failed", "<d:error><c:no-uid-conflict/></d:error>"
-                                                      "<d:responsedescription>UID already in use.</d:responsedescription>")),
+         answer(207, inner("412 Precondition Failed",
+                           "<d:error><c:no-uid-conflict/></d:error>"
+                           "<d:responsedescription>UID already in use.</d:responsedescription>")),
          End::refused, exitCantCreate, "nicht angenommen: Anna (412 Precondition Failed: UID already in use.)"},
-        {"a 207 naming the condition", answer(207, inner("403 Forbidden", "<d:error><c:no-uid-conflict/></d:error>")), End::refused,
-         exitCantCreate, "(403 Forbidden: no-uid-conflict)"},
-        {"a 207 with a server error inside", answer(207, inner("503 Service Unavailable")), End::stopped, exitTemporaryFailure, "503"},
-        {"a 207 that says nothing", answer(207, "<d:multistatus xmlns:d=\"DAV:\"/>"), End::refused, exitCantCreate, "(207)"},
+        {"a 207 naming the condition", answer(207, inner("403 Forbidden", "<d:error><c:no-uid-conflict/></d:error>")),
+         End::refused, exitCantCreate, "(403 Forbidden: no-uid-conflict)"},
+        {"a 207 with a server error inside", answer(207, inner("503 Service Unavailable")), End::stopped,
+         exitTemporaryFailure, "503"},
+        {"a 207 that says nothing", answer(207, "<d:multistatus xmlns:d=\"DAV:\"/>"), End::refused, exitCantCreate,
+         "(207)"},
         {"a 207 that is no XML", answer(207, "<d:multistatus"), End::refused, exitCantCreate, "(207)"},
         {"202 Accepted", withReason(answer(202), "Accepted"), End::refused, exitCantCreate, "(202 Accepted)"},
         {"299", answer(299), End::refused, exitCantCreate, "(299)"},
         {"300", answer(300), End::refused, exitCantCreate, "(300)"},
-        {"a conflict", withReason(answer(409, "the UID is in another calendar"), "Conflict"), End::refused, exitCantCreate,
-         "(409 Conflict: the UID is in another calendar)"},
-        {"refused on the resource, not a login problem", withReason(answer(403), "Forbidden"), End::refused, exitCantCreate,
-         "(403 Forbidden)"},
-        {"a reason that would steer the terminal", withReason(answer(403), "Forbidden\x1B[2J"), End::refused, exitCantCreate,
-         "(403 Forbidden\xE2\x86\x90[2J)"},
+        {"a conflict", withReason(answer(409, "the UID is in another calendar"), "Conflict"), End::refused,
+         exitCantCreate, "(409 Conflict: the UID is in another calendar)"},
+        {"refused on the resource, not a login problem", withReason(answer(403), "Forbidden"), End::refused,
+         exitCantCreate, "(403 Forbidden)"},
+        {"a reason that would steer the terminal", withReason(answer(403), "Forbidden\x1B[2J"), End::refused,
+         exitCantCreate, "(403 Forbidden\xE2\x86\x90[2J)"},
         {"an event the server will not take", answer(415), End::refused, exitCantCreate, "(415)"},
         {"no room", answer(507), End::refused, exitCantCreate, "(507)"},
         {"a write the server cannot do at all", answer(501), End::stopped, exitUnavailable, "501"},
@@ -549,7 +575,8 @@ TEST(CalendarSync, OneRefusedEventDoesNotStopTheOthers) {
                                                      "nicht entfernt: Alt (403 Forbidden: need-privileges)"}));
     EXPECT_EQ(server.items.size(), 10U);
     EXPECT_FALSE(server.items.contains(nameOf("3")));
-    EXPECT_EQ(summaryLine(run.counts), "Kalender abgeglichen: 9 neu, 0 ge\xC3\xA4ndert, 0 entfernt, 0 unver\xC3\xA4ndert, 2 nicht angenommen.");
+    EXPECT_EQ(summaryLine(run.counts),
+              "Kalender abgeglichen: 9 neu, 0 ge\xC3\xA4ndert, 0 entfernt, 0 unver\xC3\xA4ndert, 2 nicht angenommen.");
 
     // Something worse after a refusal: the run stops with its own code.
     server.items.clear();
@@ -571,9 +598,10 @@ TEST(CalendarSync, EachFailureEndsWithItsCode) {
         ExitCode code;
         const char* words;  // in the reason
     };
-    const std::string notCalendar = "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/anna/geb/</d:href><d:propstat><d:prop>"
-                                    "<d:resourcetype><d:collection/></d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
-                                    "</d:propstat></d:response></d:multistatus>";
+    const std::string notCalendar =
+        "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/anna/geb/</d:href><d:propstat><d:prop>"
+        "<d:resourcetype><d:collection/></d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+        "</d:propstat></d:response></d:multistatus>";
     const Row rows[] = {
         {"a wrong password", "PROPFIND", answer(401), exitNoPermission, "~/.netrc"},
         {"no access", "PROPFIND", answer(403), exitNoPermission, "403"},
@@ -586,8 +614,10 @@ TEST(CalendarSync, EachFailureEndsWithItsCode) {
         {"too many requests", "PROPFIND", answer(429), exitTemporaryFailure, "429"},
         {"no room for anything", "PROPFIND", answer(507), exitUnavailable, "507"},
         {"a web page", "PROPFIND", answer(200, "<html></html>"), exitUnavailable, "keine Kalendersammlung"},
-        {"a collection but no calendar", "PROPFIND", answer(207, notCalendar), exitUnavailable, "keine Kalendersammlung"},
-        {"a multistatus that is no XML", "PROPFIND", answer(207, "<d:multistatus"), exitUnavailable, "keine Kalendersammlung"},
+        {"a collection but no calendar", "PROPFIND", answer(207, notCalendar), exitUnavailable,
+         "keine Kalendersammlung"},
+        {"a multistatus that is no XML", "PROPFIND", answer(207, "<d:multistatus"), exitUnavailable,
+         "keine Kalendersammlung"},
         {"no connection", "PROPFIND", TransportFailure{exitUnavailable, "refused"}, exitUnavailable, "refused"},
         {"a timeout", "PROPFIND", TransportFailure{exitTemporaryFailure, "timeout"}, exitTemporaryFailure, "timeout"},
         {"a failed read of the events", "REPORT", answer(500), exitTemporaryFailure, "500"},
@@ -616,7 +646,8 @@ TEST(CalendarSync, ARefusedLoginSaysWhatThisSideLacks) {
     const SyncRun run = sync(server, {});
     ASSERT_TRUE(run.failure);
     EXPECT_EQ(run.failure->code, exitNoPermission);
-    EXPECT_NE(reason(run).find("(401); ~/.netrc hat keinen Eintrag f\xC3\xBCr 127.0.0.1"), std::string::npos) << reason(run);
+    EXPECT_NE(reason(run).find("(401); ~/.netrc hat keinen Eintrag f\xC3\xBCr 127.0.0.1"), std::string::npos)
+        << reason(run);
 }
 
 TEST(CalendarSync, AShortRetryAfterIsWaitedForOnce) {
@@ -659,7 +690,8 @@ TEST(CalendarSync, AShortRetryAfterIsWaitedForOnce) {
 TEST(CalendarSync, WhatTheServerSendsIsOutsideInput) {
     // An ETag that would end the If-Match line and begin a second request,
     // and no ETag at all: nothing is sent, nothing written over unseen.
-    for (const auto& [etag, words] : {std::pair<std::string, std::string>{"\"1\"\r\nDELETE /anna/other/victim.ics HTTP/1.1", "ung\xC3\xBCltiges ETag"},
+    for (const auto& [etag, words] : {std::pair<std::string, std::string>{
+                                          "\"1\"\r\nDELETE /anna/other/victim.ics HTTP/1.1", "ung\xC3\xBCltiges ETag"},
                                       {"\"1\x7F\"", "ung\xC3\xBCltiges ETag"},
                                       {"", "kein ETag"}}) {
         SCOPED_TRACE(etag);
@@ -677,10 +709,11 @@ TEST(CalendarSync, WhatTheServerSendsIsOutsideInput) {
     {
         FakeCalendar server;
         server.put("zwrk-birthdays-\x1B]0;pwned\x07@x.ics", "");
-        server.put(nameOf("2"), eventText("zwrk-birthdays-2@x", "Geburtstag: \xC2\x9B" "31m\xE2\x80\xAE" "Anna"));
+        server.put(nameOf("2"), eventText("zwrk-birthdays-2@x", "Geburtstag: \xC2\23331m\xE2\x80\256Anna"));
         const SyncRun run = sync(server, {}, true);
         ASSERT_FALSE(run.failure) << reason(run);
-        EXPECT_EQ(run.lines, (std::vector<std::string>{"entfernt: zwrk-birthdays-\xE2\x86\x90]0;pwned\xE2\x80\xA2@x", "entfernt: ?31m?Anna"}));
+        EXPECT_EQ(run.lines, (std::vector<std::string>{"entfernt: zwrk-birthdays-\xE2\x86\x90]0;pwned\xE2\x80\xA2@x",
+                                                       "entfernt: ?31m?Anna"}));
     }
 }
 

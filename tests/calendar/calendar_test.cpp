@@ -18,7 +18,8 @@ TEST(DayTable, ACommonYearHasTheFixed365Entries) {
         std::int16_t n;
         const char* entry;
     };
-    const Row rows[] = {{1, "0101"}, {31, "3101"}, {32, "0102"}, {59, "2802"}, {60, "0103"}, {359, "2512"}, {365, "3112"}};
+    const Row rows[] = {{1, "0101"},  {31, "3101"},  {32, "0102"}, {59, "2802"},
+                        {60, "0103"}, {359, "2512"}, {365, "3112"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.n);
         EXPECT_EQ(table.entry(r.n), r.entry);
@@ -88,8 +89,8 @@ TEST(Calendar, MonthLengthsAndDatesOfTheGregorianCalendar) {
         std::uint16_t year, month;
         int days;
     };
-    const Row rows[] = {{2023, 1, 31}, {2023, 2, 28}, {2024, 2, 29}, {1900, 2, 28}, {2000, 2, 29},
-                        {2023, 4, 30}, {2023, 12, 31}, {2023, 0, 0}, {2023, 13, 0}};
+    const Row rows[] = {{2023, 1, 31}, {2023, 2, 28},  {2024, 2, 29}, {1900, 2, 28}, {2000, 2, 29},
+                        {2023, 4, 30}, {2023, 12, 31}, {2023, 0, 0},  {2023, 13, 0}};
     for (const Row& r : rows) EXPECT_EQ(daysInMonth(r.year, r.month), r.days) << r.year << "-" << r.month;
     // The table's own entries agree with the month lengths.
     for (const std::uint16_t year : {2023, 2024}) {
@@ -128,9 +129,9 @@ TEST(Calendar, A29FebruaryBirthdayIsCelebratedOn28FebruaryInACommonYear) {
         SystemDate on;
     };
     const Row rows[] = {
-        {29, 2, 2024, {2024, 2, 29, 4}}, {29, 2, 2027, {2027, 2, 28, 0}}, {29, 2, 1900, {1900, 2, 28, 3}},
-        {29, 2, 2000, {2000, 2, 29, 2}}, {29, 2, 2100, {2100, 2, 28, 0}}, {28, 2, 2027, {2027, 2, 28, 0}},
-        {1, 3, 2027, {2027, 3, 1, 1}},   {31, 12, 9999, {9999, 12, 31, 5}}, {1, 1, 1, {1, 1, 1, 1}},
+        {29, 2, 2024, {2024, 2, 29, 4}},   {29, 2, 2027, {2027, 2, 28, 0}},   {29, 2, 1900, {1900, 2, 28, 3}},
+        {29, 2, 2000, {2000, 2, 29, 2}},   {29, 2, 2100, {2100, 2, 28, 0}},   {28, 2, 2027, {2027, 2, 28, 0}},
+        {1, 3, 2027, {2027, 3, 1, 1}},     {31, 12, 9999, {9999, 12, 31, 5}}, {1, 1, 1, {1, 1, 1, 1}},
         {17, 6, 10009, {10009, 6, 17, 3}},  // a year past what a date's text holds, ten after 9999
     };
     for (const Row& r : rows) {
@@ -152,7 +153,7 @@ TEST(Calendar, ADatesTextIsYearMonthDayInEightDigits) {
 }
 
 TEST(Calendar, TheDaysAheadInTheNoticesWords) {
-    const std::pair<int, const char*> rows[] = {{0, "Heute"},        {1, "Morgen"},      {2, "In 2 Tagen"},
+    const std::pair<int, const char*> rows[] = {{0, "Heute"},        {1, "Morgen"},         {2, "In 2 Tagen"},
                                                 {3, "In 3 Tagen"},   {7, "In einer Woche"}, {8, "In 8 Tagen"},
                                                 {14, "In 14 Tagen"}, {366, "In 366 Tagen"}};
     for (const auto& [days, words] : rows) EXPECT_EQ(dayAheadText(days), words) << days;
@@ -249,22 +250,17 @@ std::string describe(const AgeCase& c) {
 
 TEST(AgeInYears, FullYearsByMonthAndDay) {
     const AgeCase cases[] = {
-        {{2024, 6, 15, 6}, 15, 6, 1990, 34},  // the birthday itself
-        {{2024, 6, 14, 5}, 15, 6, 1990, 33},  // the day before
-        {{2024, 6, 16, 0}, 15, 6, 1990, 34},  // the day after
-        {{2024, 6, 1, 6}, 15, 5, 1990, 34},   // an earlier month
-        {{2024, 6, 30, 0}, 31, 5, 1990, 34},
-        {{2024, 6, 1, 6}, 1, 7, 1990, 33},  // a later month
-        {{2024, 6, 30, 0}, 15, 7, 1990, 33},
-        {{2024, 1, 1, 1}, 1, 1, 2030, -6},  // a year in the future
-        {{2024, 1, 1, 1}, 1, 1, 2024, 0},   // this year
-        {{2024, 12, 31, 2}, 31, 12, 2024, 0},
-        {{2024, 6, 15, 6}, 15, 6, 0, 2024},  // year 0: the plain formula
-        {{2024, 6, 15, 6}, 16, 6, 0, 2023},
-        {{2024, 1, 1, 1}, 1, 1, 0, 2024},
-        {{2024, 6, 15, 6}, 15, 6, -5, 2029},
-        {{2024, 6, 15, 6}, 15, 6, -32768, -30744},  // 34792 in 16 bits
-        {{65535, 6, 15, 6}, 15, 6, -1, 0},          // 65536 in 16 bits
+        {{2024, 6, 15, 6}, 15, 6, 1990, 34},                                       // the birthday itself
+        {{2024, 6, 14, 5}, 15, 6, 1990, 33},                                       // the day before
+        {{2024, 6, 16, 0}, 15, 6, 1990, 34},                                       // the day after
+        {{2024, 6, 1, 6}, 15, 5, 1990, 34},                                        // an earlier month
+        {{2024, 6, 30, 0}, 31, 5, 1990, 34},  {{2024, 6, 1, 6}, 1, 7, 1990, 33},   // a later month
+        {{2024, 6, 30, 0}, 15, 7, 1990, 33},  {{2024, 1, 1, 1}, 1, 1, 2030, -6},   // a year in the future
+        {{2024, 1, 1, 1}, 1, 1, 2024, 0},                                          // this year
+        {{2024, 12, 31, 2}, 31, 12, 2024, 0}, {{2024, 6, 15, 6}, 15, 6, 0, 2024},  // year 0: the plain formula
+        {{2024, 6, 15, 6}, 16, 6, 0, 2023},   {{2024, 1, 1, 1}, 1, 1, 0, 2024},
+        {{2024, 6, 15, 6}, 15, 6, -5, 2029},  {{2024, 6, 15, 6}, 15, 6, -32768, -30744},  // 34792 in 16 bits
+        {{65535, 6, 15, 6}, 15, 6, -1, 0},                                                // 65536 in 16 bits
     };
     for (const AgeCase& c : cases) {
         SCOPED_TRACE(describe(c));

@@ -68,8 +68,8 @@ TEST(ConsoleScroll, TheDisplaySeesEachRowBeforeItScrollsOff) {
         sc.console.writeText("Zeile " + std::to_string(r));
     }
     sc.console.goTo(Column(80), Row(25));
-    sc.console.writeText("xy");    // wraps at once: one scroll
-    sc.console.writeText("\n");    // the line feed byte
+    sc.console.writeText("xy");  // wraps at once: one scroll
+    sc.console.writeText("\n");  // the line feed byte
     sc.console.lineEnd();
     sc.keyboard.breakNow = true;
     sc.console.goTo(Column(1), Row(25));

@@ -60,15 +60,39 @@ TEST(ScreenWrite, WrapScrollLineEndAndControlBytes) {
         {"next character lands in column 1", 79, 3, "abc", false, 2, 4, {{3, 79, "ab"}, {4, 1, "c04"}}},
         {"80 characters fill a row", 1, 3, eighty, false, 1, 4, {{3, 1, eighty}, {4, 1, "R04"}}},
         {"81st character starts the next row", 1, 3, eighty + "z", false, 2, 4, {{3, 1, eighty}, {4, 1, "z04"}}},
-        {"column 80 of row 25 scrolls at once", 80, 25, "x", false, 1, 25,
+        {"column 80 of row 25 scrolls at once",
+         80,
+         25,
+         "x",
+         false,
+         1,
+         25,
          {{1, 1, "R02"}, {24, 1, "R25"}, {24, 80, "x"}, {25, 1, blankRow}}},
-        {"text running past row 25 scrolls", 75, 25, "0123456789", false, 5, 25,
+        {"text running past row 25 scrolls",
+         75,
+         25,
+         "0123456789",
+         false,
+         5,
+         25,
          {{23, 1, "R24"}, {24, 75, "012345"}, {25, 1, "6789 "}}},
         {"line end: column 1 of the next row", 10, 3, "", true, 1, 4, {{3, 1, "R03"}, {4, 1, "R04"}}},
         {"line end on row 25 scrolls", 10, 25, "", true, 1, 25, {{1, 1, "R02"}, {24, 1, "R25"}, {25, 1, blankRow}}},
-        {"line end after column 80 skips one row", 1, 3, eighty, true, 1, 5,
+        {"line end after column 80 skips one row",
+         1,
+         3,
+         eighty,
+         true,
+         1,
+         5,
          {{3, 1, eighty}, {4, 1, "R04" + std::string(77, ' ')}, {5, 1, "R05"}}},
-        {"line end after column 80 of row 25", 1, 25, eighty, true, 1, 25,
+        {"line end after column 80 of row 25",
+         1,
+         25,
+         eighty,
+         true,
+         1,
+         25,
          {{21, 1, "R23"}, {22, 1, "R24"}, {23, 1, eighty}, {24, 1, blankRow}, {25, 1, blankRow}}},
         {"7 rings and shows nothing", 10, 3, "\a", false, 10, 3, {{3, 9, "   "}}},
         {"8 moves one column left", 10, 3, "\b", false, 9, 3, {{3, 9, "   "}}},
@@ -142,9 +166,8 @@ TEST(ScreenWrite, ScrollsAtNamesTheBytesThatScroll) {
         bool scrolls;
     };
     const Case cases[] = {
-        {80, 25, 'x', true},  {80, 25, '\n', true}, {1, 25, '\n', true}, {80, 25, '\a', false},
-        {80, 25, '\b', false}, {80, 25, '\r', false}, {79, 25, 'x', false}, {80, 24, 'x', false},
-        {80, 24, '\n', false},
+        {80, 25, 'x', true},   {80, 25, '\n', true}, {1, 25, '\n', true},  {80, 25, '\a', false}, {80, 25, '\b', false},
+        {80, 25, '\r', false}, {79, 25, 'x', false}, {80, 24, 'x', false}, {80, 24, '\n', false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row) + " byte " + std::to_string(c.byte));
@@ -163,10 +186,7 @@ TEST(ScreenClear, EveryCellBlankInTheCurrentColoursAndCursorHome) {
         int text, background;  // -1: not set
     };
     const Case cases[] = {
-        {"default colours", -1, -1},
-        {"text colour only", 14, -1},
-        {"background only", -1, 4},
-        {"both", 10, 1},
+        {"default colours", -1, -1}, {"text colour only", 14, -1}, {"background only", -1, 4}, {"both", 10, 1},
         {"black on black", 0, 0},
     };
     for (const Case& c : cases) {
@@ -177,8 +197,8 @@ TEST(ScreenClear, EveryCellBlankInTheCurrentColoursAndCursorHome) {
         if (c.background >= 0) screen.setBackgroundColour(c.background);
         writeBytes(screen, "text");
         screen.clear();
-        const Cell blank{' ', Attributes{Colour{static_cast<std::int8_t>(c.text)},
-                                         Colour{static_cast<std::int8_t>(c.background)}}};
+        const Cell blank{
+            ' ', Attributes{Colour{static_cast<std::int8_t>(c.text)}, Colour{static_cast<std::int8_t>(c.background)}}};
         int wrong = 0;
         for (int r = 1; r <= screenRows; ++r)
             for (const Cell& cell : screen.rowCells(Row(r))) wrong += cell == blank ? 0 : 1;
@@ -228,8 +248,8 @@ TEST(ScreenColours, TextColourSetsOnlyTheForegroundWithoutBlink) {
         int colour, want;
     };
     // 16 and up would be blink in text mode; blink is never set.
-    const Case cases[] = {{0, 0}, {6, 6}, {7, 7}, {9, 9}, {10, 10}, {14, 14}, {15, 15},
-                          {16, 0}, {30, 14}, {128 + 14, 14}, {255, 15}};
+    const Case cases[] = {{0, 0},   {6, 6},  {7, 7},   {9, 9},         {10, 10}, {14, 14},
+                          {15, 15}, {16, 0}, {30, 14}, {128 + 14, 14}, {255, 15}};
     for (const Case& c : cases) {
         SCOPED_TRACE("text colour " + std::to_string(c.colour));
         Screen screen;

@@ -26,21 +26,21 @@ struct TextField {
     std::function<Text(const AddressRecord&)> text;
 };
 
-#define ZWRK_FIELD(f, offset, capacity)                                          \
-    TextField {                                                                  \
-        #f, offset, capacity, [](AddressRecord& r, std::string_view t) { storeText(r.f, t); }, \
-            [](const AddressRecord& r) { return textOf(r, r.f); }                \
+#define ZWRK_FIELD(f, offset, capacity)                                                                          \
+    TextField {                                                                                                  \
+#f, offset, capacity,                                                                                    \
+            [](AddressRecord & r,                                                                                \
+               std::string_view t) { storeText(r.f, t); }, [](const AddressRecord& r) { return textOf(r, r.f); } \
     }
 
 // Every text field with the offset of its length byte in the file.
 const std::vector<TextField> textFields = {
-    ZWRK_FIELD(text1, 3, 70),    ZWRK_FIELD(name1, 74, 35),   ZWRK_FIELD(name2, 110, 35),
-    ZWRK_FIELD(name3, 146, 35),  ZWRK_FIELD(name4, 182, 35),  ZWRK_FIELD(text2, 218, 70),
-    ZWRK_FIELD(text3, 289, 70),  ZWRK_FIELD(code1, 360, 10),  ZWRK_FIELD(text4, 371, 70),
-    ZWRK_FIELD(text5, 442, 70),  ZWRK_FIELD(entry1, 517, 35), ZWRK_FIELD(entry2, 553, 35),
-    ZWRK_FIELD(entry3, 589, 35), ZWRK_FIELD(entry4, 625, 35), ZWRK_FIELD(entry5, 661, 35),
-    ZWRK_FIELD(entry6, 697, 35), ZWRK_FIELD(text6, 733, 70),  ZWRK_FIELD(code2, 804, 10),
-    ZWRK_FIELD(text7, 815, 70),  ZWRK_FIELD(text8, 886, 70),  ZWRK_FIELD(note, 957, 255),
+    ZWRK_FIELD(text1, 3, 70),    ZWRK_FIELD(name1, 74, 35),   ZWRK_FIELD(name2, 110, 35),  ZWRK_FIELD(name3, 146, 35),
+    ZWRK_FIELD(name4, 182, 35),  ZWRK_FIELD(text2, 218, 70),  ZWRK_FIELD(text3, 289, 70),  ZWRK_FIELD(code1, 360, 10),
+    ZWRK_FIELD(text4, 371, 70),  ZWRK_FIELD(text5, 442, 70),  ZWRK_FIELD(entry1, 517, 35), ZWRK_FIELD(entry2, 553, 35),
+    ZWRK_FIELD(entry3, 589, 35), ZWRK_FIELD(entry4, 625, 35), ZWRK_FIELD(entry5, 661, 35), ZWRK_FIELD(entry6, 697, 35),
+    ZWRK_FIELD(text6, 733, 70),  ZWRK_FIELD(code2, 804, 10),  ZWRK_FIELD(text7, 815, 70),  ZWRK_FIELD(text8, 886, 70),
+    ZWRK_FIELD(note, 957, 255),
 };
 
 #undef ZWRK_FIELD
@@ -110,7 +110,7 @@ TEST(AddressRecordText, AnOverlongLengthRunsOnIntoTheFollowingBytes) {
     storeText(record.name2, own);
     storeText(record.name3, "Wxyz-and-more");  // length byte 13
     record.name2.length = 40;
-    EXPECT_EQ(textOf(record, record.name2).str(), own + "\x0D" "Wxyz");
+    EXPECT_EQ(textOf(record, record.name2).str(), own + "\x0DWxyz");
 }
 
 // At its full 255 a length byte takes every field as far as the record

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,8 +85,7 @@ TEST_F(DatabaseFile, CountsWholeRecordsOnly) {
         std::size_t bytes;
         std::int16_t records;
     };
-    const Case cases[] = {{0, 0},    {1, 0},    {1220, 0}, {1221, 1}, {1222, 1},
-                          {2442, 2}, {2443, 2}, {3662, 2}, {3663, 3}};
+    const Case cases[] = {{0, 0}, {1, 0}, {1220, 0}, {1221, 1}, {1222, 1}, {2442, 2}, {2443, 2}, {3662, 2}, {3663, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bytes) + " bytes");
         writeBytes(file, c.bytes);
@@ -205,14 +204,14 @@ TEST(DatabaseName, SameIgnoringAsciiCaseOnly) {
         {"zwrk1_2.dat", "zwrk1-2.dat", false},
         // Bytes a "| 0x20" comparison would pair: '_' with DEL, '.' with 0x0E,
         // '1' with 0x11, '@' with '`', '[' with '{'.
-        {"zwrk1_2.dat", "zwrk1\x7F" "2.dat", false},
-        {"zwrk1_2.dat", "zwrk1_2\x0E" "dat", false},
+        {"zwrk1_2.dat", "zwrk1\1772.dat", false},
+        {"zwrk1_2.dat", "zwrk1_2\016dat", false},
         {"zwrk1_2.dat", "zwrk\x11_2.dat", false},
         {"@[", "`{", false},
         // Letters outside ASCII are never folded: no Kelvin sign for "k", no
         // Latin-1 capitals.
-        {"zwrk1_2.dat", "zwr\xE2\x84\xAA" "1_2.dat", false},
-        {"\xE4" "x", "\xC4" "x", false},
+        {"zwrk1_2.dat", "zwr\xE2\x84\2521_2.dat", false},
+        {"\xE4x", "\xC4x", false},
         {"", "", true},
     };
     for (const Case& c : cases) {
@@ -264,8 +263,14 @@ TEST_F(DatabaseFile, WhichSpellingIsTaken) {
     const Case cases[] = {
         {"the name itself beside capitals", {"zwrk1_2.dat", "ZWRK1_2.DAT"}, noError, {}},
         {"one other spelling", {"Zwrk1_2.Dat", "zwrk1_2.dat.bak", "ZWRK1_2.BAK"}, noError, {}},
-        {"two other spellings", {"ZWRK1_2.DAT", "Zwrk1_2.dat", "other.dat"}, errorFileNotFound, {"ZWRK1_2.DAT", "Zwrk1_2.dat"}},
-        {"three", {"zWRK1_2.DAT", "ZWRK1_2.DAT", "ZWRK1_2.dat"}, errorFileNotFound, {"ZWRK1_2.DAT", "ZWRK1_2.dat", "zWRK1_2.DAT"}},
+        {"two other spellings",
+         {"ZWRK1_2.DAT", "Zwrk1_2.dat", "other.dat"},
+         errorFileNotFound,
+         {"ZWRK1_2.DAT", "Zwrk1_2.dat"}},
+        {"three",
+         {"zWRK1_2.DAT", "ZWRK1_2.DAT", "ZWRK1_2.dat"},
+         errorFileNotFound,
+         {"ZWRK1_2.DAT", "ZWRK1_2.dat", "zWRK1_2.DAT"}},
         {"no spelling at all", {"zwrk1_2.da", "zwrk12.dat"}, errorFileNotFound, {}},
     };
     for (const Case& c : cases) {
@@ -304,10 +309,17 @@ TEST_F(DatabaseFile, WhatTheOpenMakesOfTheName) {
         ErrorNumber number;
     };
     const Case cases[] = {
-        {"zwrk1_2.dat", noError},       {"./zwrk1_2.dat", noError},   {"link", noError},
-        {"missing.dat", errorFileNotFound},  {"dangling", errorFileNotFound},   {"nofolder/zwrk1_2.dat", errorFileNotFound},
-        {"plain/zwrk1_2.dat", errorPathNotFound}, {"", errorFileNotFound},
-        {"loop", errorPathNotFound},         {"through-a-file", errorPathNotFound}, {"too-long", errorPathNotFound},
+        {"zwrk1_2.dat", noError},
+        {"./zwrk1_2.dat", noError},
+        {"link", noError},
+        {"missing.dat", errorFileNotFound},
+        {"dangling", errorFileNotFound},
+        {"nofolder/zwrk1_2.dat", errorFileNotFound},
+        {"plain/zwrk1_2.dat", errorPathNotFound},
+        {"", errorFileNotFound},
+        {"loop", errorPathNotFound},
+        {"through-a-file", errorPathNotFound},
+        {"too-long", errorPathNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.name + "\"");

@@ -131,8 +131,8 @@ TEST_F(FileFaults, TheExistenceCheckNeverStopsAndReportsTheNumber) {
         FileStep step;
         ErrorNumber number;
     };
-    const Case cases[] = {{FileStep::open, 2}, {FileStep::open, 4}, {FileStep::open, 5},
-                          {FileStep::close, 161}, {FileStep::close, 162}};
+    const Case cases[] = {
+        {FileStep::open, 2}, {FileStep::open, 4}, {FileStep::open, 5}, {FileStep::close, 161}, {FileStep::close, 162}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(nameOf(c.step)) + " fails with " + std::to_string(c.number));
         FaultyFiles files;

@@ -56,8 +56,8 @@ TEST(NotificationBody, OneLinePerDayWithItsPeople) {
         // front), ages of 0 and below are written as the screen writes
         // them, and a control byte shows as its glyph, never as a control.
         {"names and ages as stored",
-         {notice("Heute", 1, "  Solo ", 0, 0), notice("Heute", 1, " Zu Kunft", -6, 0),
-          notice("Heute", 1, " ", 12, 0), notice("Heute", 1, " Bell\x07 Esc\x1B", std::nullopt, 0)},
+         {notice("Heute", 1, "  Solo ", 0, 0), notice("Heute", 1, " Zu Kunft", -6, 0), notice("Heute", 1, " ", 12, 0),
+          notice("Heute", 1, " Bell\x07 Esc\x1B", std::nullopt, 0)},
          {"Heute: Solo (0), Zu Kunft (-6), (12), Bell\u2022 Esc\u2190"}},
         {"nothing due", {}, {}},
     };
@@ -96,7 +96,9 @@ TEST(FailureBody, SaysWhyAndWhereInOneLine) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"missing", std::make_shared<database::DatabaseMissing>(2), {"zwrk1_2.dat nicht gefunden in /home/ich/Adressen"}},
+        {"missing",
+         std::make_shared<database::DatabaseMissing>(2),
+         {"zwrk1_2.dat nicht gefunden in /home/ich/Adressen"}},
         {"several spellings",
          std::make_shared<database::DatabaseMissing>(2, std::vector<std::string>{"ZWRK1_2.DAT", "Zwrk1_2.dat"}),
          {"zwrk1_2.dat nicht gefunden in /home/ich/Adressen",
@@ -115,11 +117,14 @@ TEST(FailureBody, SaysWhyAndWhereInOneLine) {
         {"too large",
          std::make_shared<database::DatabaseTooLarge>(40000),
          {"Zettelwerk-Datenbankdatei zwrk1_2.dat hat mehr als 32767 Eintr\u00E4ge und kann nicht gelesen werden."}},
-        {"a failed file step", std::make_shared<database::RunTimeError>(100, database::CodeLocation{1, 0xD8}), {"Runtime error 100 at 0001:00D8."}},
+        {"a failed file step",
+         std::make_shared<database::RunTimeError>(100, database::CodeLocation{1, 0xD8}),
+         {"Runtime error 100 at 0001:00D8."}},
         {"the program's message, without its name",
-         std::make_shared<StoppedRun>(StoppedRun::saying("zwrk-birthdays: kann nicht in das Verzeichnis \u201EAdressen\u201C wechseln: "
-                            "Verzeichnis nicht vorhanden\n",
-                            3)),
+         std::make_shared<StoppedRun>(
+             StoppedRun::saying("zwrk-birthdays: kann nicht in das Verzeichnis \u201EAdressen\u201C wechseln: "
+                                "Verzeichnis nicht vorhanden\n",
+                                3)),
          {"kann nicht in das Verzeichnis \u201EAdressen\u201C wechseln: Verzeichnis nicht vorhanden"}},
         {"a stop that says nothing", std::make_shared<StoppedRun>(std::vector<std::string>{}, 101), {}},
     };
@@ -143,13 +148,17 @@ TEST(NotificationFailure, OneGermanLineInOurOwnWords) {
          "zwrk-birthdays: keine Verbindung zum Sitzungsbus (D-Bus) unter unix:path=/run/user/1000/bus\n"},
         {{Delivery::noSessionBus, {}, "unix:path=/tmp/\x1B]0;pwned\x07\nx"},
          "zwrk-birthdays: keine Verbindung zum Sitzungsbus (D-Bus) unter unix:path=/tmp/?]0;pwned??x\n"},
-        {{Delivery::noService, {}, {}}, "zwrk-birthdays: auf dem Sitzungsbus (D-Bus) antwortet kein Benachrichtigungsdienst\n"},
-        {{Delivery::refused, {}, {}}, "zwrk-birthdays: der Benachrichtigungsdienst hat die Benachrichtigung abgelehnt\n"},
-        {{Delivery::refused, "Zu viele \u00BBMeldungen\u00AB\x1B[2J\x07\r\n\xC2\x9B" "1m", {}},
-         "zwrk-birthdays: der Benachrichtigungsdienst hat die Benachrichtigung abgelehnt: Zu viele \u00BBMeldungen\u00AB?[2J????1m\n"},
+        {{Delivery::noService, {}, {}},
+         "zwrk-birthdays: auf dem Sitzungsbus (D-Bus) antwortet kein Benachrichtigungsdienst\n"},
+        {{Delivery::refused, {}, {}},
+         "zwrk-birthdays: der Benachrichtigungsdienst hat die Benachrichtigung abgelehnt\n"},
+        {{Delivery::refused, "Zu viele \u00BBMeldungen\u00AB\x1B[2J\x07\r\n\xC2\2331m", {}},
+         "zwrk-birthdays: der Benachrichtigungsdienst hat die Benachrichtigung abgelehnt: Zu viele "
+         "\u00BBMeldungen\u00AB?[2J????1m\n"},
         {{Delivery::refused, "kaputt\xFF", {}},
          "zwrk-birthdays: der Benachrichtigungsdienst hat die Benachrichtigung abgelehnt: kaputt?\n"},
-        {{Delivery::noAnswer, {}, {}}, "zwrk-birthdays: der Benachrichtigungsdienst hat nicht binnen 5 Sekunden geantwortet\n"},
+        {{Delivery::noAnswer, {}, {}},
+         "zwrk-birthdays: der Benachrichtigungsdienst hat nicht binnen 5 Sekunden geantwortet\n"},
         {{Delivery::failed, {}, {}}, "zwrk-birthdays: die Benachrichtigung lie\u00DF sich nicht \u00FCbergeben\n"},
         {{Delivery::shown, {}, {}}, ""},
     };

@@ -28,7 +28,7 @@ struct NotifyCall {
     std::vector<std::string> body;
     std::string replacesId;
     std::string expireTimeout;
-    std::string urgency;  // empty: no urgency hint
+    std::string urgency;             // empty: no urgency hint
     std::vector<std::string> hints;  // "NAME VALUE" for each hint whose value is a string
 };
 
@@ -94,11 +94,11 @@ bool debianPythonHasDbusmock() {
 }
 
 struct Service {
-    bool running = true;               // false: a bus, but nothing answers on it
-    std::string capabilities;          // empty: the template's own
-    bool stopped = false;              // holds the service's name, never answers
-    std::string refusal;               // not empty: every Notify fails with this text
-    std::string busConfig;             // empty: session.conf
+    bool running = true;       // false: a bus, but nothing answers on it
+    std::string capabilities;  // empty: the template's own
+    bool stopped = false;      // holds the service's name, never answers
+    std::string refusal;       // not empty: every Notify fails with this text
+    std::string busConfig;     // empty: session.conf
 };
 
 class NotifyEndToEnd : public ::testing::Test {
@@ -132,9 +132,15 @@ protected:
         // A bus of the tests' own that starts no notification server of
         // the machine's where a test wants none.
         const std::string config = service.busConfig.empty() ? ZWRK_SESSION_BUS_CONFIG : service.busConfig;
-        std::vector<std::string> argv = {"dbus-run-session", "--config-file=" + config, "--",
-                                         debianPython, ZWRK_NOTIFICATION_SERVICE,
-                                         "--calls", calls.string(), "--stderr", err.string()};
+        std::vector<std::string> argv = {"dbus-run-session",
+                                         "--config-file=" + config,
+                                         "--",
+                                         debianPython,
+                                         ZWRK_NOTIFICATION_SERVICE,
+                                         "--calls",
+                                         calls.string(),
+                                         "--stderr",
+                                         err.string()};
         if (!service.running) argv.push_back("--no-service");
         if (service.stopped) argv.push_back("--stopped");
         if (!service.refusal.empty()) argv.insert(argv.end(), {"--refuse", service.refusal});
@@ -161,8 +167,8 @@ protected:
     testing::TempDir scratch;
 };
 
-#define EXPECT_SERVICE_RUN(run)                                                                      \
-    ASSERT_NE((run).finished.exitCode, -1) << (run).finished.err;                                    \
+#define EXPECT_SERVICE_RUN(run)                                   \
+    ASSERT_NE((run).finished.exitCode, -1) << (run).finished.err; \
     EXPECT_EQ((run).finished.out, "") << "nothing on standard output"
 
 // The body lines of weekOfBirthdays() on the harness's Monday.
@@ -225,7 +231,7 @@ TEST_F(NotifyEndToEnd, TheBodyFollowsDaysAndDate) {
     writePeople(people);
     struct Case {
         std::vector<std::string> arguments;
-        std::vector<std::string> named;      // UTF-8
+        std::vector<std::string> named;  // UTF-8
         std::vector<std::string> notNamed;
     };
     const Case cases[] = {
@@ -324,7 +330,8 @@ TEST_F(NotifyEndToEnd, NoBusOrNoServiceIsOneGermanLineAnd69) {
     const std::filesystem::path starting = scratch / "starting.conf";
     std::ofstream(starting) << config;
 
-    const std::string noService = "zwrk-birthdays: auf dem Sitzungsbus (D-Bus) antwortet kein Benachrichtigungsdienst\n";
+    const std::string noService =
+        "zwrk-birthdays: auf dem Sitzungsbus (D-Bus) antwortet kein Benachrichtigungsdienst\n";
     struct ServiceCase {
         const char* what;
         Service service;
@@ -333,7 +340,8 @@ TEST_F(NotifyEndToEnd, NoBusOrNoServiceIsOneGermanLineAnd69) {
     const ServiceCase serviceCases[] = {
         {"no service", {false, {}, false, {}, {}}, noService},
         {"a service that cannot be started", {false, {}, false, {}, starting.string()}, noService},
-        {"a service that refuses", {true, {}, false, "Heute nicht\x1B[2J\x07", {}},
+        {"a service that refuses",
+         {true, {}, false, "Heute nicht\x1B[2J\x07", {}},
          "zwrk-birthdays: der Benachrichtigungsdienst hat die Benachrichtigung abgelehnt: Heute nicht?[2J?\n"},
     };
     for (const ServiceCase& c : serviceCases) {
@@ -391,8 +399,8 @@ TEST_F(NotifyEndToEnd, NothingDueNeedsNoBus) {
 // where, besides the plain form's report and exit code on standard error.
 TEST_F(NotifyEndToEnd, ARunThatCannotWorkIsOneCriticalNotification) {
     needBus();
-    const std::string readFault = std::string("LD_PRELOAD=") + fakeTimeLibrary() + ":" +
-                                  testing::preloadable(ZWRK_READ_FAULT_PRELOAD);
+    const std::string readFault =
+        std::string("LD_PRELOAD=") + fakeTimeLibrary() + ":" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD);
     // A folder of the user's: a letter beyond ASCII and a control character in its name.
     const std::filesystem::path adressen = dir / "Adressen J\u00FCrgen\x1B[2J";
     const std::string shown = std::filesystem::canonical(dir.path()).string() + "/Adressen J\u00FCrgen?[2J";
@@ -507,8 +515,9 @@ TEST_F(NotifyEndToEnd, LeavesATerminalAlone) {
     needBus();
     if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
     writePeople(weekOfBirthdays());
-    std::string call = "dbus-run-session -- " + shellQuoted(debianPython) + " " + shellQuoted(ZWRK_NOTIFICATION_SERVICE) +
-                       " --calls " + shellQuoted((scratch / "calls").string()) + " --stderr " +
+    std::string call = "dbus-run-session -- " + shellQuoted(debianPython) + " " +
+                       shellQuoted(ZWRK_NOTIFICATION_SERVICE) + " --calls " +
+                       shellQuoted((scratch / "calls").string()) + " --stderr " +
                        shellQuoted((scratch / "err").string()) + " -- env " + programCall({}, "--notify");
     // The bus daemon's own remarks are not the program's.
     call += " 2>/dev/null";

@@ -41,7 +41,7 @@ TEST_F(AttackEndToEnd, ALatin1LetterIsOneKeyAndWhatFollowsStaysForTheShell) {
     options.environment = latin1Environment();
     if (options.environment.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1 (package locales)";
     PtyProgram program(dir.path(), options);
-    program.type("\xE4" "echo hi\r");
+    program.type("\344echo hi\r");
     ASSERT_TRUE(program.waitForExit()) << program.output();
     EXPECT_EQ(program.exitCode, 0);
     EXPECT_NE(program.output().find("Geburtstag"), std::string::npos);
@@ -79,10 +79,10 @@ TEST_F(AttackEndToEnd, AMessageNamesWhatWasTypedInTheUsersCodesetWithoutControlC
     if (latin1.empty()) GTEST_SKIP() << "localedef could not build de_DE.ISO-8859-1 (package locales)";
     std::vector<std::string> argv = {"env"};
     argv.insert(argv.end(), latin1.begin(), latin1.end());
-    argv.insert(argv.end(), {binary(), "-C", "Adre\xDF" "en"});
+    argv.insert(argv.end(), {binary(), "-C", "Adre\337en"});
     const Finished run = runProgram(argv, dir.path());
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_NE(run.err.find("Adre\xDF" "en"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Adre\337en"), std::string::npos) << run.err;
 }
 
 // A key is one whole character of the user's codeset, and a broken one ends
@@ -104,14 +104,14 @@ TEST_F(AttackEndToEnd, AKeyIsOneCharacterOfTheCodesetAndNoByteAfterItIsLost) {
     };
     const Case cases[] = {
         {"UTF-8, a lead byte before a letter", nullptr, nullptr, "\xE4ls\r", "ls\n"},
-        {"UTF-8, two thirds of a character", nullptr, nullptr, "\xE2\x82" "echo\r", "echo\n"},
+        {"UTF-8, two thirds of a character", nullptr, nullptr, "\xE2\202echo\r", "echo\n"},
         {"UTF-8, an overlong form", nullptr, nullptr, "\xE0\x80ls\r", "\x80ls\n"},
         {"EUC-JP, a kana of two bytes", "ja_JP", "EUC-JP", "\xA4\xA2ls\r", "ls\n"},
         {"EUC-JP, a kanji of three bytes", "ja_JP", "EUC-JP", "\x8F\xB0\xA1ls\r", "ls\n"},
         {"GB18030, a character of two bytes", "zh_CN", "GB18030", "\xB0\xA1ls\r", "ls\n"},
         {"GB18030, a character of four bytes", "zh_CN", "GB18030", "\x81\x30\x81\x30ls\r", "ls\n"},
         // The C library calls 81 30 41 incomplete, though 41 can be no third byte.
-        {"GB18030, four bytes broken at the third", "zh_CN", "GB18030", "\x81\x30" "Als\r", "Als\n"},
+        {"GB18030, four bytes broken at the third", "zh_CN", "GB18030", "\x81\060Als\r", "Als\n"},
         {"GB18030, a lead byte before a line end", "zh_CN", "GB18030", "\x81\recho\r", "\necho\n"},
     };
     for (const Case& c : cases)

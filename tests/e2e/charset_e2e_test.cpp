@@ -20,7 +20,7 @@ namespace zwrk::e2e {
 namespace {
 
 const std::string notice = "Heute, am Montag, hat Gr\u00E4fin Wei\u00DF Geburtstag und wird 40 Jahre alt!";
-const std::string noticeLatin9 = "Heute, am Montag, hat Gr\xE4" "fin Wei\xDF Geburtstag und wird 40 Jahre alt!";
+const std::string noticeLatin9 = "Heute, am Montag, hat Gr\344fin Wei\xDF Geburtstag und wird 40 Jahre alt!";
 
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -33,7 +33,7 @@ class CharsetEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (fakeTimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed (tools/ensure-test-deps.sh)";
-        const std::vector<testing::Person> graefin = {{"Gr\x84" "fin", "Wei\xE1", 15, 6, 1986, 1}};
+        const std::vector<testing::Person> graefin = {{"Gr\204fin", "Wei\xE1", 15, 6, 1986, 1}};
         testing::writeDatabase(dir / "zwrk1_2.dat", graefin);
     }
 
@@ -55,7 +55,8 @@ protected:
     std::vector<std::string> latin9Environment(const std::string& locales, const std::string& variable) {
         const std::filesystem::path suppressions = dir / "lsan-suppressions";
         std::ofstream(suppressions) << "leak:__argz_add_sep\n";
-        return {"LOCPATH=" + locales, variable + "=de_DE.ISO-8859-15", "LSAN_OPTIONS=suppressions=" + suppressions.string()};
+        return {"LOCPATH=" + locales, variable + "=de_DE.ISO-8859-15",
+                "LSAN_OPTIONS=suppressions=" + suppressions.string()};
     }
 
     // The program with no environment but `locale`, on the day of the test's
@@ -122,7 +123,7 @@ TEST_F(CharsetEndToEnd, InATerminalTheCodesetOfTheLocaleAndTheEscapesIntact) {
     };
     const Case cases[] = {
         {"LANG=C", "LC_ALL= LANG=C", "Gr\u00E4fin Wei\u00DF", true},
-        {"LANG=de_DE.ISO-8859-15", "LC_ALL=" + latin9, "Gr\xE4" "fin Wei\xDF", false},
+        {"LANG=de_DE.ISO-8859-15", "LC_ALL=" + latin9, "Gr\344fin Wei\xDF", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +141,9 @@ TEST_F(CharsetEndToEnd, InATerminalTheCodesetOfTheLocaleAndTheEscapesIntact) {
                       dir.path());
         (void)pane.tmux({"pipe-pane", "-o", "cat >> " + shellQuoted(bytes.string())});
         std::ofstream(go).put('\n');
-        ASSERT_TRUE(pane.waitFor([](const std::string& screen) { return screen.find("Geburtstag") != std::string::npos; }))
-            << pane.history();
+        ASSERT_TRUE(pane.waitFor([](const std::string& screen) {
+            return screen.find("Geburtstag") != std::string::npos;
+        })) << pane.history();
         pane.sendKeys({"x"});
         ASSERT_TRUE(pane.waitForExit()) << pane.history();
         EXPECT_EQ(pane.exitStatus(), 0);

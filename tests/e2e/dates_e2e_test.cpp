@@ -53,7 +53,9 @@ TEST(DatesEndToEnd, TheWindowAcrossTheYearEndAndTheEndOfFebruary) {
          {{"In einer Woche, am Montag, hat Vier Januar Geburtstag und wird 37 Jahre alt!", lightBlue},
           {"Heute, am Montag, hat Heute Dezember Geburtstag und wird 46 Jahre alt!", lightGreen}}},
         {"2028-02-28",  // a Monday in a leap year: 29 February is a day of its own
-         {{"Erster", "M\x84rz", 1, 3, 2000, 1}, {"Neun", "Zwanzig", 29, 2, 2000, 1}, {"Acht", "Zwanzig", 28, 2, 2000, 1}},
+         {{"Erster", "M\x84rz", 1, 3, 2000, 1},
+          {"Neun", "Zwanzig", 29, 2, 2000, 1},
+          {"Acht", "Zwanzig", 28, 2, 2000, 1}},
          {{"Heute, am Montag, hat Acht Zwanzig Geburtstag und wird 28 Jahre alt!", lightGreen},
           {"Morgen, am Dienstag, hat Neun Zwanzig Geburtstag und wird 28 Jahre alt!", yellow},
           {"In 2 Tagen, am Mittwoch, hat Erster M\u00E4rz Geburtstag und wird 28 Jahre alt!", brown}}},
@@ -71,8 +73,7 @@ TEST(DatesEndToEnd, TheWindowAcrossTheYearEndAndTheEndOfFebruary) {
         zwrk::testing::TempDir dir;
         zwrk::testing::writeDatabase(dir / "zwrk1_2.dat", c.people);
         const std::string clock = std::string("FAKETIME=") + shellQuoted(std::string("@") + c.date + " 12:00:00");
-        const std::string script =
-            programCall("COLORTERM=truecolor " + clock) + "; echo \"rc=$?\"; exec sleep 600";
+        const std::string script = programCall("COLORTERM=truecolor " + clock) + "; echo \"rc=$?\"; exec sleep 600";
         TmuxPane pane(80, 25, script, dir.path());
         ASSERT_TRUE(pane.waitForText(c.notices.back().text.substr(0, 20))) << pane.history();
         // The last notice is on the screen: the program now waits for its key.
@@ -105,18 +106,21 @@ TEST(DatesEndToEnd, TodayIsTheLocalDate) {
         const char* firstNotice;
     };
     const Case cases[] = {
-        {"Europe/Berlin", "2026-06-15 00:30:00", "Heute, am Montag, hat Am F\u00FCnfzehnten Geburtstag und wird 36 Jahre alt!"},
-        {"America/New_York", "2026-06-14 21:00:00", "Heute, am Sonntag, hat Am Vierzehnten Geburtstag und wird 36 Jahre alt!"},
+        {"Europe/Berlin", "2026-06-15 00:30:00",
+         "Heute, am Montag, hat Am F\u00FCnfzehnten Geburtstag und wird 36 Jahre alt!"},
+        {"America/New_York", "2026-06-14 21:00:00",
+         "Heute, am Sonntag, hat Am Vierzehnten Geburtstag und wird 36 Jahre alt!"},
     };
     zwrk::testing::TempDir dir;
-    zwrk::testing::writeDatabase(dir / "zwrk1_2.dat", {{"Am", "F\x81nfzehnten", 15, 6, 1990, 1}, {"Am", "Vierzehnten", 14, 6, 1990, 1},
+    zwrk::testing::writeDatabase(dir / "zwrk1_2.dat", {{"Am", "F\x81nfzehnten", 15, 6, 1990, 1},
+                                                       {"Am", "Vierzehnten", 14, 6, 1990, 1},
                                                        {"Am", "Sechzehnten", 16, 6, 1990, 1}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
-        const Finished run = runProgram({binary()}, dir.path(), {},
-                                        {"LD_PRELOAD=" + fakeTimeLibrary(), std::string("FAKETIME=@") + c.localTime,
-                                         "FAKETIME_DONT_FAKE_MONOTONIC=1", std::string("TZ=") + c.zone,
-                                         "LC_ALL=C.UTF-8"});
+        const Finished run =
+            runProgram({binary()}, dir.path(), {},
+                       {"LD_PRELOAD=" + fakeTimeLibrary(), std::string("FAKETIME=@") + c.localTime,
+                        "FAKETIME_DONT_FAKE_MONOTONIC=1", std::string("TZ=") + c.zone, "LC_ALL=C.UTF-8"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         // The plain form: one notice a line.
         EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), std::string(c.firstNotice) + "\n") << run.out;

@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -135,9 +135,27 @@ bool processEnded(int pid) {
 
 TmuxPane::TmuxPane(int columns, int rows, const std::string& script, const std::filesystem::path& dir)
     : socket_((socketDir_ / ("zwrk-e2e-" + std::to_string(paneCounter++))).string()), columns_(columns), rows_(rows) {
-    (void)tmux({"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";", "set-option", "-g",
-                "set-clipboard", "on", ";", "new-session", "-d", "-x", std::to_string(columns), "-y",
-                std::to_string(rows), "-c", dir.string(), script});
+    (void)tmux({"start-server",
+                ";",
+                "set-option",
+                "-g",
+                "remain-on-exit",
+                "on",
+                ";",
+                "set-option",
+                "-g",
+                "set-clipboard",
+                "on",
+                ";",
+                "new-session",
+                "-d",
+                "-x",
+                std::to_string(columns),
+                "-y",
+                std::to_string(rows),
+                "-c",
+                dir.string(),
+                script});
     const std::string pid = query("#{pid}");
     if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos) serverPid_ = std::stoi(pid);
 }
@@ -181,9 +199,7 @@ std::string TmuxPane::capture(bool colours) {
     return text;
 }
 
-testing::VtEmulator TmuxPane::screen() {
-    return testing::VtEmulator::fromCapture(capture(true), rows_, columns_);
-}
+testing::VtEmulator TmuxPane::screen() { return testing::VtEmulator::fromCapture(capture(true), rows_, columns_); }
 
 bool TmuxPane::waitFor(const std::function<bool(const std::string&)>& ok, std::chrono::milliseconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;

@@ -53,7 +53,7 @@ struct Finished {
 };
 
 struct Streams {
-    std::string stdinPath = "/dev/null";  // empty: the harness's own stdin is not passed
+    std::string stdinPath = "/dev/null";    // empty: the harness's own stdin is not passed
     std::optional<std::string> stdoutPath;  // a file instead of a pipe
     bool closedPipe = false;                // stdout is a pipe nobody reads
 };

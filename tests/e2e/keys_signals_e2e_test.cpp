@@ -71,8 +71,7 @@ protected:
     // Runs `check` on a fresh program that got `piece`. The second part is
     // within the short wait only when the machine typed it in time; a try
     // that was too late does not count and is made again.
-    void withPieceTyped(const Piece& piece, const PtyOptions& options,
-                        const std::function<void(PtyProgram&)>& check) {
+    void withPieceTyped(const Piece& piece, const PtyOptions& options, const std::function<void(PtyProgram&)>& check) {
         for (int attempt = 1;; ++attempt) {
             auto program = start(options);
             if (HasFailure()) return;
@@ -193,9 +192,9 @@ TEST_F(PtyEndToEnd, WhatIsTypedAfterTheKeyStaysForTheShell) {
 }
 
 TEST_F(PtyEndToEnd, EveryDeadlySignalRestoresTheTerminalAndEndsAsThatSignal) {
-    const int signals[] = {SIGTERM, SIGHUP,    SIGQUIT,   SIGUSR1,    SIGUSR2,  SIGALRM,      SIGXCPU,
-                           SIGXFSZ, SIGPWR,    SIGTRAP,   SIGSYS,     SIGVTALRM, SIGPROF,     SIGSTKFLT,
-                           SIGIO,   SIGABRT,   SIGRTMIN,  SIGRTMIN + 5, SIGRTMAX};
+    const int signals[] = {SIGTERM, SIGHUP,  SIGQUIT,  SIGUSR1,      SIGUSR2,   SIGALRM, SIGXCPU,
+                           SIGXFSZ, SIGPWR,  SIGTRAP,  SIGSYS,       SIGVTALRM, SIGPROF, SIGSTKFLT,
+                           SIGIO,   SIGABRT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
     for (const int s : signals) {
         SCOPED_TRACE(strsignal(s));
         auto program = start();

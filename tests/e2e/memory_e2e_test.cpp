@@ -62,7 +62,7 @@ protected:
         // 32767 people with a reminder, one on each day of the year over and over.
         std::vector<testing::Person> people;
         for (int i = 0; i < 32767; ++i)
-            people.push_back({"J\x81rgen" + std::to_string(i), "M\x81ller-L\x81" "denscheid",
+            people.push_back({"J\x81rgen" + std::to_string(i), "M\x81ller-L\201denscheid",
                               static_cast<std::uint8_t>(i % 28 + 1), static_cast<std::uint8_t>(i % 12 + 1),
                               static_cast<std::int16_t>(1930 + i % 90)});
         testing::writeDatabase(dir / "zwrk1_2.dat", people);
@@ -117,10 +117,13 @@ TEST_F(MemoryEndToEnd, TheCalendarEndsWithALineAnd70WhenMemoryRunsShort) {
     // Just above what loading libical needs, its first calls are the ones
     // to run short: the lowest limit with libical loaded, and the ones
     // above it in small steps.
-    const auto loaded = [](const Finished& run) { return run.signal != 0 || (run.exitCode != 69 && run.exitCode != 127); };
+    const auto loaded = [](const Finished& run) {
+        return run.signal != 0 || (run.exitCode != 69 && run.exitCode != 127);
+    };
     Limits loading{10000, limits.tooLittle};
     halve(loading, 32, [&](long limit) { return loaded(exportWithin(limit)); });
-    for (long limit = loading.enough; limit < loading.enough + 256 && limit < limits.enough && !HasFailure(); limit += 8)
+    for (long limit = loading.enough; limit < loading.enough + 256 && limit < limits.enough && !HasFailure();
+         limit += 8)
         (void)exportWithin(limit);
 }
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "common/cp850.hpp"
 #include "harness.hpp"
 #include "pane_script.hpp"
 #include "sample.hpp"
 #include "support/days_ahead_cases.hpp"
 #include "support/preload.hpp"
 #include "support/temp_dir.hpp"
-#include "common/cp850.hpp"
 #include "terminal/renderer.hpp"
 
 namespace zwrk::e2e {
@@ -41,34 +41,40 @@ TEST(OptionsEndToEnd, ABadCommandLineIsOneLineOnStandardErrorAndExitCode64) {
         {{"--hlep"}, "unbekannte Option \u201E--hlep\u201C (meinten Sie \u201E--help\u201C?)"},
         {{"--bunt", "-x", "datei.dat"}, "unbekannte Option \u201E--bunt\u201C"},
         {{"-v"}, "unbekannte Option \u201E-v\u201C"},
-        {{"zwrk1_2.dat"}, "unerwartetes Argument \u201Ezwrk1_2.dat\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
+        {{"zwrk1_2.dat"},
+         "unerwartetes Argument \u201Ezwrk1_2.dat\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
         {{"--days"}, "zu \u201E--days\u201C fehlt die Zahl"},
         {{"--days", "367"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E367\u201C"},
         {{"--days", "zwei"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201Ezwei\u201C"},
         {{"--date", "30.02.2027"},
-         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht \u201E30.02.2027\u201C"},
+         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht "
+         "\u201E30.02.2027\u201C"},
         {{"--date", "2027-13-01"},
-         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht \u201E2027-13-01\u201C"},
+         "\u201E--date\u201C erwartet ein Datum wie 2026-12-24, 24.12.2026 oder 24.12.26, nicht "
+         "\u201E2027-13-01\u201C"},
         {{"-C"}, "zu \u201E-C\u201C fehlt das Verzeichnis"},
         {{"--ics", "--days", "7"}, "\u201E--ics\u201C und \u201E--days\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--caldav", "https://x/"}, "\u201E--caldav\u201C und \u201E--ics\u201C schlie\u00DFen einander aus"},
         {{"--ics", "--notify"}, "\u201E--ics\u201C und \u201E--notify\u201C schlie\u00DFen einander aus"},
         // An option of one mode only is refused without it, not ignored.
         {{"-q"}, "\u201E-q\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
-        {{"--insecure-http", "--days", "3"}, "\u201E--insecure-http\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
+        {{"--insecure-http", "--days", "3"},
+         "\u201E--insecure-http\u201C ist nur zusammen mit \u201E--caldav\u201C m\u00F6glich"},
         {{"--ics=1"}, "die Option \u201E--ics\u201C nimmt keinen Wert"},
         {{"--da", "7"}, "die Option \u201E--da\u201C ist mehrdeutig: \u201E--date\u201C oder \u201E--days\u201C"},
         {{"--color=immer"}, "\u201E--color\u201C erwartet auto, always oder never, nicht \u201Eimmer\u201C"},
         {{"--days", "7", "--", "--help"},
          "unerwartetes Argument \u201E--help\u201C (das Verzeichnis der Datenbank mit -C angeben)"},
         // getopt_long's own English lines stay out.
-        {{"--d"}, "die Option \u201E--d\u201C ist mehrdeutig: \u201E--date\u201C, \u201E--days\u201C oder "
-                  "\u201E--directory\u201C"},
+        {{"--d"},
+         "die Option \u201E--d\u201C ist mehrdeutig: \u201E--date\u201C, \u201E--days\u201C oder "
+         "\u201E--directory\u201C"},
         // What was typed in a UTF-8 locale, a control character as '?'.
         {{"--days", "7\x1b[2J"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E7?[2J\u201C"},
         {{"--t\u00E4ge"}, "unbekannte Option \u201E--t\u00E4ge\u201C"},
         // A bad -C is a usage error before the folder is looked at.
-        {{"-C", "/gibt/es/nicht", "--days", "0"}, "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E0\u201C"},
+        {{"-C", "/gibt/es/nicht", "--days", "0"},
+         "\u201E--days\u201C erwartet eine Zahl von 1 bis 366, nicht \u201E0\u201C"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> argv = {binary()};
@@ -127,8 +133,8 @@ TEST_F(DaysAndDateEndToEnd, DaysInThePlainFormAndTheSameUnderTheMovedClock) {
         EXPECT_EQ(dated.err, "");
         EXPECT_EQ(dated.out, plainForm(c.lines));
         // The German form of the date is the same day.
-        const std::string german = std::to_string(c.today.day) + "." + std::to_string(c.today.month) + "." +
-                                   std::to_string(c.today.year);
+        const std::string german =
+            std::to_string(c.today.day) + "." + std::to_string(c.today.month) + "." + std::to_string(c.today.year);
         EXPECT_EQ(run({"--date", german, "--days", days}).out, dated.out);
         if (fakeTimeLibrary().empty()) continue;
         // --date is the clock moved to that day, with and without --days.
@@ -266,8 +272,7 @@ TEST(IcsEndToEnd, TheCalendarOnStandardOutputAndAStoppedExportOnStandardError) {
     full.stdoutPath = "/dev/full";
     const Finished unwritten = runProgram({binary(), "--ics"}, dir.path(), full);
     EXPECT_EQ(unwritten.exitCode, 101);
-    EXPECT_TRUE(unwritten.err.starts_with("zwrk-birthdays: Schreibfehler auf der Standardausgabe: "))
-        << unwritten.err;
+    EXPECT_TRUE(unwritten.err.starts_with("zwrk-birthdays: Schreibfehler auf der Standardausgabe: ")) << unwritten.err;
     EXPECT_TRUE(unwritten.err.ends_with("\n")) << unwritten.err;
 
     testing::TempDir empty;
@@ -277,10 +282,12 @@ TEST(IcsEndToEnd, TheCalendarOnStandardOutputAndAStoppedExportOnStandardError) {
     EXPECT_EQ(missing.err,
               "FEHLER!\n\nZettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.\n"
               "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!\n"
-              "gesucht in: " + std::filesystem::canonical(empty.path()).string() + "\n");
+              "gesucht in: " +
+                  std::filesystem::canonical(empty.path()).string() + "\n");
     // A record read that fails: the run-time error report and its number, no half calendar.
-    const Finished failed = runProgram({binary(), "--ics"}, dir.path(), {},
-                                       {"LD_PRELOAD=" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD), "ZWRK_FAIL_READ=3"});
+    const Finished failed =
+        runProgram({binary(), "--ics"}, dir.path(), {},
+                   {"LD_PRELOAD=" + testing::preloadable(ZWRK_READ_FAULT_PRELOAD), "ZWRK_FAIL_READ=3"});
     EXPECT_EQ(failed.exitCode, 161) << failed.err;
     EXPECT_EQ(failed.out, "");
     EXPECT_TRUE(std::regex_match(failed.err, std::regex("Runtime error 161 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
@@ -317,8 +324,10 @@ TEST_F(DirectoryEndToEnd, DashCIsTheSameAsCdIntoTheFolder) {
         const Finished withC = runIn(elsewhere.path(), c.options);
         std::vector<std::string> rest;
         for (std::size_t i = 0; i < c.options.size(); ++i) {
-            if (c.options[i] == "-C" || c.options[i] == "--directory") ++i;
-            else if (!c.options[i].starts_with("-C") && !c.options[i].starts_with("--directory=")) rest.push_back(c.options[i]);
+            if (c.options[i] == "-C" || c.options[i] == "--directory")
+                ++i;
+            else if (!c.options[i].starts_with("-C") && !c.options[i].starts_with("--directory="))
+                rest.push_back(c.options[i]);
         }
         const Finished cdFirst = runIn(c.folder, rest);
         EXPECT_EQ(withC.exitCode, cdFirst.exitCode);
@@ -347,8 +356,8 @@ TEST_F(DirectoryEndToEnd, AFolderThatCannotBeEnteredIsNamedWithTheReason) {
                                                              : std::vector<std::string>{"-C", c.folder});
             EXPECT_EQ(run.exitCode, c.exitCode);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, "zwrk-birthdays: kann nicht in das Verzeichnis \u201E" + c.folder + "\u201C wechseln: " +
-                                   c.reason + "\n");
+            EXPECT_EQ(run.err, "zwrk-birthdays: kann nicht in das Verzeichnis \u201E" + c.folder +
+                                   "\u201C wechseln: " + c.reason + "\n");
         }
     }
 }
@@ -502,7 +511,8 @@ TEST_F(ColourTerminalEndToEnd, AlwaysIntoAPagerLeavesTheTerminalToIt) {
 TEST(OutputEndToEnd, AFailedWriteSaysSoAndEndsWith101) {
     testing::TempDir dir;
     testing::writeDatabase(dir / "zwrk1_2.dat", weekOfBirthdays());
-    const std::string full = "zwrk-birthdays: Schreibfehler auf der Standardausgabe: kein Platz mehr auf dem Ger\u00E4t\n";
+    const std::string full =
+        "zwrk-birthdays: Schreibfehler auf der Standardausgabe: kein Platz mehr auf dem Ger\u00E4t\n";
     Streams toFull;
     toFull.stdoutPath = "/dev/full";
     Streams closedPipe;

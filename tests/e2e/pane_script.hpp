@@ -16,8 +16,7 @@ namespace zwrk::e2e {
 // stty.after), then prints the exit code on the line where the shell would
 // show its prompt, and keeps the pane open for the test to look at.
 inline std::string framed(const std::string& call, const std::string& before = {}) {
-    return "stty -g > stty.before; " + before + call +
-           "; rc=$?; stty -g > stty.after; echo \"rc=$rc\"; exec sleep 600";
+    return "stty -g > stty.before; " + before + call + "; rc=$?; stty -g > stty.after; echo \"rc=$rc\"; exec sleep 600";
 }
 
 inline std::string readFile(const std::filesystem::path& file) {

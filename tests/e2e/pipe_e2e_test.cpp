@@ -73,8 +73,8 @@ TEST_F(PipeEndToEnd, NoticesAsPlainText) {
 TEST_F(PipeEndToEnd, ANoticeIsOneLineWhateverItHolds) {
     testing::writeDatabase(dir / "zwrk1_2.dat",
                            std::vector<testing::Person>{
-                               {"Gr\x84" "fin Adelheid-Sophie von", "Hohenzollern-Sigmaringen", 15, 6, 1941, 1},
-                               {"Zeilen\nUmbruch", "Wagen\rR\x81" "cklauf\x08", 15, 6, 1999, 1},
+                               {"Gr\204fin Adelheid-Sophie von", "Hohenzollern-Sigmaringen", 15, 6, 1941, 1},
+                               {"Zeilen\nUmbruch", "Wagen\rR\201cklauf\x08", 15, 6, 1999, 1},
                                {"\x99zlem", "Y\xD5lmaz", 22, 6, 1999, 1},
                            });
     const Finished run = this->run();
@@ -161,9 +161,11 @@ TEST_F(PipeEndToEnd, OutputThatCannotBeWrittenEndsWithAnError) {
         if (c.database) {
             EXPECT_NE(run.exitCode, 0);
             EXPECT_NE(run.exitCode, -1);
-            EXPECT_EQ(run.err, c.streams.closedPipe
-                                   ? ""
-                                   : "zwrk-birthdays: Schreibfehler auf der Standardausgabe: kein Platz mehr auf dem Ger\u00E4t\n");
+            EXPECT_EQ(
+                run.err,
+                c.streams.closedPipe
+                    ? ""
+                    : "zwrk-birthdays: Schreibfehler auf der Standardausgabe: kein Platz mehr auf dem Ger\u00E4t\n");
         } else {
             // The error screen never touches standard output.
             EXPECT_EQ(run.exitCode, 2);
@@ -232,12 +234,13 @@ TEST(FolderLineEndToEnd, EveryFormWithoutTheScreenNamesTheFolderSearched) {
     };
     const std::vector<std::string> latin9 = ownLocale(parent.path(), "de_DE", "ISO-8859-15");
     if (!latin9.empty())
-        locales.push_back({"ISO-8859-15", latin9, "Adressen J\xFCrgen \xC4\x1B[2J\x07\t", "Adressen J\xFCrgen \xC4?[2J??"});
+        locales.push_back(
+            {"ISO-8859-15", latin9, "Adressen J\xFCrgen \xC4\x1B[2J\x07\t", "Adressen J\xFCrgen \xC4?[2J??"});
     const std::vector<std::vector<std::string>> forms = {{}, {"--color=always"}, {"--ics"}, {"--notify"}, {"--json"}};
     for (const Locale& locale : locales) {
         std::filesystem::create_directory(parent / locale.folder);
-        const std::string line = "gesucht in: " + std::filesystem::canonical(parent.path()).string() + "/" +
-                                 locale.shown + "\n";
+        const std::string line =
+            "gesucht in: " + std::filesystem::canonical(parent.path()).string() + "/" + locale.shown + "\n";
         for (const std::vector<std::string>& form : forms) {
             SCOPED_TRACE(std::string(locale.name) + " " + (form.empty() ? "plain" : form.front()));
             std::vector<std::string> argv = {binary(), "-C", locale.folder};
@@ -260,8 +263,9 @@ TEST(FolderLineEndToEnd, AFolderRemovedUnderTheRunIsSaidToBeGone) {
     testing::TempDir parent;
     const std::filesystem::path gone = parent / "weg";
     std::filesystem::create_directory(gone);
-    const Finished run = runProgram({"sh", "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\"", "sh", gone.string(), binary()},
-                                    parent.path(), {}, {"LC_ALL=C.UTF-8"});
+    const Finished run =
+        runProgram({"sh", "-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\"", "sh", gone.string(), binary()},
+                   parent.path(), {}, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_EQ(run.err, errorScreen + "gesucht in: einem gel\u00F6schten Verzeichnis\n");
 }

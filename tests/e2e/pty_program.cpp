@@ -56,10 +56,10 @@ struct Answer {
     const char* second;
 };
 constexpr Answer answers[] = {
-    {"\x1b[6n", "\x1b[1", "2;1R"},                    // cursor position
-    {"\x1b[c", "\x1b[?62;", "22c"},                   // device attributes
+    {"\x1b[6n", "\x1b[1", "2;1R"},   // cursor position
+    {"\x1b[c", "\x1b[?62;", "22c"},  // device attributes
     {"\x1b[0c", "\x1b[?62;", "22c"},
-    {"\x1b[>c", "\x1b[>41;", "380;0c"},               // secondary device attributes
+    {"\x1b[>c", "\x1b[>41;", "380;0c"},                       // secondary device attributes
     {"\x1b]11;?\x07", "\x1b]11;rgb:0000/", "0000/0000\x07"},  // background colour
     {"\x1b]11;?\x1b\\", "\x1b]11;rgb:0000/", "0000/0000\x1b\\"},
 };

@@ -37,7 +37,7 @@ struct PtyOptions {
     // writes, the second once the program has read the first; otherwise no
     // query is ever answered.
     bool answerLate = false;
-    long addressSpaceKiB = 0;            // as ulimit -v takes it; 0: no limit
+    long addressSpaceKiB = 0;  // as ulimit -v takes it; 0: no limit
     // Typed before the program starts.
     std::string typedAhead;
     // Nobody ever reads what the program writes, as on a hung connection:

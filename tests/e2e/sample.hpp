@@ -15,19 +15,19 @@ namespace zwrk::e2e {
 // One of each kind, plus two that are not announced.
 inline std::vector<testing::Person> weekOfBirthdays() {
     return {
-        {"Karl", "Kein", 1, 1, 1950, 1},              // not in the window
-        {"Ute", "M\x94ller", 22, 6, 2024, 1},          // in a week
-        {"J\x81rgen", "M\x81ller", 15, 6, 1986, 1},    // today
-        {"Frieda", "Stumm", 15, 6, 1970, 0},           // today, but no reminder wanted
-        {"\x8Enne", "K\x94hler", 17, 6, 1993, 1},      // in two days
-        {"Ren\x82", "Wei\xE1", 16, 6, 2025, 1},        // tomorrow
+        {"Karl", "Kein", 1, 1, 1950, 1},             // not in the window
+        {"Ute", "M\x94ller", 22, 6, 2024, 1},        // in a week
+        {"J\x81rgen", "M\x81ller", 15, 6, 1986, 1},  // today
+        {"Frieda", "Stumm", 15, 6, 1970, 0},         // today, but no reminder wanted
+        {"\x8Enne", "K\x94hler", 17, 6, 1993, 1},    // in two days
+        {"Ren\x82", "Wei\xE1", 16, 6, 2025, 1},      // tomorrow
     };
 }
 
 struct Notice {
-    const char* text;      // the notice's one line, UTF-8
+    const char* text;  // the notice's one line, UTF-8
     const char* headline;
-    int colour;            // the headline's palette colour
+    int colour;  // the headline's palette colour
 };
 
 inline const std::vector<Notice>& weekNotices() {

@@ -135,7 +135,7 @@ protected:
 // scroll the smaller windows.
 std::vector<testing::Person> manyLongNotices() {
     std::vector<testing::Person> people = weekOfBirthdays();
-    people.push_back({"Gr\x84" "fin Adelheid-Sophie von", "Hohenzollern-Sigmaringen", 15, 6, 1941, 1});
+    people.push_back({"Gr\204fin Adelheid-Sophie von", "Hohenzollern-Sigmaringen", 15, 6, 1941, 1});
     for (const testing::Person& p : crowdToday(14)) people.push_back(p);
     return people;
 }
@@ -214,7 +214,8 @@ TEST_F(SizesEndToEnd, EverySizeShowsEachNoticeInColour) {
             const int row = rowOf(vt, notice.headline + std::string(", am"));
             if (row == 0) continue;  // scrolled into the scrollback
             EXPECT_EQ(vt.at(row, 1).foreground, VtColour::indexed(terminal::tableColourOf(notice.colour)))
-                << notice.headline << "\n" << vt.dump();
+                << notice.headline << "\n"
+                << vt.dump();
         }
         const int today = rowOf(vt, "Heute, am");
         ASSERT_NE(today, 0) << vt.dump();
@@ -262,7 +263,8 @@ TEST_F(SizesEndToEnd, TheStreamsBlackBandReachesTheRightEdge) {
             EXPECT_EQ(vt.rowText(vt.cursorRow()), "") << vt.dump();
             const VtColour black = VtColour::indexed(terminal::tableColourOf(0));
             for (int r = 1; r < vt.cursorRow(); ++r)
-                for (int c = 1; c <= columns; ++c) ASSERT_EQ(vt.at(r, c).background, black) << c << "," << r << "\n" << vt.dump();
+                for (int c = 1; c <= columns; ++c)
+                    ASSERT_EQ(vt.at(r, c).background, black) << c << "," << r << "\n" << vt.dump();
             for (int c = 1; c <= columns; ++c) ASSERT_EQ(vt.at(vt.cursorRow(), c).background, VtColour{}) << c;
         }
     }
@@ -276,7 +278,8 @@ TEST_F(SizesEndToEnd, ANarrowTerminalBreaksEachNoticeAtItsOwnWidth) {
     TmuxPane pane(50, 20, framed(programCall()), dir.path());
     ASSERT_SCREEN(pane.waitForText("Weiter mit"), pane);
     std::vector<std::string> shown = linesOf(pane.capture());
-    const auto first = std::find(shown.begin(), shown.end(), "In einer Woche, am Montag, hat \u00D6zlem Y\u0131lmaz-Sen");
+    const auto first =
+        std::find(shown.begin(), shown.end(), "In einer Woche, am Montag, hat \u00D6zlem Y\u0131lmaz-Sen");
     ASSERT_NE(first, shown.end()) << pane.history();
     ASSERT_NE(first + 1, shown.end());
     EXPECT_EQ(*(first + 1), "Geburtstag und wird 27 Jahre alt!") << pane.history();
@@ -353,7 +356,8 @@ TEST_F(SizesEndToEnd, RowsScrolledOffStayInTheScrollback) {
         ASSERT_SCREEN(pane.waitForText("Nummer 40"), pane);
         // The lines in one, as words: the stream breaks a notice at the width.
         std::string all;
-        for (const std::string& word : wordsOf(linesOf(pane.tmux({"capture-pane", "-p", "-S", "-"})))) all += word + " ";
+        for (const std::string& word : wordsOf(linesOf(pane.tmux({"capture-pane", "-p", "-S", "-"}))))
+            all += word + " ";
         std::size_t at = 0;
         for (int i = 1; i <= 40; ++i) {
             at = all.find(crowdNotice(i), at);
@@ -463,8 +467,8 @@ TEST_F(SizesEndToEnd, OnATallerTerminalTheHintStandsUnderThePicture) {
         int crowd;    // that many notices of today; 0: the week's four
         int hintRow;  // 0: none
     };
-    const Case cases[] = {{80, 40, 0, 26}, {120, 40, 0, 26}, {120, 40, 20, 40}, {80, 40, 20, 40}, {80, 25, 20, 0},
-                          {80, 24, 0, 0}};
+    const Case cases[] = {{80, 40, 0, 26},  {120, 40, 0, 26}, {120, 40, 20, 40},
+                          {80, 40, 20, 40}, {80, 25, 20, 0},  {80, 24, 0, 0}};
     for (const char* term : {"TERM=xterm-256color", "TERM=screen-256color"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(term) + " " + std::to_string(c.columns) + "x" + std::to_string(c.rows) +
@@ -531,7 +535,8 @@ TEST_F(SizesEndToEnd, TheHintUnderThePictureAfterCtrlZFgCtrlCAndASignal) {
         pane.sendKeys({"Enter"});
         ASSERT_SCREEN(pane.waitFor([](const std::string& s) {
             return s.find("Stopped") == std::string::npos && s.find("Weiter mit") != std::string::npos;
-        }), pane);
+        }),
+                      pane);
         const VtEmulator resumed = pane.screen();
         EXPECT_EQ(resumed.rowText(26), waitHint) << resumed.dump();
         EXPECT_EQ(rowOf(resumed, "Heute, am"), 2) << resumed.dump();

@@ -164,8 +164,9 @@ TEST_F(TerminalEndToEnd, ALargerTerminalKeepsThePictureTopLeft) {
 }
 
 TEST_F(TerminalEndToEnd, EscapeBytesInANameShowAsHarmlessGlyphs) {
-    testing::writeDatabase(dir / "zwrk1_2.dat",
-                           std::vector<testing::Person>{{"\x1b]0;GEKAPERT\x07", "\x1b]52;c;SGFsbG8=\x07\x1b[2J", 15, 6, 1986, 1}});
+    testing::writeDatabase(
+        dir / "zwrk1_2.dat",
+        std::vector<testing::Person>{{"\x1b]0;GEKAPERT\x07", "\x1b]52;c;SGFsbG8=\x07\x1b[2J", 15, 6, 1986, 1}});
     TmuxPane pane(80, 25, framed(programCall()), dir.path());
     ASSERT_SCREEN(pane.waitForText("Geburtstag"), pane);
     const VtEmulator vt = pane.screen();
@@ -258,7 +259,8 @@ TEST_F(TerminalEndToEnd, AFailedReadReportsUnderTheNoticesAndRestoresTheTerminal
     people.push_back(people.front());
     testing::writeDatabase(dir / "zwrk1_2.dat", people);
     // Three reads build the view; the fifth is the notice loop's second.
-    const std::string call = "LD_PRELOAD=" + shellQuoted(testing::preloadable(ZWRK_READ_FAULT_PRELOAD)) + " ZWRK_FAIL_READ=5 " + directCall();
+    const std::string call = "LD_PRELOAD=" + shellQuoted(testing::preloadable(ZWRK_READ_FAULT_PRELOAD)) +
+                             " ZWRK_FAIL_READ=5 " + directCall();
     TmuxPane pane(80, 25, framed(call), dir.path());
     ASSERT_SCREEN(pane.waitForExit(), pane);
     EXPECT_EQ(pane.exitStatus(), 161);

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "common/cp850.hpp"
 #include "database/database_file.hpp"
 #include "database/database_missing.hpp"
 #include "database/file_access.hpp"
 #include "export/calendar_export.hpp"
 #include "support/record_builder.hpp"
 #include "support/temp_dir.hpp"
-#include "common/cp850.hpp"
 
 namespace zwrk::exporting {
 namespace {
@@ -119,7 +119,7 @@ TEST_F(Export, TheUidFollowsTheRecordThroughCorrectedNamesAndDates) {
     storeNumber(bernd.serial, 13);
     write({anna, bernd});
     const std::vector<CalendarEvent> before = exported();
-    testing::storeText(anna.name2, "M\x81ller-L\x81" "denscheidt");
+    testing::storeText(anna.name2, "M\x81ller-L\201denscheidt");
     anna.birthDate = {18, 7, {}};
     storeNumber(anna.birthDate.year, 1985);
     write({anna, bernd});
@@ -170,9 +170,7 @@ TEST_F(Export, EveryRemindedBirthdayOfTheCalendarInTheFilesOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"Ren\u00E9 Wei\u00DF", "\u00C4nne K\u00F6hler", "Nachname"}));
 }
 
-TEST_F(Export, WithoutADatabaseItStopsAsARunDoes) {
-    EXPECT_THROW((void)exported(), database::DatabaseMissing);
-}
+TEST_F(Export, WithoutADatabaseItStopsAsARunDoes) { EXPECT_THROW((void)exported(), database::DatabaseMissing); }
 
 TEST_F(Export, EachEventIsHandedOverBeforeTheNextRecordIsRead) {
     write(std::vector<Person>{{"Erste", "Person", 1, 1, 1980}, {"Zweite", "Person", 2, 2, 1980}});
@@ -217,8 +215,10 @@ TEST_F(Export, TheYearlyEventAndTheAgeInTheTitlesOfTheYearsAhead) {
     // The alarms say when and what, as the notices of those days do.
     const auto alarms = [](const std::string& what) {
         std::string text;
-        for (const auto& [trigger, when] : {std::pair{"-P6DT15H", "In einer Woche"}, {"-P1DT15H", "In 2 Tagen"},
-                                            {"-PT15H", "Morgen"}, {"PT9H", "Heute"}})
+        for (const auto& [trigger, when] : {std::pair{"-P6DT15H", "In einer Woche"},
+                                            {"-P1DT15H", "In 2 Tagen"},
+                                            {"-PT15H", "Morgen"},
+                                            {"PT9H", "Heute"}})
             text += std::string("BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:") + when + ": " + what +
                     "\r\nTRIGGER:" + trigger + "\r\nEND:VALARM\r\n";
         return text;
@@ -227,10 +227,12 @@ TEST_F(Export, TheYearlyEventAndTheAgeInTheTitlesOfTheYearsAhead) {
     for (int year = 2026; year <= 2036; ++year) {
         const std::string day = std::to_string(year) + "0617";
         const std::string turns = "Anna Schmidt wird " + std::to_string(year - 1984);
-        expected += "BEGIN:VEVENT\r\nUID:zwrk-birthdays-0-0@zettelwerk.invalid\r\nDTSTAMP:20261223T101500Z\r\n"
-                    "RECURRENCE-ID;VALUE=DATE:" + day + "\r\nDTSTART;VALUE=DATE:" + day + "\r\nDTEND;VALUE=DATE:" +
-                    std::to_string(year) + "0618\r\nSUMMARY:" + turns +
-                    "\r\nDESCRIPTION:Geboren am 17.06.1984\r\nTRANSP:TRANSPARENT\r\n" + alarms(turns) + "END:VEVENT\r\n";
+        expected +=
+            "BEGIN:VEVENT\r\nUID:zwrk-birthdays-0-0@zettelwerk.invalid\r\nDTSTAMP:20261223T101500Z\r\n"
+            "RECURRENCE-ID;VALUE=DATE:" +
+            day + "\r\nDTSTART;VALUE=DATE:" + day + "\r\nDTEND;VALUE=DATE:" + std::to_string(year) +
+            "0618\r\nSUMMARY:" + turns + "\r\nDESCRIPTION:Geboren am 17.06.1984\r\nTRANSP:TRANSPARENT\r\n" +
+            alarms(turns) + "END:VEVENT\r\n";
     }
     EXPECT_EQ(text.substr(text.find("BEGIN:VEVENT"), text.size() - text.find("BEGIN:VEVENT") - 15), expected);
 }
@@ -240,30 +242,62 @@ TEST_F(Export, TheYearlyEventAndTheAgeInTheTitlesOfTheYearsAhead) {
 TEST_F(Export, DatesOfEveryStoredYear) {
     const struct {
         Person person;
-        const char* start;  // DTSTART of the series
-        const char* end;    // its DTEND
-        bool described;     // "Geboren am ..."
+        const char* start;                   // DTSTART of the series
+        const char* end;                     // its DTEND
+        bool described;                      // "Geboren am ..."
         std::vector<std::string> overrides;  // RECURRENCE-IDs, first and last
         std::vector<std::string> titles;     // their SUMMARYs, first and last
     } rows[] = {
-        {{"Lea", "Schalt", 29, 2, 1996}, "19960229", "19960301", true, {"20260228", "20360229"},
+        {{"Lea", "Schalt", 29, 2, 1996},
+         "19960229",
+         "19960301",
+         true,
+         {"20260228", "20360229"},
          {"Lea Schalt wird 30", "Lea Schalt wird 40"}},
-        {{"Kai", "Gemein", 29, 2, 1997}, "19970228", "19970301", true, {"20260228", "20360229"},
+        {{"Kai", "Gemein", 29, 2, 1997},
+         "19970228",
+         "19970301",
+         true,
+         {"20260228", "20360229"},
          {"Kai Gemein wird 29", "Kai Gemein wird 39"}},
         {{"Ohne", "Jahr", 29, 2, 0}, "20000229", "20000301", false, {}, {}},
         {{"Minus", "Jahr", 3, 5, -4}, "20000503", "20000504", false, {}, {}},
-        {{"Jahr", "Eins", 1, 1, 1}, "19700101", "19700102", true, {"20260101", "20360101"},
+        {{"Jahr", "Eins", 1, 1, 1},
+         "19700101",
+         "19700102",
+         true,
+         {"20260101", "20360101"},
          {"Jahr Eins wird 2025", "Jahr Eins wird 2035"}},
         // Series start in 1970 at the earliest; the ages keep the real year.
-        {{"Alt", "Bekannt", 17, 5, 1942}, "19700517", "19700518", true, {"20260517", "20360517"},
+        {{"Alt", "Bekannt", 17, 5, 1942},
+         "19700517",
+         "19700518",
+         true,
+         {"20260517", "20360517"},
          {"Alt Bekannt wird 84", "Alt Bekannt wird 94"}},
-        {{"Schalt", "Sechzig", 29, 2, 1960}, "19700228", "19700301", true, {"20260228", "20360229"},
+        {{"Schalt", "Sechzig", 29, 2, 1960},
+         "19700228",
+         "19700301",
+         true,
+         {"20260228", "20360229"},
          {"Schalt Sechzig wird 66", "Schalt Sechzig wird 76"}},
-        {{"Erst", "Siebzig", 1, 1, 1970}, "19700101", "19700102", true, {"20260101", "20360101"},
+        {{"Erst", "Siebzig", 1, 1, 1970},
+         "19700101",
+         "19700102",
+         true,
+         {"20260101", "20360101"},
          {"Erst Siebzig wird 56", "Erst Siebzig wird 66"}},
-        {{"Neu", "Geboren", 31, 12, 2026}, "20261231", "20270101", true, {"20271231", "20361231"},
+        {{"Neu", "Geboren", 31, 12, 2026},
+         "20261231",
+         "20270101",
+         true,
+         {"20271231", "20361231"},
          {"Neu Geboren wird 1", "Neu Geboren wird 10"}},
-        {{"Bald", "Geboren", 1, 1, 2030}, "20300101", "20300102", true, {"20310101", "20360101"},
+        {{"Bald", "Geboren", 1, 1, 2030},
+         "20300101",
+         "20300102",
+         true,
+         {"20310101", "20360101"},
          {"Bald Geboren wird 1", "Bald Geboren wird 6"}},
         {{"Jahr", "Dreitausend", 15, 6, 3000}, "30000615", "30000616", true, {}, {}},
         {{"Jahr", "Danach", 15, 6, 3001}, "30010615", "30010616", true, {}, {}},
@@ -336,7 +370,8 @@ TEST_F(Export, AlarmsOnTheDaysAskedSayWhenAndWho) {
         {{0, 14, 3}, {"-P13DT15H", "-P2DT15H", "PT9H"}, {"In 14 Tagen", "In 3 Tagen", "Heute"}},
         {{28, 21, 14, 7, 3, 2, 1, 0},
          {"-P27DT15H", "-P20DT15H", "-P13DT15H", "-P6DT15H", "-P2DT15H", "-P1DT15H", "-PT15H", "PT9H"},
-         {"In 28 Tagen", "In 21 Tagen", "In 14 Tagen", "In einer Woche", "In 3 Tagen", "In 2 Tagen", "Morgen", "Heute"}},
+         {"In 28 Tagen", "In 21 Tagen", "In 14 Tagen", "In einer Woche", "In 3 Tagen", "In 2 Tagen", "Morgen",
+          "Heute"}},
         {{}, {}, {}},  // none
     };
     for (const auto& row : rows) {
@@ -359,8 +394,9 @@ TEST_F(Export, AlarmsOnTheDaysAskedSayWhenAndWho) {
         std::vector<std::string> triggers;
         for (int year = 2025; year <= 2036; ++year) {
             descriptions.emplace_back("Geboren am 03.01.1987");
-            const std::vector<std::string> texts = alarmTexts(
-                year == 2025 ? "Geburtstag von J\u00FCrgen M\u00FCller" : "J\u00FCrgen M\u00FCller wird " + std::to_string(year - 1987));
+            const std::vector<std::string> texts =
+                alarmTexts(year == 2025 ? "Geburtstag von J\u00FCrgen M\u00FCller"
+                                        : "J\u00FCrgen M\u00FCller wird " + std::to_string(year - 1987));
             descriptions.insert(descriptions.end(), texts.begin(), texts.end());
             triggers.insert(triggers.end(), row.triggers.begin(), row.triggers.end());
         }
@@ -409,8 +445,11 @@ TEST(Folding, ALineIsFoldedAt75OctetsOutsideUtf8Sequences) {
 TEST_F(Export, EveryLineFoldsRightForEveryNameLengthAndAlignment) {
     std::vector<database::AddressRecord> records;
     records.push_back(testing::makeRecord({"Anna", "\xFE\xFE\xFE" + std::string(32, '\x81'), 1, 1, 1990}));
-    std::vector<std::string> names = {"Anna \u25A0\u25A0\u25A0" + std::string() +
-                                      [] { std::string u; for (int i = 0; i < 32; ++i) u += "\u00FC"; return u; }()};
+    std::vector<std::string> names = {"Anna \u25A0\u25A0\u25A0" + std::string() + [] {
+        std::string u;
+        for (int i = 0; i < 32; ++i) u += "\u00FC";
+        return u;
+    }()};
     const std::string patterns[] = {"\x81", "a\x81", "\xFE", "a\xFE", "aa\xFE", "\x81\xFE", "\xFE\x81"};
     for (int length = 0; length <= 255; ++length) {
         for (const std::string& pattern : patterns) {
@@ -437,7 +476,8 @@ TEST_F(Export, EveryLineFoldsRightForEveryNameLengthAndAlignment) {
         EXPECT_EQ(valuesOf(lines, "DESCRIPTION")[1],
                   "In einer Woche: Geburtstag" + (names[i].empty() ? "" : " von " + names[i]))
             << "the first alarm's text";
-        EXPECT_EQ(valuesOf(lines, "DESCRIPTION").back(), "Heute: " + (names[i].empty() ? "" : names[i] + " ") + "wird 46")
+        EXPECT_EQ(valuesOf(lines, "DESCRIPTION").back(),
+                  "Heute: " + (names[i].empty() ? "" : names[i] + " ") + "wird 46")
             << "the last override's last alarm";
         if (::testing::Test::HasFailure()) break;
     }

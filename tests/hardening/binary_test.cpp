@@ -13,9 +13,9 @@
 
 #include <chrono>
 #include <ctime>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -183,7 +183,7 @@ TEST_F(RealBinary, WhereTheFileOrTheProcessIsOutOfTheOrdinary) {
         const char* what;
         fs::perms mode;
         void (*adjust)(BinaryRun&);
-        int exitCode;  // 0: the notices, otherwise the error screen
+        int exitCode;     // 0: the notices, otherwise the error screen
         int skippedWith;  // the child's status when this machine cannot set the case up
         const char* skipReason;
     };

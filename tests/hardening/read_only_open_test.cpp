@@ -25,9 +25,9 @@ namespace {
 TEST(ReadOnlyOpens, EveryOpenOfARunIsForReadingOnly) {
     testing::TempDir dir;
     testing::ScopedWorkingDir inDir(dir.path());
-    testing::writeDatabase(dir / "zwrk1_2.dat", {{"Berta", "Bach", 17, 6, 1984},
-                                                 {"Carl", "Cohn", 18, 6, 2000},
-                                                 {"Anna", "Arndt", 1, 1, 1950}});
+    testing::writeDatabase(
+        dir / "zwrk1_2.dat",
+        {{"Berta", "Bach", 17, 6, 1984}, {"Carl", "Cohn", 18, 6, 2000}, {"Anna", "Arndt", 1, 1, 1950}});
     // The access mode of every descriptor the real files hand out, looked
     // at as it comes.
     std::size_t opened = 0, writable = 0;

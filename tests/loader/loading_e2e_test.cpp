@@ -35,13 +35,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // The sonames of the libraries the modes open, and of what they pull in.
-const std::regex integrationLibrary(R"((libical|libicu|libnotify|libglib|libgobject|libgio|libgdk_pixbuf|libcurl|libxml2)[^ /]*\.so)");
+const std::regex integrationLibrary(
+    R"((libical|libicu|libnotify|libglib|libgobject|libgio|libgdk_pixbuf|libcurl|libxml2)[^ /]*\.so)");
 
 testing::ChildEnd runBinary(const std::vector<std::string>& arguments, const fs::path& dir,
                             const std::vector<std::string>& extra = {}, const std::function<int()>& beforeExec = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "ZWRK_LIBRARY_DIR=", 17) != 0 && std::strncmp(*e, "LD_DEBUG", 8) != 0) env.emplace_back(*e);
+        if (std::strncmp(*e, "ZWRK_LIBRARY_DIR=", 17) != 0 && std::strncmp(*e, "LD_DEBUG", 8) != 0)
+            env.emplace_back(*e);
     env.insert(env.end(), extra.begin(), extra.end());
     std::vector<std::string> argv = {binary()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -64,11 +66,9 @@ TEST(Loading, TheBinaryNeedsOnlyWhatTheScreenNeeds) {
     std::set<std::string> unexpected;
     for (const std::string& name : needed) {
         // The dynamic loader itself is named where the static unwinder asks it for frame tables.
-        if (name == "libc.so.6" || name.starts_with("ld-linux"))
-            continue;
+        if (name == "libc.so.6" || name.starts_with("ld-linux")) continue;
         // The sanitizers' runtimes and the C++ runtime they need.
-        if (ZWRK_SANITIZED && std::regex_search(name, std::regex("^lib(asan|ubsan|stdc\\+\\+|gcc_s)\\.so")))
-            continue;
+        if (ZWRK_SANITIZED && std::regex_search(name, std::regex("^lib(asan|ubsan|stdc\\+\\+|gcc_s)\\.so"))) continue;
         unexpected.insert(name);
     }
     EXPECT_TRUE(unexpected.empty()) << "NEEDED also lists " << *unexpected.begin();
@@ -113,8 +113,8 @@ TEST(Loading, TheScreenAtItsKeyWaitHasNoIntegrationLibraryMapped) {
     localtime_r(&now, &today);
     const auto day = static_cast<std::uint8_t>(today.tm_mday);
     const auto month = static_cast<std::uint8_t>(today.tm_mon + 1);
-    testing::writeDatabase(dir / "zwrk1_2.dat", {{"Heute", "Geboren", day, month, 1980, 1},
-                                                 {"Auch", "Heute", day, month, 1990, 1}});
+    testing::writeDatabase(dir / "zwrk1_2.dat",
+                           {{"Heute", "Geboren", day, month, 1980, 1}, {"Auch", "Heute", day, month, 1990, 1}});
     PtyProgram program(dir.path());
     ASSERT_TRUE(program.waitForOutput("Geburtstag")) << program.output();
     ASSERT_TRUE(program.waitUntilWaiting());
@@ -158,8 +158,8 @@ TEST(Loading, AModeWhoseLibraryIsMissingSaysWhichPackageToInstall) {
     for (const MissingCase& c : missingCases) {
         for (const auto& [folder, line] : {std::pair{&empty, c.withoutLibrary}, std::pair{&stale, c.withoutFunction}}) {
             SCOPED_TRACE(std::string(c.mode) + " with " + folder->path().string());
-            const testing::ChildEnd end =
-                runBinary({c.mode, "--date", "2026-06-15"}, data.path(), {"ZWRK_LIBRARY_DIR=" + folder->path().string()});
+            const testing::ChildEnd end = runBinary({c.mode, "--date", "2026-06-15"}, data.path(),
+                                                    {"ZWRK_LIBRARY_DIR=" + folder->path().string()});
             EXPECT_EQ(end.exitCode, exitUnavailable);
             EXPECT_EQ(end.err, line);
             EXPECT_EQ(end.out, "");

@@ -36,9 +36,7 @@ database::RecordDate dateOf(const Person& person) {
     return date;
 }
 
-std::string text(const Person& person) {
-    return std::to_string(person.day) + "." + std::to_string(person.month) + ".";
-}
+std::string text(const Person& person) { return std::to_string(person.day) + "." + std::to_string(person.month) + "."; }
 
 bool isPermutation(const std::vector<std::int16_t>& view, std::size_t count) {
     if (view.size() != count) return false;
@@ -115,9 +113,23 @@ TEST(BirthdayKey, IsTheMonthTextTheByte255AndTheDayText) {
         std::string key;
     };
     const Case cases[] = {
-        {24, 12, "12" "\xFF" "24"},   {3, 5, "05" "\xFF" "03"},      {0, 0, "\xFF"},
-        {0, 3, "03" "\xFF"},          {5, 0, "\xFF" "05"},           {31, 100, "100" "\xFF" "31"},
-        {255, 255, "255" "\xFF" "255"},
+        {24, 12,
+         "12"
+         "\37724"},
+        {3, 5,
+         "05"
+         "\37703"},
+        {0, 0, "\xFF"},
+        {0, 3,
+         "03"
+         "\xFF"},
+        {5, 0, "\37705"},
+        {31, 100,
+         "100"
+         "\37731"},
+        {255, 255,
+         "255"
+         "\377255"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.day) + "." + std::to_string(c.month) + ".");
@@ -131,11 +143,10 @@ TEST(PassCount, CountsTheHalvingsOfTheFirstGap) {
         std::uint16_t total;
     };
     const Case cases[] = {
-        {-32768, 0}, {-1, 0},    {0, 0},      {1, 1},      {2, 1},      {3, 1},      {4, 2},      {7, 2},
-        {8, 3},      {15, 3},    {16, 4},     {31, 4},     {32, 5},     {63, 5},     {64, 6},     {127, 6},
-        {128, 7},    {255, 7},   {256, 8},    {511, 8},    {512, 9},    {1000, 9},   {1023, 9},   {1024, 10},
-        {2047, 10},  {2048, 11}, {4095, 11},  {4096, 12},  {8191, 12},  {8192, 13},  {16383, 13}, {16384, 14},
-        {32766, 14}, {32767, 14},
+        {-32768, 0}, {-1, 0},    {0, 0},     {1, 1},      {2, 1},      {3, 1},      {4, 2},      {7, 2},     {8, 3},
+        {15, 3},     {16, 4},    {31, 4},    {32, 5},     {63, 5},     {64, 6},     {127, 6},    {128, 7},   {255, 7},
+        {256, 8},    {511, 8},   {512, 9},   {1000, 9},   {1023, 9},   {1024, 10},  {2047, 10},  {2048, 11}, {4095, 11},
+        {4096, 12},  {8191, 12}, {8192, 13}, {16383, 13}, {16384, 14}, {32766, 14}, {32767, 14},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("lastPosition " + std::to_string(c.lastPosition));
@@ -158,7 +169,9 @@ TEST(BirthdayView, EmptyDatabaseReadsNothingMakesNoPassAndStillBlanksTwice) {
 TEST(BirthdayView, OneRecordIsReadOnceAndNeedsNoPass) {
     ViewHarness h;
     EXPECT_EQ(h.build({bornOn(24, 12)}), std::vector<std::int16_t>{0});
-    EXPECT_EQ(h.view.viewKeys.at(0).str(), "12" "\xFF" "24");
+    EXPECT_EQ(h.view.viewKeys.at(0).str(),
+              "12"
+              "\37724");
     EXPECT_EQ(h.currentRecord.birthDate.day, 24);
     expectFinishedBuild(h, 1);
 }
@@ -177,9 +190,13 @@ TEST(BirthdayView, SmallDatabasesEndInTheOrderOfTheExactPasses) {
     };
     const Case cases[] = {
         {"two, gap 1", {dec24, mar1}, {1, 0}, {{1, 1, done, 76, true}}},
-        {"five, gaps 2 and 1", {dec24, dec24, dec24, dec24, mar1}, {4, 1, 0, 3, 2},
+        {"five, gaps 2 and 1",
+         {dec24, dec24, dec24, dec24, mar1},
+         {4, 1, 0, 3, 2},
          {{1, 2, half, 38, true}, {2, 2, done, 76, true}}},
-        {"six, gaps 2 and 1", {dec24, dec24, dec24, dec24, dec24, mar1}, {5, 0, 2, 1, 4, 3},
+        {"six, gaps 2 and 1",
+         {dec24, dec24, dec24, dec24, dec24, mar1},
+         {5, 0, 2, 1, 4, 3},
          {{1, 2, half, 38, true}, {2, 2, done, 76, true}}},
     };
     for (const Case& c : cases) {
@@ -198,10 +215,10 @@ TEST(BirthdayView, OrdersByMonthThenDayAsTheKeyTextsCompare) {
     // by their text (month 100 before 10, day 100 after 10, day 255 between
     // 24 and 31); month 0 after December, its day 0 first.
     const std::vector<Person> ascending = {
-        bornOn(1, 1),    bornOn(0, 3),   bornOn(1, 3),    bornOn(1, 3),   bornOn(1, 3),   bornOn(2, 3),
-        bornOn(9, 5),    bornOn(10, 5),  bornOn(100, 5),  bornOn(30, 9),  bornOn(1, 100), bornOn(1, 10),
-        bornOn(30, 11),  bornOn(1, 123), bornOn(0, 12),   bornOn(24, 12), bornOn(255, 12), bornOn(31, 12),
-        bornOn(31, 12),  bornOn(1, 255), bornOn(0, 0),    bornOn(1, 0),   bornOn(5, 0),    bornOn(31, 0),
+        bornOn(1, 1),   bornOn(0, 3),   bornOn(1, 3),   bornOn(1, 3),   bornOn(1, 3),    bornOn(2, 3),
+        bornOn(9, 5),   bornOn(10, 5),  bornOn(100, 5), bornOn(30, 9),  bornOn(1, 100),  bornOn(1, 10),
+        bornOn(30, 11), bornOn(1, 123), bornOn(0, 12),  bornOn(24, 12), bornOn(255, 12), bornOn(31, 12),
+        bornOn(31, 12), bornOn(1, 255), bornOn(0, 0),   bornOn(1, 0),   bornOn(5, 0),    bornOn(31, 0),
     };
     struct Arrangement {
         const char* name;
@@ -236,8 +253,8 @@ TEST(BirthdayView, LargeDatabasesComeOutInCalendarOrder) {
         std::mt19937 random(static_cast<unsigned>(c.records));
         std::vector<Person> people;
         for (std::size_t r = 0; r < c.records; ++r)
-            people.push_back(bornOn(std::uniform_int_distribution(1, 31)(random),
-                                    std::uniform_int_distribution(1, 12)(random)));
+            people.push_back(
+                bornOn(std::uniform_int_distribution(1, 31)(random), std::uniform_int_distribution(1, 12)(random)));
         ViewHarness h;
         const std::vector<std::int16_t> view = h.build(people);
         ASSERT_TRUE(isPermutation(view, c.records));
@@ -365,7 +382,7 @@ TEST(SortView, FollowsTheWrittenOutStepsForAnyKeys) {
     };
     std::vector<Case> cases = {
         {"letters in both cases", {BirthdayKey("b"), BirthdayKey("A"), BirthdayKey("a"), BirthdayKey("B")}},
-        {"a prefix and its longer key", {BirthdayKey("03\xFF" "1"), BirthdayKey("03\xFF")}},
+        {"a prefix and its longer key", {BirthdayKey("03\3771"), BirthdayKey("03\xFF")}},
     };
     for (const std::size_t count : {2u, 3u, 5u, 17u, 100u, 1001u, 5000u}) {
         const std::string n = std::to_string(count);

@@ -98,8 +98,8 @@ TEST(SortView, DrawsAfterEveryPassWithThePercentageRoundedHalfToEven) {
     h.sortKeys(keys);
     const std::string line = "Alphabetisch sortieren: ";
     const std::vector<ProgressCall> expected = {
-        {1, 8, line + "12%", 9, true},  {2, 8, line + "25%", 19, true}, {3, 8, line + "38%", 29, true},
-        {4, 8, line + "50%", 38, true}, {5, 8, line + "62%", 47, true}, {6, 8, line + "75%", 57, true},
+        {1, 8, line + "12%", 9, true},  {2, 8, line + "25%", 19, true},  {3, 8, line + "38%", 29, true},
+        {4, 8, line + "50%", 38, true}, {5, 8, line + "62%", 47, true},  {6, 8, line + "75%", 57, true},
         {7, 8, line + "88%", 67, true}, {8, 8, line + "100%", 76, true},
     };
     EXPECT_EQ(h.calls, expected);

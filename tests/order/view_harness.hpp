@@ -41,8 +41,8 @@ private:
 struct ProgressCall {
     std::uint16_t done = 0;
     std::uint16_t total = 0;
-    std::string caption;  // row 23, columns 2 to 79, without the blanks around it
-    int barCells = 0;     // cells of the yellow bar on row 24 from column 3
+    std::string caption;     // row 23, columns 2 to 79, without the blanks around it
+    int barCells = 0;        // cells of the yellow bar on row 24 from column 3
     bool restBlank = false;  // row 24 blank in black from the bar's end to column 78
     bool operator==(const ProgressCall&) const = default;
 };

@@ -180,8 +180,8 @@ TEST_F(DaysAhead, OnEachDayTheOrderIsTheUsualWindows) {
     // the view's sort alone puts them in order.
     std::vector<Person> crowd;
     for (int i = 1; i <= 20; ++i)
-        for (const auto& [day, month, name] : {std::tuple{30, 12, "Dreissig"}, std::tuple{4, 1, "Vier"},
-                                               std::tuple{28, 12, "Achtundzwanzig"}})
+        for (const auto& [day, month, name] :
+             {std::tuple{30, 12, "Dreissig"}, std::tuple{4, 1, "Vier"}, std::tuple{28, 12, "Achtundzwanzig"}})
             crowd.push_back({"Nummer" + std::to_string(i), name, static_cast<std::uint8_t>(day),
                              static_cast<std::uint8_t>(month), 1980});
     testing::writeDatabase(dir / "zwrk1_2.dat", crowd);
@@ -240,9 +240,9 @@ TEST_F(DaysAhead, AClockThatSaysADayTheCalendarLacksFindsNothingDue) {
 // out of range they are due on no day, however far --days looks.
 TEST(DaysAheadOddDates, ADayOrMonthOutOfRangeIsNeverDue) {
     const std::vector<Person> odd = {
-        {"Weit", "Draussen", 250, 250, 1990}, {"Null", "Tag", 0, 6, 1990}, {"Null", "Monat", 15, 0, 1990},
+        {"Weit", "Draussen", 250, 250, 1990},    {"Null", "Tag", 0, 6, 1990},        {"Null", "Monat", 15, 0, 1990},
         {"Tag", "Zweiunddreissig", 32, 1, 1990}, {"Monat", "Dreizehn", 1, 13, 1990}, {"Zwei", "Stellen", 99, 99, 1990},
-        {"Gross", "Bytes", 255, 255, -1}, {"Echt", "Da", 16, 6, 1990},
+        {"Gross", "Bytes", 255, 255, -1},        {"Echt", "Da", 16, 6, 1990},
     };
     testing::TempDir dir;
     testing::writeDatabase(dir / "zwrk1_2.dat", odd);

@@ -133,20 +133,33 @@ struct Fault {
 };
 
 const Fault faults[] = {
-    {"count", FileStep::open, 2, -1},         {"count", FileStep::size, 2, -1},
+    {"count", FileStep::open, 2, -1},
+    {"count", FileStep::size, 2, -1},
     {"count", FileStep::close, 2, -1},
-    {"view, first read", FileStep::open, 3, -1},  {"view, first read", FileStep::seek, 1, -1},
-    {"view, first read", FileStep::read, 1, -1},  {"view, first read", FileStep::close, 3, -1},
-    {"view, middle read", FileStep::open, 5, -1}, {"view, middle read", FileStep::seek, 3, -1},
-    {"view, middle read", FileStep::read, 3, -1}, {"view, middle read", FileStep::close, 5, -1},
-    {"view, last read", FileStep::open, 7, -1},   {"view, last read", FileStep::seek, 5, -1},
-    {"view, last read", FileStep::read, 5, -1},   {"view, last read", FileStep::close, 7, -1},
-    {"loop, first read", FileStep::open, 8, 0},   {"loop, first read", FileStep::seek, 6, 0},
-    {"loop, first read", FileStep::read, 6, 0},   {"loop, first read", FileStep::close, 8, 0},
-    {"loop, middle read", FileStep::open, 10, 1}, {"loop, middle read", FileStep::seek, 8, 1},
-    {"loop, middle read", FileStep::read, 8, 1},  {"loop, middle read", FileStep::close, 10, 1},
-    {"loop, last read", FileStep::open, 12, 3},   {"loop, last read", FileStep::seek, 10, 3},
-    {"loop, last read", FileStep::read, 10, 3},   {"loop, last read", FileStep::close, 12, 3},
+    {"view, first read", FileStep::open, 3, -1},
+    {"view, first read", FileStep::seek, 1, -1},
+    {"view, first read", FileStep::read, 1, -1},
+    {"view, first read", FileStep::close, 3, -1},
+    {"view, middle read", FileStep::open, 5, -1},
+    {"view, middle read", FileStep::seek, 3, -1},
+    {"view, middle read", FileStep::read, 3, -1},
+    {"view, middle read", FileStep::close, 5, -1},
+    {"view, last read", FileStep::open, 7, -1},
+    {"view, last read", FileStep::seek, 5, -1},
+    {"view, last read", FileStep::read, 5, -1},
+    {"view, last read", FileStep::close, 7, -1},
+    {"loop, first read", FileStep::open, 8, 0},
+    {"loop, first read", FileStep::seek, 6, 0},
+    {"loop, first read", FileStep::read, 6, 0},
+    {"loop, first read", FileStep::close, 8, 0},
+    {"loop, middle read", FileStep::open, 10, 1},
+    {"loop, middle read", FileStep::seek, 8, 1},
+    {"loop, middle read", FileStep::read, 8, 1},
+    {"loop, middle read", FileStep::close, 10, 1},
+    {"loop, last read", FileStep::open, 12, 3},
+    {"loop, last read", FileStep::seek, 10, 3},
+    {"loop, last read", FileStep::read, 10, 3},
+    {"loop, last read", FileStep::close, 12, 3},
 };
 
 TEST_F(FileFaultsInARun, AFaultAtAnyStepEndsWithItsReportAndNumber) {
@@ -206,7 +219,7 @@ TEST_F(FileFaultsInARun, AShortReadEndsWith100) {
         int noticesBefore;
     };
     const ShortRead cases[] = {
-        {"view, first read", 1, 0, -1},  {"view, middle read", 3, 610, -1}, {"view, last read", 5, 1220, -1},
+        {"view, first read", 1, 0, -1},   {"view, middle read", 3, 610, -1}, {"view, last read", 5, 1220, -1},
         {"loop, first read", 6, 1220, 0}, {"loop, middle read", 8, 1, 1},    {"loop, last read", 10, 610, 3},
     };
     for (const ShortRead& c : cases) {

@@ -19,10 +19,10 @@
 namespace zwrk::reminder {
 namespace {
 
-using testing::Person;
 using testing::dateOf;
 using testing::dump;
 using testing::foregroundOf;
+using testing::Person;
 using testing::trimmedRow;
 
 constexpr int lightGreen = 10, yellow = 14, brown = 6, lightBlue = 9, lightGrey = 7;
@@ -63,7 +63,11 @@ TEST(Notices, TheExampleLineInItsColours) {
     EXPECT_EQ(r.keysRead, 1u);
     EXPECT_EQ(trimmedRow(r.screen, 1), "");
     EXPECT_EQ(trimmedRow(r.screen, 2), "Heute, am Montag, hat Max Mustermann Geburtstag und wird 40 Jahre alt!");
-    struct Piece { int column; int length; int colour; };
+    struct Piece {
+        int column;
+        int length;
+        int colour;
+    };
     const Piece pieces[] = {
         {1, 5, lightGreen},    // Heute
         {6, 16, lightGrey},    // , am Montag, hat
@@ -85,7 +89,12 @@ TEST(Notices, TheExampleLineInItsColours) {
 
 TEST(Notices, EachKindHasItsHeadlineColourAndWeekday) {
     // 15 June 2026 is a Monday.
-    struct Case { unsigned day; const char* line; int colour; int headlineLength; };
+    struct Case {
+        unsigned day;
+        const char* line;
+        int colour;
+        int headlineLength;
+    };
     const Case cases[] = {
         {15, "Heute, am Montag, hat A B Geburtstag und wird 30 Jahre alt!", lightGreen, 5},
         {16, "Morgen, am Dienstag, hat A B Geburtstag und wird 30 Jahre alt!", yellow, 6},
@@ -113,8 +122,8 @@ TEST(Notices, OnNewYearsEveA1JanuaryBirthdayIsTomorrowInTheNextYear) {
 }
 
 TEST(Notices, AWindowPastNewYearListsJanuaryFirst) {
-    const auto r = runOn({{"Heute", "Dezember", 28, 12, 1980}, {"Vier", "Januar", 4, 1, 1990}},
-                         dateOf(2026, 12, 28));  // a Monday
+    const auto r =
+        runOn({{"Heute", "Dezember", 28, 12, 1980}, {"Vier", "Januar", 4, 1, 1990}}, dateOf(2026, 12, 28));  // a Monday
     SCOPED_TRACE(dump(r.screen));
     EXPECT_EQ(trimmedRow(r.screen, 2), "In einer Woche, am Montag, hat Vier Januar Geburtstag und wird 37 Jahre alt!");
     EXPECT_EQ(trimmedRow(r.screen, 4), "Heute, am Montag, hat Heute Dezember Geburtstag und wird 46 Jahre alt!");
@@ -123,7 +132,10 @@ TEST(Notices, AWindowPastNewYearListsJanuaryFirst) {
 TEST(Notices, LeapDayBirthdays) {
     const std::vector<Person> people = {
         {"Acht", "Zwanzig", 28, 2, 2000}, {"Neun", "Zwanzig", 29, 2, 2000}, {"Erster", "Maerz", 1, 3, 2000}};
-    struct Case { SystemDate date; std::vector<std::string> rows; };
+    struct Case {
+        SystemDate date;
+        std::vector<std::string> rows;
+    };
     const Case cases[] = {
         // A leap year: 29 February is a day of its own.
         {dateOf(2028, 2, 28),
@@ -158,14 +170,16 @@ TEST(Notices, LeapDayBirthdays) {
 
 TEST(Notices, AgesAndYears) {
     // 15 June 2026, birthdays today.
-    struct Case { std::int16_t year; const char* ending; int ageColumn; };
+    struct Case {
+        std::int16_t year;
+        const char* ending;
+        int ageColumn;
+    };
     const Case cases[] = {
-        {2026, "wird 0 Jahre alt!", 0},     // born this year
-        {2025, "wird 1 Jahr alt!", 0},
-        {2027, "wird -1 Jahr alt!", 0},     // a year in the future
-        {2031, "wird -5 Jahre alt!", 0},
-        {1926, "wird 100 Jahre alt!", 0},
-        {0, "hat A B Geburtstag!", 0},      // no birth year
+        {2026, "wird 0 Jahre alt!", 0},                                   // born this year
+        {2025, "wird 1 Jahr alt!", 0},   {2027, "wird -1 Jahr alt!", 0},  // a year in the future
+        {2031, "wird -5 Jahre alt!", 0}, {1926, "wird 100 Jahre alt!", 0},
+        {0, "hat A B Geburtstag!", 0},  // no birth year
         {-3, "hat A B Geburtstag!", 0},
     };
     for (const Case& c : cases) {
@@ -236,7 +250,10 @@ TEST(Notices, MoreNoticesThanFitScrollTheEarlierOnesOff) {
 }
 
 TEST(Notices, NothingDueMeansAClearedScreenAndNoKeyWait) {
-    struct Case { const char* name; std::vector<Person> people; };
+    struct Case {
+        const char* name;
+        std::vector<Person> people;
+    };
     const Case cases[] = {
         {"empty database", {}},
         {"no birthday in the window", {{"A", "B", 1, 1, 1990}}},
@@ -270,9 +287,9 @@ TEST(Notices, ALargestDatabaseShowsEveryDueNotice) {
     for (int i = 0; i < database::maximumRecords; ++i) {
         const bool today = i % 97 == 0;
         due += today ? 1 : 0;
-        records[static_cast<std::size_t>(i)] = testing::makeRecord(
-            {"Nr", std::to_string(i), static_cast<std::uint8_t>(today ? 15 : 1 + i % 28),
-             static_cast<std::uint8_t>(today ? 6 : 1 + i % 5), 1990});
+        records[static_cast<std::size_t>(i)] =
+            testing::makeRecord({"Nr", std::to_string(i), static_cast<std::uint8_t>(today ? 15 : 1 + i % 28),
+                                 static_cast<std::uint8_t>(today ? 6 : 1 + i % 5), 1990});
     }
     testing::TempDir dir;
     testing::writeDatabase(dir / "zwrk1_2.dat", records);

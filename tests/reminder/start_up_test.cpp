@@ -32,7 +32,7 @@ const std::vector<std::string> errorScreen = {
     "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden.",
     "Um Problem zu beheben bitte Hilfe des Zettelwerk lesen!",
     "",
-    "Beliebige Taste dr\x81" "cken, um fortzusetzen.",
+    "Beliebige Taste dr\201cken, um fortzusetzen.",
 };
 
 // A console that already shows something, with the cursor in the middle
@@ -147,7 +147,6 @@ TEST_F(StartUp, ABreakAtTheKeyEndsWithExitCode255) {
     EXPECT_EQ(trimmedRow(screen, 13), errorScreen.back()) << dump(screen);
     EXPECT_EQ(trimmedRow(screen, 14), "^C") << dump(screen);
 }
-
 
 // The sort's progress is drawn in the model only, where the clear before
 // the notices replaces it unseen. A break while it is drawn ends the run as

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "console/console_services.hpp"
 #include "calendar/calendar.hpp"
+#include "console/console_services.hpp"
 
 namespace zwrk::testing {
 

@@ -54,8 +54,8 @@ database::ErrorNumber FaultyFiles::observed(FileStep step, Handle handle, std::u
 const FaultyFiles::Fault* FaultyFiles::nextCall(FileStep step) {
     const std::size_t call = ++calls_[index(step)];
     if (const auto change = changes_.find({step, call}); change != changes_.end()) change->second();
-    const auto found = std::find_if(faults_.begin(), faults_.end(),
-                                    [&](const Fault& f) { return f.step == step && f.nth == call; });
+    const auto found =
+        std::find_if(faults_.begin(), faults_.end(), [&](const Fault& f) { return f.step == step && f.nth == call; });
     return found == faults_.end() ? nullptr : &*found;
 }
 

@@ -24,16 +24,16 @@
 namespace zwrk::testing {
 
 enum class FileStep { open, size, seek, read, close };
-inline constexpr std::array<FileStep, 5> allFileSteps = {FileStep::open, FileStep::size, FileStep::seek,
-                                                         FileStep::read, FileStep::close};
+inline constexpr std::array<FileStep, 5> allFileSteps = {FileStep::open, FileStep::size, FileStep::seek, FileStep::read,
+                                                         FileStep::close};
 [[nodiscard]] const char* nameOf(FileStep step);
 
 // One call that reached the files, as the observer is told of it.
 struct FileCall {
     FileStep step;
-    std::size_t nth;  // 1-based among the calls of its step
+    std::size_t nth;                      // 1-based among the calls of its step
     database::FileAccess::Handle handle;  // for an open: the new one, if it succeeded
-    std::uint64_t offset;  // for a seek
+    std::uint64_t offset;                 // for a seek
     database::ErrorNumber result;
 };
 

@@ -24,9 +24,9 @@ std::string foregroundOf(int colour, ColourMode mode) {
 // Palette order: black blue green cyan red magenta brown light-grey, then the light eight.
 const std::array<const char*, 16> sixteen = {"30", "34", "32", "36", "31", "35", "33", "37",
                                              "90", "94", "92", "96", "91", "95", "93", "97"};
-const std::array<const char*, 16> table256 = {
-    "38;5;16",  "38;5;19",  "38;5;34",  "38;5;37",  "38;5;124", "38;5;127", "38;5;130", "38;5;248",
-    "38;5;240", "38;5;63",  "38;5;83",  "38;5;87",  "38;5;203", "38;5;207", "38;5;227", "38;5;231"};
+const std::array<const char*, 16> table256 = {"38;5;16",  "38;5;19",  "38;5;34",  "38;5;37", "38;5;124", "38;5;127",
+                                              "38;5;130", "38;5;248", "38;5;240", "38;5;63", "38;5;83",  "38;5;87",
+                                              "38;5;203", "38;5;207", "38;5;227", "38;5;231"};
 const std::array<const char*, 16> noColour = {"39", "39", "39", "39", "39", "39", "39", "39",
                                               "39", "39", "39", "39", "39", "39", "39", "39"};
 
@@ -91,9 +91,14 @@ TEST(Colours, TheDecisionFromTheNumbers) {
         ColourMode mode;
     };
     const Case cases[] = {
-        {true, -1, ColourMode::none},      {true, 2, ColourMode::none},         {true, 8, ColourMode::sixteen},
-        {true, 16, ColourMode::sixteen},   {true, 88, ColourMode::sixteen},     {true, 256, ColourMode::indexed256},
-        {true, 16777216, ColourMode::indexed256}, {false, -1, ColourMode::sixteen},
+        {true, -1, ColourMode::none},
+        {true, 2, ColourMode::none},
+        {true, 8, ColourMode::sixteen},
+        {true, 16, ColourMode::sixteen},
+        {true, 88, ColourMode::sixteen},
+        {true, 256, ColourMode::indexed256},
+        {true, 16777216, ColourMode::indexed256},
+        {false, -1, ColourMode::sixteen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.described) + " " + std::to_string(c.colours));
@@ -114,7 +119,7 @@ TEST(Colours, TheWishOfColorOverridesTheEnvironment) {
     const Case cases[] = {
         {"1", true, 256, ColourWish::automatic, ColourMode::none},
         {"1", true, 256, ColourWish::always, ColourMode::indexed256},
-        {nullptr, true, -1, ColourWish::always, ColourMode::sixteen},  // vt100
+        {nullptr, true, -1, ColourWish::always, ColourMode::sixteen},   // vt100
         {nullptr, false, -1, ColourWish::always, ColourMode::sixteen},  // TERM unknown or unset
         {nullptr, true, 256, ColourWish::never, ColourMode::none},
     };

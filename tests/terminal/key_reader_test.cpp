@@ -114,10 +114,10 @@ TEST(KeyScan, InACodesetOfOneByteEveryByteIsAKey) {
         KeyScanResult expected;
     };
     const Case cases[] = {
-        {"a-umlaut before typed text", "\xE4" "echo", key(1)},
+        {"a-umlaut before typed text", "\344echo", key(1)},
         {"a-umlaut alone does not wait", "\xE4", key(1)},
         {"sharp s before a byte that UTF-8 would continue with", "\xDF\xA4", key(1)},
-        {"Alt-a-umlaut", "\x1b\xE4" "echo", key(2)},
+        {"Alt-a-umlaut", "\x1b\344echo", key(2)},
         {"Up", "\x1b[A", key(3)},
         {"a letter", "x\xE4", key(1)},
         {"a cursor report", "\x1b[12;40R", answer(8)},
@@ -135,15 +135,15 @@ TEST(KeyScan, InAMultibyteCodesetTheLocaleReadsTheCharacter) {
     if (utf8 == locale_t{}) GTEST_SKIP() << "no C.UTF-8 locale";
     expectScans(
         {
-        {"a letter", "xy", true, key(1)},
-        {"a two-byte character", "\xC3\xA4rger", true, key(2)},
-        {"half a character waits", "\xC3", true, more},
-        {"half a character, no more coming", "\xC3", false, key(1)},
-        {"a cut character ends before the letter after it", "\xE4ls", true, key(1)},
-        {"two thirds of a character before a letter", "\xE2\x82x", true, key(2)},
-        {"a NUL", std::string(1, '\0'), true, key(1)},
-        {"Alt-a-umlaut", "\x1b\xC3\xA4", true, key(3)},
-        {"Up", "\x1b[Ax", true, key(3)},
+            {"a letter", "xy", true, key(1)},
+            {"a two-byte character", "\xC3\xA4rger", true, key(2)},
+            {"half a character waits", "\xC3", true, more},
+            {"half a character, no more coming", "\xC3", false, key(1)},
+            {"a cut character ends before the letter after it", "\xE4ls", true, key(1)},
+            {"two thirds of a character before a letter", "\xE2\x82x", true, key(2)},
+            {"a NUL", std::string(1, '\0'), true, key(1)},
+            {"Alt-a-umlaut", "\x1b\xC3\xA4", true, key(3)},
+            {"Up", "\x1b[Ax", true, key(3)},
         },
         {KeyCodeset::Kind::multibyte, utf8});
     ::freelocale(utf8);

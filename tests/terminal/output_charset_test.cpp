@@ -36,8 +36,8 @@ TEST(OutputCharset, BytesInEachCodeset) {
         // The C and POSIX locales: their mail is read as UTF-8.
         {"ANSI_X3.4-1968", Fit::text, graefin, graefin},
         {"no-such-codeset", Fit::text, graefin, graefin},
-        {"ISO-8859-15", Fit::text, graefin, "Gr\xE4" "fin Wei\xDF"},
-        {"ISO-8859-1", Fit::cells, graefin, "Gr\xE4" "fin Wei\xDF"},
+        {"ISO-8859-15", Fit::text, graefin, "Gr\344fin Wei\xDF"},
+        {"ISO-8859-1", Fit::cells, graefin, "Gr\344fin Wei\xDF"},
         {"ISO-8859-15", Fit::text, "\u20AC 5", "\xA4 5"},
         // Lacking in the codeset: a transliteration for text, one cell for a painted row.
         {"ISO-8859-1", Fit::text, "\u20AC 5", "EUR 5"},
@@ -49,9 +49,9 @@ TEST(OutputCharset, BytesInEachCodeset) {
         {"ISO-8859-15", Fit::cells, "\x1b[1;1H\x1b[38;2;85;255;85m\u00C4\x1b[0m\x1b[?25h",
          "\x1b[1;1H\x1b[38;2;85;255;85m\xC4\x1b[0m\x1b[?25h"},
         // Bytes that are not UTF-8: one '?' each, and the text after them kept.
-        {"ISO-8859-15", Fit::text, "a\xFF" "b\xC3" "c\xE2\x82" "d", "a?b?c?d"},
+        {"ISO-8859-15", Fit::text, "a\377b\303c\xE2\202d", "a?b?c?d"},
         // A surrogate: no byte after ED may be A0, so each byte is a piece of its own.
-        {"ISO-8859-15", Fit::text, "\xED\xA0\x80" "a", "???a"},
+        {"ISO-8859-15", Fit::text, "\xED\xA0\200a", "???a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.codeset) + " " + c.utf8);
@@ -116,8 +116,10 @@ public:
         ::setenv(name, value, 1);
     }
     ~Environment() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
     Environment(const Environment&) = delete;
     Environment& operator=(const Environment&) = delete;
@@ -160,10 +162,10 @@ TEST(TypedText, AsAMessageNamesIt) {
         {"UTF-8", "a\nb\rc\td", "a?b?c?d"},
         {"UTF-8", "\x1b[2J\x7F", "?[2J?"},
         {"UTF-8", "x\u009By\u00A0z", "x?y\u00A0z"},
-        {"UTF-8", "a\xE4" "b\xE2\x82", "a?b?"},
+        {"UTF-8", "a\344b\xE2\x82", "a?b?"},
         {"ANSI_X3.4-1968", "Adre\u00DFen", "Adre\u00DFen"},
-        {"ISO-8859-1", "Adre\xDF" "en", "Adre\u00DFen"},
-        {"ISO-8859-1", "\x9B" "1m\x1b", "?1m?"},
+        {"ISO-8859-1", "Adre\337en", "Adre\u00DFen"},
+        {"ISO-8859-1", "\2331m\x1b", "?1m?"},
         {"ISO-8859-15", "\xA4 5", "\u20AC 5"},
     };
     for (const Case& c : cases) {

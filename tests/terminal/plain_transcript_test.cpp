@@ -76,56 +76,71 @@ TEST(PlainTranscript, RowsSinceTheLastClear) {
     const Case cases[] = {
         {"nothing to say", [](Console& s, Flush) { s.clearScreen(); }, ""},
         {"nothing at all", [](Console&, Flush) {}, ""},
-        {"trailing blanks and trailing empty rows go", [](Console& s, Flush) {
+        {"trailing blanks and trailing empty rows go",
+         [](Console& s, Flush) {
              line(s, "FEHLER!   ");
              line(s, "");
              line(s, "Ende");
              line(s, "");
              line(s, "   ");
-         }, "FEHLER!\n\nEnde\n"},
-        {"a leading empty row stays", [](Console& s, Flush) {
+         },
+         "FEHLER!\n\nEnde\n"},
+        {"a leading empty row stays",
+         [](Console& s, Flush) {
              s.clearScreen();
              s.lineEnd();
              line(s, "Heute");
-         }, "\nHeute\n"},
-        {"rows before the clear are dropped", [](Console& s, Flush) {
+         },
+         "\nHeute\n"},
+        {"rows before the clear are dropped",
+         [](Console& s, Flush) {
              s.goTo(Column(3), Row(23));
              s.writeText("\xB2\xB2\xB2");
              s.clearScreen();
              line(s, "danach");
-         }, "danach\n"},
-        {"rows that scrolled off come first", [](Console& s, Flush) {
+         },
+         "danach\n"},
+        {"rows that scrolled off come first",
+         [](Console& s, Flush) {
              s.clearScreen();
              for (int i = 1; i <= 30; ++i) line(s, "Zeile " + std::to_string(i));
-         }, numbered(1, 30)},
-        {"rows that scrolled off before the clear are dropped", [](Console& s, Flush) {
+         },
+         numbered(1, 30)},
+        {"rows that scrolled off before the clear are dropped",
+         [](Console& s, Flush) {
              for (int i = 1; i <= 30; ++i) line(s, "alt " + std::to_string(i));
              s.clearScreen();
              line(s, "Zeile 1");
-         }, numbered(1, 1)},
-        {"a flush before the key hands out each row once", [](Console& s, Flush flush) {
+         },
+         numbered(1, 1)},
+        {"a flush before the key hands out each row once",
+         [](Console& s, Flush flush) {
              s.clearScreen();
              for (int i = 1; i <= 10; ++i) line(s, "Zeile " + std::to_string(i));
              flush();
              for (int i = 11; i <= 40; ++i) line(s, "Zeile " + std::to_string(i));
              flush();
              line(s, "^C");
-         }, numbered(1, 40) + "^C\n"},
-        {"code page 850 becomes UTF-8", [](Console& s, Flush) {
-             line(s, "J\x81rgen M\x81ller \x01\x1b]0;x");
-         }, "J\u00FCrgen M\u00FCller \u263A\u2190]0;x\n"},
-        {"a row the console wrapped is one line again", [](Console& s, Flush) {
+         },
+         numbered(1, 40) + "^C\n"},
+        {"code page 850 becomes UTF-8", [](Console& s, Flush) { line(s, "J\x81rgen M\x81ller \x01\x1b]0;x"); },
+         "J\u00FCrgen M\u00FCller \u263A\u2190]0;x\n"},
+        {"a row the console wrapped is one line again",
+         [](Console& s, Flush) {
              s.writeText(std::string(80, 'x'));
              s.writeText("y");
-         }, std::string(80, 'x') + "y\n"},
-        {"a row the writer broke at a space gets the space back", [](Console& s, Flush) {
+         },
+         std::string(80, 'x') + "y\n"},
+        {"a row the writer broke at a space gets the space back",
+         [](Console& s, Flush) {
              s.writeText("Heute, am Montag, hat");
              s.continueLine(console::Join::space);
              s.goTo(Column(1), Row(2));
-             s.writeText("Gr\x84" "fin");
+             s.writeText("Gr\204fin");
              s.lineEnd();
              line(s, "Ende");
-         }, "Heute, am Montag, hat Gr\u00E4fin\nEnde\n"},
+         },
+         "Heute, am Montag, hat Gr\u00E4fin\nEnde\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +185,9 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
         {"broken at the last space", "eins zwei drei vier", 10, {"eins zwei", "drei vier"}},
         {"a space just past the width", "eins zwei drei", 9, {"eins zwei", "drei"}},
         {"several spaces go with the break", "eins    zwei", 6, {"eins", "zwei"}},
-        {"a word longer than the width is cut", "Hohenzollern-Sigmaringen ja", 10,
+        {"a word longer than the width is cut",
+         "Hohenzollern-Sigmaringen ja",
+         10,
          {"Hohenzolle", "rn-Sigmari", "ngen ja"}},
         {"an empty row stays", "", 10, {""}},
         {"trailing blanks go", "Ende   \xFF", 10, {"Ende"}},
@@ -201,9 +218,9 @@ TEST(ColourLines, RowsBrokenAtSpacesInTheirColours) {
                 for (std::size_t i = 0; i < c.lines.size(); ++i) {
                     const int row = static_cast<int>(i) + 1;
                     EXPECT_EQ(vt.rowText(row), c.lines[i]) << vt.dump();
-                    const zwrk::testing::VtColour band =
-                        mode == ColourMode::none ? zwrk::testing::VtColour{}
-                                                 : zwrk::testing::VtColour::indexed(terminalColourOf(1));
+                    const zwrk::testing::VtColour band = mode == ColourMode::none
+                                                             ? zwrk::testing::VtColour{}
+                                                             : zwrk::testing::VtColour::indexed(terminalColourOf(1));
                     for (int column = 1; column <= c.width; ++column)
                         ASSERT_EQ(vt.at(row, column).background, band) << column << "\n" << vt.dump();
                     if (c.lines[i].empty()) continue;

@@ -42,10 +42,14 @@ VtColour expectedColour(Colour c, ColourMode mode) {
 
 const char* modeName(ColourMode mode) {
     switch (mode) {
-        case ColourMode::trueColour: return "24-bit";
-        case ColourMode::indexed256: return "256 colours";
-        case ColourMode::sixteen: return "16 colours";
-        default: return "no colour";
+        case ColourMode::trueColour:
+            return "24-bit";
+        case ColourMode::indexed256:
+            return "256 colours";
+        case ColourMode::sixteen:
+            return "16 colours";
+        default:
+            return "no colour";
     }
 }
 
@@ -119,30 +123,32 @@ std::vector<Script> scripts() {
         {"error screen without a clear",
          {[](Screen& s) { line(s, "FEHLER!"); }, [](Screen& s) { line(s, ""); },
           [](Screen& s) { line(s, "Zettelwerk-Datenbankdatei zwrk1_2.dat kann nicht gefunden werden."); },
-          [](Screen& s) { line(s, "Beliebige Taste dr\x81" "cken, um fortzusetzen."); }}},
+          [](Screen& s) { line(s, "Beliebige Taste dr\201cken, um fortzusetzen."); }}},
         {"cleared in black, notices in colour", {noticesInColour}},
-        {"progress bar, then the clear", {[](Screen& s) {
-                                               s.setTextColour(0);
-                                               s.setBackgroundColour(0);
-                                               s.goTo(Column(3), Row(23));
-                                               writeBytes(s, std::string(76, ' '));
-                                           },
-                                           [](Screen& s) {
-                                               s.setTextColour(14);
-                                               s.goTo(Column(3), Row(24));
-                                               writeBytes(s, std::string(30, '\xB2'));
-                                           },
-                                           noticesInColour}},
+        {"progress bar, then the clear",
+         {[](Screen& s) {
+              s.setTextColour(0);
+              s.setBackgroundColour(0);
+              s.goTo(Column(3), Row(23));
+              writeBytes(s, std::string(76, ' '));
+          },
+          [](Screen& s) {
+              s.setTextColour(14);
+              s.goTo(Column(3), Row(24));
+              writeBytes(s, std::string(30, '\xB2'));
+          },
+          noticesInColour}},
         {"every byte as a glyph", {[](Screen& s) {
              s.clear();
              for (int b = 0; b < 256; ++b)
                  if (b != 7 && b != 8 && b != 10 && b != 13) s.write(static_cast<unsigned char>(b));
          }}},
-        {"a full row wraps at once", {[](Screen& s) { writeBytes(s, std::string(80, 'x')); },
-                                      [](Screen& s) { writeBytes(s, "y"); }, [](Screen& s) {
-                                          s.goTo(Column(80), Row(25));
-                                          writeBytes(s, "z");
-                                      }}},
+        {"a full row wraps at once",
+         {[](Screen& s) { writeBytes(s, std::string(80, 'x')); }, [](Screen& s) { writeBytes(s, "y"); },
+          [](Screen& s) {
+              s.goTo(Column(80), Row(25));
+              writeBytes(s, "z");
+          }}},
         {"every colour pair", {[](Screen& s) {
              s.clear();
              for (int bg = 0; bg < 8; ++bg)
@@ -172,7 +178,7 @@ std::vector<Script> scripts() {
           }}},
         {"names full of escape bytes", {[](Screen& s) {
              s.clear();
-             line(s, "\x1b]0;Titel\x07 \x1b]52;c;SGFsbG8=\x07 \x1b[2J\x9b" "31m\x90\x9d");
+             line(s, "\x1b]0;Titel\x07 \x1b]52;c;SGFsbG8=\x07 \x1b[2J\23331m\x90\x9d");
          }}},
     };
 }
@@ -201,34 +207,34 @@ TEST(Renderer, TheTerminalShowsTheModelAfterEveryFrame) {
 // model, also on a larger terminal.
 TEST(Renderer, OnlySequencesTheDescriptionOffers) {
     for (const Script& script : scripts())
-    for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{30, 100}})
-    for (const bool eraseToLineStart : {true, false}) {
-        SCOPED_TRACE(std::string(script.name) + (eraseToLineStart ? "" : ", without EL 1") + " " +
-                     std::to_string(rows));
-        RenderOptions options{ColourMode::sixteen, rows, columns};
-        options.eraseCharacters = false;
-        options.columnAddress = false;
-        options.eraseToLineStart = eraseToLineStart;
-        Screen screen;
-        TerminalView view = freshView(options);
-        VtEmulator vt(rows, columns);
-        for (const Step& step : script.steps) {
-            step(screen);
-            const std::string bytes = renderFrame(view, screen, options);
-            EXPECT_EQ(testing::sequenceFinals(bytes).find_first_of("XG"), std::string::npos);
-            if (!eraseToLineStart) {
-                EXPECT_EQ(bytes.find("\x1b[1K"), std::string::npos);
+        for (const auto& [rows, columns] : {std::pair{25, 80}, std::pair{30, 100}})
+            for (const bool eraseToLineStart : {true, false}) {
+                SCOPED_TRACE(std::string(script.name) + (eraseToLineStart ? "" : ", without EL 1") + " " +
+                             std::to_string(rows));
+                RenderOptions options{ColourMode::sixteen, rows, columns};
+                options.eraseCharacters = false;
+                options.columnAddress = false;
+                options.eraseToLineStart = eraseToLineStart;
+                Screen screen;
+                TerminalView view = freshView(options);
+                VtEmulator vt(rows, columns);
+                for (const Step& step : script.steps) {
+                    step(screen);
+                    const std::string bytes = renderFrame(view, screen, options);
+                    EXPECT_EQ(testing::sequenceFinals(bytes).find_first_of("XG"), std::string::npos);
+                    if (!eraseToLineStart) {
+                        EXPECT_EQ(bytes.find("\x1b[1K"), std::string::npos);
+                    }
+                    vt.feed(bytes);
+                    if (rows == screenRows) {
+                        ASSERT_TRUE(showsModel(vt, screen, options.colours));
+                    }
+                }
+                if (rows > screenRows) {
+                    const int top = std::min<int>(static_cast<int>(screen.scrollCount()), rows - screenRows - 1);
+                    ASSERT_TRUE(showsModel(vt, screen, options.colours, 1 + top));
+                }
             }
-            vt.feed(bytes);
-            if (rows == screenRows) {
-                ASSERT_TRUE(showsModel(vt, screen, options.colours));
-            }
-        }
-        if (rows > screenRows) {
-            const int top = std::min<int>(static_cast<int>(screen.scrollCount()), rows - screenRows - 1);
-            ASSERT_TRUE(showsModel(vt, screen, options.colours, 1 + top));
-        }
-    }
 }
 
 TEST(Renderer, OneFrameAtTheEndShowsTheSame) {
@@ -340,39 +346,40 @@ TEST(Renderer, ALargerTerminalKeepsThePictureTopLeftAndTheRestAlone) {
 // the picture or on the row under it; with ECH, or with EL 1 alone.
 TEST(Renderer, ATallerTerminalLosesNoRowThatScrolledOff) {
     for (const auto& [terminalRows, terminalColumns] : {std::pair{25, 80}, std::pair{43, 132}, std::pair{40, 80}})
-    for (const bool eraseCharacters : {true, false}) {
-        SCOPED_TRACE(std::to_string(terminalColumns) + "x" + std::to_string(terminalRows) +
-                     (eraseCharacters ? "" : " without ECH"));
-        RenderOptions options{ColourMode::trueColour, terminalRows, terminalColumns};
-        options.eraseCharacters = eraseCharacters;
-        Screen screen;
-        TerminalView view = freshView(options);
-        VtEmulator vt(terminalRows, terminalColumns);
-        noticesInColour(screen);
-        vt.feed(renderFrame(view, screen, options));
-        const int rowUnder = terminalRows > screenRows ? 1 : 0;
-        for (int i = 1; i <= 60; ++i) {
-            line(screen, "Zeile " + std::to_string(i));
+        for (const bool eraseCharacters : {true, false}) {
+            SCOPED_TRACE(std::to_string(terminalColumns) + "x" + std::to_string(terminalRows) +
+                         (eraseCharacters ? "" : " without ECH"));
+            RenderOptions options{ColourMode::trueColour, terminalRows, terminalColumns};
+            options.eraseCharacters = eraseCharacters;
+            Screen screen;
+            TerminalView view = freshView(options);
+            VtEmulator vt(terminalRows, terminalColumns);
+            noticesInColour(screen);
             vt.feed(renderFrame(view, screen, options));
-            const int top = std::min<int>(static_cast<int>(screen.scrollCount()), terminalRows - screenRows - rowUnder);
-            ASSERT_TRUE(showsModel(vt, screen, options.colours, 1 + top)) << i;
-            for (int r = top + screenRows + 1; r <= terminalRows; ++r)
-                for (int c = 1; c <= terminalColumns; ++c)
-                    ASSERT_EQ(vt.at(r, c), testing::VtCell{}) << "under the picture at " << c << "," << r;
+            const int rowUnder = terminalRows > screenRows ? 1 : 0;
+            for (int i = 1; i <= 60; ++i) {
+                line(screen, "Zeile " + std::to_string(i));
+                vt.feed(renderFrame(view, screen, options));
+                const int top =
+                    std::min<int>(static_cast<int>(screen.scrollCount()), terminalRows - screenRows - rowUnder);
+                ASSERT_TRUE(showsModel(vt, screen, options.colours, 1 + top)) << i;
+                for (int r = top + screenRows + 1; r <= terminalRows; ++r)
+                    for (int c = 1; c <= terminalColumns; ++c)
+                        ASSERT_EQ(vt.at(r, c), testing::VtCell{}) << "under the picture at " << c << "," << r;
+            }
+            std::vector<std::string> all = vt.scrollback();
+            for (int r = 1; r <= terminalRows; ++r) all.push_back(vt.rowText(r));
+            std::size_t at = 0;
+            for (int i = 1; i <= 60; ++i) {
+                const auto found =
+                    std::find(all.begin() + static_cast<std::ptrdiff_t>(at), all.end(), "Zeile " + std::to_string(i));
+                ASSERT_NE(found, all.end()) << "lost: Zeile " << i;
+                at = static_cast<std::size_t>(found - all.begin());
+            }
+            for (int r = 1; r <= terminalRows; ++r)
+                for (int c = 81; c <= terminalColumns; ++c)
+                    ASSERT_EQ(vt.at(r, c), testing::VtCell{}) << "beside the picture at " << c << "," << r;
         }
-        std::vector<std::string> all = vt.scrollback();
-        for (int r = 1; r <= terminalRows; ++r) all.push_back(vt.rowText(r));
-        std::size_t at = 0;
-        for (int i = 1; i <= 60; ++i) {
-            const auto found = std::find(all.begin() + static_cast<std::ptrdiff_t>(at), all.end(),
-                                         "Zeile " + std::to_string(i));
-            ASSERT_NE(found, all.end()) << "lost: Zeile " << i;
-            at = static_cast<std::size_t>(found - all.begin());
-        }
-        for (int r = 1; r <= terminalRows; ++r)
-            for (int c = 81; c <= terminalColumns; ++c)
-                ASSERT_EQ(vt.at(r, c), testing::VtCell{}) << "beside the picture at " << c << "," << r;
-    }
 }
 
 TEST(Renderer, AfterAResumeEverythingIsPaintedAgain) {
@@ -404,8 +411,7 @@ TEST(Renderer, ATerminalShrunkBelowThePictureShowsWhatFits) {
     }
     EXPECT_TRUE(vt.faults().empty());
     for (int r = 1; r <= 10; ++r)
-        for (int c = 1; c <= 50; ++c)
-            EXPECT_EQ(vt.at(r, c).glyph, shownGlyph(screen.cell(Column(c), Row(r)).glyph));
+        for (int c = 1; c <= 50; ++c) EXPECT_EQ(vt.at(r, c).glyph, shownGlyph(screen.cell(Column(c), Row(r)).glyph));
 }
 
 TEST(Renderer, TheWayOutLeavesThePromptUnderTheOutput) {
@@ -418,20 +424,26 @@ TEST(Renderer, TheWayOutLeavesThePromptUnderTheOutput) {
     const Case cases[] = {
         {"notices", noticesInColour, 25, 9},
         {"notices in a larger terminal", noticesInColour, 40, 9},
-        {"cursor behind text", [](Screen& s) {
+        {"cursor behind text",
+         [](Screen& s) {
              s.clear();
              writeBytes(s, "^C");
-         }, 25, 2},
-        {"text on the last row", [](Screen& s) {
+         },
+         25, 2},
+        {"text on the last row",
+         [](Screen& s) {
              s.setBackgroundColour(0);
              s.clear();
              for (int i = 1; i <= 24; ++i) line(s, "Zeile " + std::to_string(i));
              writeBytes(s, "letzte Zeile");
-         }, 25, 25},
-        {"nothing written after the clear", [](Screen& s) {
+         },
+         25, 25},
+        {"nothing written after the clear",
+         [](Screen& s) {
              s.setBackgroundColour(0);
              s.clear();
-         }, 25, 1},
+         },
+         25, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,10 +65,7 @@ std::string describe(const VtColour& c) {
 }
 
 VtEmulator::VtEmulator(int rows, int columns)
-    : rows_(rows),
-      columns_(columns),
-      cells_(static_cast<std::size_t>(rows * columns)),
-      bottom_(rows) {}
+    : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)), bottom_(rows) {}
 
 const VtCell& VtEmulator::at(int row, int column) const {
     return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];

@@ -53,8 +53,8 @@ public:
 
     [[nodiscard]] const VtCell& at(int row, int column) const;  // 1-based
     VtCell& at(int row, int column);
-    [[nodiscard]] std::string rowText(int row) const;           // UTF-8, trailing blanks removed
-    [[nodiscard]] std::string dump() const;                     // rows numbered, for failure messages
+    [[nodiscard]] std::string rowText(int row) const;  // UTF-8, trailing blanks removed
+    [[nodiscard]] std::string dump() const;            // rows numbered, for failure messages
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }

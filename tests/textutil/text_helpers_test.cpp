@@ -25,9 +25,8 @@ TEST(TwoDigitText, GivesTheComparisonForm) {
         std::string expected;
     };
     const Case cases[] = {
-        {0, ""},    {-1, ""},    {-32768, ""}, {1, "01"},       {7, "07"},  {9, "09"},
-        {10, "10"}, {31, "31"},  {99, "99"},   {100, "100"},    {255, "255"},
-        {32767, "32767"},
+        {0, ""},    {-1, ""},   {-32768, ""}, {1, "01"},    {7, "07"},    {9, "09"},
+        {10, "10"}, {31, "31"}, {99, "99"},   {100, "100"}, {255, "255"}, {32767, "32767"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -58,9 +57,18 @@ TEST(NumberText, PadsWithSpacesInFrontAndNeverCuts) {
         std::string expected;
     };
     const Case cases[] = {
-        {5, 0, "5"},        {-5, 0, "-5"},  {0, 0, "0"},           {5, 2, " 5"},
-        {67, 2, "67"},      {100, 2, "100"}, {-5, 3, " -5"},       {-5, 1, "-5"},
-        {0, 2, " 0"},       {32767, 0, "32767"}, {-32768, 0, "-32768"}, {-32768, 8, "  -32768"},
+        {5, 0, "5"},
+        {-5, 0, "-5"},
+        {0, 0, "0"},
+        {5, 2, " 5"},
+        {67, 2, "67"},
+        {100, 2, "100"},
+        {-5, 3, " -5"},
+        {-5, 1, "-5"},
+        {0, 2, " 0"},
+        {32767, 0, "32767"},
+        {-32768, 0, "-32768"},
+        {-32768, 8, "  -32768"},
         {7, 255, spaces(254) + "7"},
     };
     for (const auto& c : cases) {
@@ -78,9 +86,16 @@ TEST(CentreText, PutsTheOddSpaceBehindAndCutsWhatIsTooLong) {
         std::size_t kept;    // characters of the text kept
     };
     const Case cases[] = {
-        {27, 78, 25, 26, 27}, {77, 78, 0, 1, 77}, {78, 78, 0, 0, 78}, {80, 78, 0, 0, 78},
-        {0, 78, 39, 39, 0},   {76, 78, 1, 1, 76}, {5, 0, 0, 0, 0},    {5, -3, 0, 0, 0},
-        {0, 1, 0, 1, 0},      {255, 78, 0, 0, 78},
+        {27, 78, 25, 26, 27},
+        {77, 78, 0, 1, 77},
+        {78, 78, 0, 0, 78},
+        {80, 78, 0, 0, 78},
+        {0, 78, 39, 39, 0},
+        {76, 78, 1, 1, 76},
+        {5, 0, 0, 0, 0},
+        {5, -3, 0, 0, 0},
+        {0, 1, 0, 1, 0},
+        {255, 78, 0, 0, 78},
         // 148 spaces, the text, then as many of the 149 spaces behind as
         // still fit in 255 characters.
         {3, 300, 148, 104, 3},
@@ -118,7 +133,8 @@ TEST(LastOccurrence, GivesThePositionOfTheLastSpace) {
         {"Geburtstag", 0},
         {"", 0},
         {" Geburtstag", 1},
-        {" Geburtstag und ", 16},  // 16 characters ending in a space
+        // 16 characters ending in a space
+        {" Geburtstag und ", 16},
         {" Geburtstag und w", 16},
         {" ", 1},
         {"   ", 3},

@@ -137,61 +137,147 @@ const std::vector<Example>& examples() {
         {"break before the edge", 63, 5, piece, {{63, 5, " Geburtstag und"}, {1, 6, "wird"}}, 5, 6, 0},
         {"break on the leading space", 75, 5, piece, {{1, 6, "Geburtstag und wird"}}, 20, 6, 0},
         {"first-line offset 79", 80, 5, piece, {{1, 6, "Geburtstag und wird"}}, 20, 6, 0},
-        {"ten groups from column 30", 30, 5, tenGroups(), {{30, 5, " " + groups(0, 4)}, {1, 6, groups(5, 9)}}, 50,
-         6, 0},
-        {"long word after a leading space", 1, 10, " " + L100,
-         {{1, 11, L100.substr(0, 80)}, {1, 12, L100.substr(80)}}, 21, 12, 0},
-        {"space after the cut is dropped", 1, 10, " " + L100.substr(0, 80) + " xy",
-         {{1, 11, L100.substr(0, 80)}, {1, 12, "xy"}}, 3, 12, 0},
-        {"space before the break space is kept", 1, 5, letters(70) + "  " + letters(20, 'A'),
-         {{1, 5, letters(70) + " "}, {1, 6, letters(20, 'A')}}, 21, 6, 0},
-        {"second space after a full line starts the next", 1, 5, "ab " + letters(77) + "  cd",
-         {{1, 5, "ab " + letters(77)}, {1, 6, " cd"}}, 4, 6, 0},
+        {"ten groups from column 30",
+         30,
+         5,
+         tenGroups(),
+         {{30, 5, " " + groups(0, 4)}, {1, 6, groups(5, 9)}},
+         50,
+         6,
+         0},
+        {"long word after a leading space",
+         1,
+         10,
+         " " + L100,
+         {{1, 11, L100.substr(0, 80)}, {1, 12, L100.substr(80)}},
+         21,
+         12,
+         0},
+        {"space after the cut is dropped",
+         1,
+         10,
+         " " + L100.substr(0, 80) + " xy",
+         {{1, 11, L100.substr(0, 80)}, {1, 12, "xy"}},
+         3,
+         12,
+         0},
+        {"space before the break space is kept",
+         1,
+         5,
+         letters(70) + "  " + letters(20, 'A'),
+         {{1, 5, letters(70) + " "}, {1, 6, letters(20, 'A')}},
+         21,
+         6,
+         0},
+        {"second space after a full line starts the next",
+         1,
+         5,
+         "ab " + letters(77) + "  cd",
+         {{1, 5, "ab " + letters(77)}, {1, 6, " cd"}},
+         4,
+         6,
+         0},
 
         // At the bottom of the screen.
-        {"row 25, break short of the edge: line end", 65, 25, piece,
-         {{65, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25, 1},
-        {"row 25, line reaches the edge: console wrap only", 66, 25, piece,
-         {{66, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25, 1},
-        {"row 24 into row 25 without a scroll", 63, 24, piece, {{63, 24, " Geburtstag und"}, {1, 25, "wird"}}, 5, 25,
+        {"row 25, break short of the edge: line end",
+         65,
+         25,
+         piece,
+         {{65, 24, " Geburtstag und"}, {1, 25, "wird"}},
+         5,
+         25,
+         1},
+        {"row 25, line reaches the edge: console wrap only",
+         66,
+         25,
+         piece,
+         {{66, 24, " Geburtstag und"}, {1, 25, "wird"}},
+         5,
+         25,
+         1},
+        {"row 24 into row 25 without a scroll",
+         63,
+         24,
+         piece,
+         {{63, 24, " Geburtstag und"}, {1, 25, "wird"}},
+         5,
+         25,
          0},
         {"row 25, exactly fills the line", 61, 25, piece, {{61, 24, piece}}, 1, 25, 1},
         {"row 25, first-line offset 79", 80, 25, piece, {{1, 25, "Geburtstag und wird"}}, 20, 25, 1},
-        {"row 25, ten groups", 30, 25, tenGroups(), {{30, 24, " " + groups(0, 4)}, {1, 25, groups(5, 9)}}, 50, 25,
-         1},
-        {"row 25, long word after a leading space", 1, 25, " " + L100,
-         {{1, 24, L100.substr(0, 80)}, {1, 25, L100.substr(80)}}, 21, 25, 2},
+        {"row 25, ten groups", 30, 25, tenGroups(), {{30, 24, " " + groups(0, 4)}, {1, 25, groups(5, 9)}}, 50, 25, 1},
+        {"row 25, long word after a leading space",
+         1,
+         25,
+         " " + L100,
+         {{1, 24, L100.substr(0, 80)}, {1, 25, L100.substr(80)}},
+         21,
+         25,
+         2},
 
         // Texts at their limits.
         {"empty text", 40, 7, "", {}, 40, 7, 0},
         {"empty text in the last cell", 80, 25, "", {}, 80, 25, 0},
-        {"255 letters from column 1", 1, 5, L255,
-         {{1, 5, L255.substr(0, 80)}, {1, 6, L255.substr(80, 80)}, {1, 7, L255.substr(160, 80)},
+        {"255 letters from column 1",
+         1,
+         5,
+         L255,
+         {{1, 5, L255.substr(0, 80)},
+          {1, 6, L255.substr(80, 80)},
+          {1, 7, L255.substr(160, 80)},
           {1, 8, L255.substr(240)}},
-         16, 8, 0},
-        {"255 letters from column 80", 80, 1, L255,
-         {{80, 1, L255.substr(0, 1)}, {1, 2, L255.substr(1, 80)}, {1, 3, L255.substr(81, 80)},
-          {1, 4, L255.substr(161, 80)}, {1, 5, L255.substr(241)}},
-         15, 5, 0},
-        {"255 letters on row 25", 1, 25, L255,
-         {{1, 22, L255.substr(0, 80)}, {1, 23, L255.substr(80, 80)}, {1, 24, L255.substr(160, 80)},
+         16,
+         8,
+         0},
+        {"255 letters from column 80",
+         80,
+         1,
+         L255,
+         {{80, 1, L255.substr(0, 1)},
+          {1, 2, L255.substr(1, 80)},
+          {1, 3, L255.substr(81, 80)},
+          {1, 4, L255.substr(161, 80)},
+          {1, 5, L255.substr(241)}},
+         15,
+         5,
+         0},
+        {"255 letters on row 25",
+         1,
+         25,
+         L255,
+         {{1, 22, L255.substr(0, 80)},
+          {1, 23, L255.substr(80, 80)},
+          {1, 24, L255.substr(160, 80)},
           {1, 25, L255.substr(240)}},
-         16, 25, 3},
+         16,
+         25,
+         3},
         {"255 spaces", 1, 5, S255, {{1, 5, S80}, {1, 6, S80}, {1, 7, S80}, {1, 8, std::string(12, ' ')}}, 13, 8, 0},
-        {"255 spaces from column 50 of row 25", 50, 25, S255,
-         {{50, 22, std::string(31, ' ')}, {1, 23, S80}, {1, 24, S80}, {1, 25, std::string(61, ' ')}}, 62, 25, 3},
+        {"255 spaces from column 50 of row 25",
+         50,
+         25,
+         S255,
+         {{50, 22, std::string(31, ' ')}, {1, 23, S80}, {1, 24, S80}, {1, 25, std::string(61, ' ')}},
+         62,
+         25,
+         3},
 
         // Control bytes act on the console but still take their place in the line.
         {"bells count as characters", 71, 5, "abc\a\a\a\a defg", {{71, 5, "abc"}, {1, 6, "defg"}}, 5, 6, 0},
-        {"backspaces count as characters", 71, 5, "abcdef\b\b\b\b xyz", {{71, 5, "abcdef"}, {1, 6, "xyz"}}, 4, 6,
-         0},
+        {"backspaces count as characters", 71, 5, "abcdef\b\b\b\b xyz", {{71, 5, "abcdef"}, {1, 6, "xyz"}}, 4, 6, 0},
         {"carriage returns count as characters", 50, 5, std::string(40, '\r') + "abc", {{1, 6, "abc"}}, 4, 6, 0},
         {"255 line feeds on row 25", 1, 25, std::string(255, '\n'), {}, 1, 25, 255},
         // A line goes on from where the console's cursor is: line feeds that
         // took it down leave it on a row of its own, which the next line takes.
         {"line feeds mid-screen", 1, 20, std::string(85, '\n') + "z", {{1, 25, "z"}}, 2, 25, 80},
-        {"line feeds, then a break mid-screen", 1, 5, std::string(30, '\n') + " " + letters(60),
-         {{1, 25, letters(60)}}, 61, 25, 10},
+        {"line feeds, then a break mid-screen",
+         1,
+         5,
+         std::string(30, '\n') + " " + letters(60),
+         {{1, 25, letters(60)}},
+         61,
+         25,
+         10},
     };
     return all;
 }
@@ -238,7 +324,6 @@ TEST(WriteWrapped, Examples) {
             EXPECT_EQ(joinedLine(screen, e.row - e.scrolls, e.endRow),
                       std::string(static_cast<std::size_t>(e.column - 1), '#') + e.text);
         }
-
     }
 }
 
@@ -266,7 +351,6 @@ TEST(WriteWrapped, PiecesContinueAtTheCursor) {
     EXPECT_EQ(screen.column().value, 19);
     EXPECT_EQ(screen.row().value, 25);
 }
-
 
 // Continuation lines begin in the left column and hold `width` columns, but
 // never run past the right edge of the screen.
@@ -344,8 +428,8 @@ TEST(WriteWrapped, OddParametersNeverRunAway) {
         int firstLineOffset;
     };
     const Case cases[] = {
-        {1, 5, 0, 0},  {1, 5, 1, 0},   {1, 5, 200, 0},  {0, 5, 80, 0},  {90, 5, 80, 0}, {255, 25, 255, 255},
-        {1, 0, 80, 0}, {1, 30, 80, 0}, {1, 5, 80, 80},  {1, 5, 80, 255}, {80, 25, 1, 1}, {40, 25, 80, 50},
+        {1, 5, 0, 0},  {1, 5, 1, 0},   {1, 5, 200, 0}, {0, 5, 80, 0},   {90, 5, 80, 0}, {255, 25, 255, 255},
+        {1, 0, 80, 0}, {1, 30, 80, 0}, {1, 5, 80, 80}, {1, 5, 80, 255}, {80, 25, 1, 1}, {40, 25, 80, 50},
     };
     const std::string texts[] = {L255, S255, std::string(255, '\n'), tenGroups() + tenGroups() + " x", ""};
     for (const Case& c : cases) {
@@ -463,8 +547,7 @@ TEST(WriteWrapped, PropertiesOfRandomTexts) {
         // a break, each of them written.
         const std::size_t lastWord = text.find_last_not_of(' ');
         const int from = where.empty() ? start : where.back() + 1;
-        const int trailing =
-            static_cast<int>(lastWord == std::string::npos ? text.size() : text.size() - lastWord - 1);
+        const int trailing = static_cast<int>(lastWord == std::string::npos ? text.size() : text.size() - lastWord - 1);
         EXPECT_GE(cursor, from);
         EXPECT_LE(cursor, from + trailing);
         for (int i = from; i < cursor; ++i)
