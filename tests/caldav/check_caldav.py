@@ -596,16 +596,23 @@ def case_interrupted(setup):
                     return "hold"
             return None
 
-        proxy.hook = hold_third
         env = {"PATH": "/usr/bin:/bin", "HOME": setup.home, "LC_ALL": "C.UTF-8"}
-        process = subprocess.Popen([BINARY, "-C", setup.database, "--caldav", url], env=env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        if not proxy.held.wait(30):
-            process.kill()
-            fail("the third PUT never came")
-        process.send_signal(signal.SIGKILL)
-        process.communicate()
-        proxy.hook = lambda method, path, headers: None
+
+        # A run killed while the server holds its third PUT.
+        def killed_at_third_put(what):
+            puts.clear()
+            proxy.held.clear()
+            proxy.hook = hold_third
+            process = subprocess.Popen([BINARY, "-C", setup.database, "--caldav", url], env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            if not proxy.held.wait(30):
+                process.kill()
+                fail(f"the third PUT {what}never came")
+            process.send_signal(signal.SIGKILL)
+            process.communicate()
+            proxy.hook = lambda method, path, headers: None
+
+        killed_at_third_put("")
         phone = Phone(setup.server.url())
         check(len(phone.events()) == 2, f"after the kill the calendar holds {phone.events()}")
         out, _ = expect_run(setup.run(url=url), 0, "the sync after the kill")
@@ -626,17 +633,7 @@ def case_interrupted(setup):
         with open(path, "rb") as state:
             left = state.read()
         write_database(setup.database, [(*p[:3], p[3] + "-Neu", *p[4:]) for p in PEOPLE])
-        puts.clear()
-        proxy.held.clear()
-        proxy.hook = hold_third
-        process = subprocess.Popen([BINARY, "-C", setup.database, "--caldav", url], env=env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        if not proxy.held.wait(30):
-            process.kill()
-            fail("the third PUT of the updates never came")
-        process.send_signal(signal.SIGKILL)
-        process.communicate()
-        proxy.hook = lambda method, path, headers: None
+        killed_at_third_put("of the updates ")
         with open(path, "rb") as state:
             check(state.read() == left, "the killed run changed the state")
         since = len(proxy.seen)
