@@ -200,9 +200,15 @@ TEST(Loading, ALibraryThatDoesNotFitIntoMemoryGivesTheMemoryLine) {
         });
     };
     const std::string outOfMemory = "zwrk-birthdays: Der Arbeitsspeicher reicht nicht aus.\n";
-    long enough = 1 << 20;  // KiB
-    ASSERT_EQ(within(enough, {"--ics"}).exitCode, 0);
+    // A limit under which both run, found by doubling (KiB): what a
+    // library takes differs from one machine to the next.
+    long enough = 1 << 14;
+    while (within(enough, {"--ics"}).exitCode != 0) {
+        ASSERT_LT(enough, 1L << 30) << "--ics never ran under a limit";
+        enough *= 2;
+    }
     ASSERT_EQ(within(enough, {"--date", "2026-06-15"}).exitCode, 0);
+    const long icsRuns = enough;
     long tooLittle = 256;
     while (enough - tooLittle > 64) {
         const long limit = (enough + tooLittle) / 2;
@@ -212,7 +218,7 @@ TEST(Loading, ALibraryThatDoesNotFitIntoMemoryGivesTheMemoryLine) {
     EXPECT_EQ(ics.exitCode, exitInternalError) << "at " << enough << " KiB: " << ics.err;
     EXPECT_EQ(ics.err, outOfMemory) << "at " << enough << " KiB";
     EXPECT_EQ(ics.out, "");
-    long icsEnough = 1 << 20;
+    long icsEnough = icsRuns;
     while (icsEnough - enough > 64 && !HasFailure()) {
         const long limit = (icsEnough + enough) / 2;
         const testing::ChildEnd run = within(limit, {"--ics"});
