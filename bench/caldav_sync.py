@@ -216,12 +216,12 @@ class Run:
                              "-H", "Depth: 1", "-H", "Content-Type: application/xml", "--data-binary", body, self.url])
 
     def listing_times(self):
-        """The listing line of the program's state: the milliseconds of each way."""
+        """The listing line of the program's state: the microseconds of each way per event it listed."""
         folder = os.path.join(self.root, "state", "zwrk-birthdays")
         name = next(name for name in os.listdir(folder) if name.endswith(".state"))
         with open(os.path.join(folder, name)) as state:
             fields = next(line for line in state if line.startswith("listing\t")).split()
-        return f"PROPFIND {fields[1]} ms, calendar-query {fields[2]} ms"
+        return f"PROPFIND {fields[1]} µs, calendar-query {fields[2]} µs per event listed"
 
     def forget(self):
         shutil.rmtree(os.path.join(self.root, "state"))
@@ -316,7 +316,7 @@ def main():
                         f"{ours_down / first[1]:.4f} of what the first sync sent ({megabytes(first[1])}; target at most 0.1).",
                     f"No-change rounds, --caldav: {', '.join(f'{run[0]:.2f}' for run in nochange['ours'])} s; "
                     f"vdirsyncer: {', '.join(f'{run[0]:.2f}' for run in nochange['vdirsyncer'])} s. "
-                    f"The listings as the state last had them: {times}.", ""]
+                    f"The listings as the state last had them, each when last used: {times}.", ""]
         for size in SIZES:
             rows, times = on_xandikos(work, size)
             out += [f"## Xandikos, {size} people", ""]
@@ -326,7 +326,7 @@ def main():
             row(f"--caldav, no change (median of {ROUNDS})", medians(rows["nochange"]))
             row("PROPFIND depth 1 alone (curl)", rows["propfind"])
             row("calendar-query REPORT alone (curl)", rows["query"])
-            out += ["", f"The listings as the state last had them: {times}.", ""]
+            out += ["", f"The listings as the state last had them, each when last used: {times}.", ""]
     finally:
         shutil.rmtree(work, ignore_errors=True)
     head = ["# --caldav beside vdirsyncer on one Radicale, and on Xandikos", "",
