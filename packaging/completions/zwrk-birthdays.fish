@@ -129,26 +129,26 @@ for line in $__zwrk_birthdays_options
     set -l names (string split -n ' ' -- $field[1])
     set -l description $field[4]
     set -l value $field[2]
-    set -l spec
+    set -l flags
     set -l short
     for name in $names
         if string match -q -- '--*' $name
-            set -a spec -l (string sub -s 3 -- $name)
+            set -a flags -l (string sub -s 3 -- $name)
         else
             set short (string sub -s 2 -- $name)
-            set -a spec -s $short
+            set -a flags -s $short
         end
     end
     switch $value
         case -
         case dir
-            set -a spec -x -a "(__zwrk_birthdays_directories $short)"
+            set -a flags -x -a "(__zwrk_birthdays_directories $short)"
         case '{*}'
-            set -a spec -x -a (string sub -s 2 -e -1 -- $value)
+            set -a flags -x -a (string sub -s 2 -e -1 -- $value)
         case '[*]'
-            set -a spec -a (string sub -s 2 -e -1 -- $value)
+            set -a flags -a (string sub -s 2 -e -1 -- $value)
         case '*'
-            set -a spec -x
+            set -a flags -x
     end
-    complete -c zwrk-birthdays $spec -n "__zwrk_birthdays_offers $names[1]" -d $description
+    complete -c zwrk-birthdays $flags -n "__zwrk_birthdays_offers $names[1]" -d $description
 end
